@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Tarnwick needs on Debian 12.
+# Usage: install-deps.sh [run|test]   (default: test, which is everything)
+set -euo pipefail
+
+what=${1:-test}
+
+run_packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev libxkbcommon-dev
+  libxcb1-dev libxcb-shm0-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+  xvfb openbox xdotool xclip x11-utils imagemagick desktop-file-utils dpkg-dev file unzip
+  mingw-w64 wine wine32 wine64
+)
+
+packages=("${run_packages[@]}")
+if [ "$what" = test ]; then packages+=("${test_packages[@]}"); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+# 32-bit wine needs the i386 architecture.
+if [[ " ${missing[*]} " == *" wine32 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

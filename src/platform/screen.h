@@ -1,0 +1,166 @@
+#pragma once
+
+// The screen-access operations that the reading and the capture use, under the Windows names.
+// Each platform implements them; the shapes follow the Windows calls so that the reading code is
+// the same everywhere and the Windows implementation stays a thin forwarder.
+
+#include <cstdint>
+
+namespace tarnwick::platform {
+
+// A handle of one kind cannot be passed where another kind is meant. Values are 32 bits, as the
+// handles of a 32-bit Windows program are; 0 is the null handle.
+template <class Tag>
+struct Handle {
+    std::uint32_t value = 0;
+
+    explicit operator bool() const { return value != 0; }
+    friend bool operator==(Handle, Handle) = default;
+};
+
+using HWND = Handle<struct WindowTag>;
+using HDC = Handle<struct DeviceContextTag>;
+using HBITMAP = Handle<struct BitmapTag>;
+using HPALETTE = Handle<struct PaletteTag>;
+// A counted reference to a picture object (one COM interface pointer on Windows).
+using PictureRef = Handle<struct PictureTag>;
+
+// One pixel as the platform reports it: red in the low byte, then green, then blue.
+using COLORREF = std::uint32_t;
+
+constexpr COLORREF RGB(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return COLORREF{red} | COLORREF{green} << 8 | COLORREF{blue} << 16;
+}
+
+// <wingdi.h> defines these as macros with the same values; the win32 layer sees those instead.
+#ifndef CLR_INVALID
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+#endif
+#ifndef RASTERCAPS
+inline constexpr std::int32_t RASTERCAPS = 38;
+#endif
+#ifndef RC_PALETTE
+inline constexpr std::int32_t RC_PALETTE = 0x100;
+#endif
+#ifndef SIZEPALETTE
+inline constexpr std::int32_t SIZEPALETTE = 104;
+#endif
+#ifndef SRCCOPY
+inline constexpr std::uint32_t SRCCOPY = 0xCC0020;
+#endif
+
+inline constexpr std::uint32_t PICTYPE_BITMAP = 1;
+
+struct RECT {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+struct POINT {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct PALETTEENTRY {
+    std::uint8_t peRed = 0;
+    std::uint8_t peGreen = 0;
+    std::uint8_t peBlue = 0;
+    std::uint8_t peFlags = 0;
+};
+
+// A logical palette with room for the 256 entries of an 8-bit display.
+struct LOGPALETTE256 {
+    std::uint16_t palVersion = 0;
+    std::uint16_t palNumEntries = 0;
+    PALETTEENTRY palPalEntry[256] = {};
+};
+static_assert(sizeof(LOGPALETTE256) == 4 + 256 * 4);
+
+// The picture description for a bitmap, laid out as the 32-bit PICTDESC is.
+struct PICTDESC {
+    std::uint32_t cbSizeofstruct = 0;
+    std::uint32_t picType = 0;
+    std::uint32_t hbitmap = 0;
+    std::uint32_t hpal = 0;
+    std::uint32_t reserved = 0;
+};
+static_assert(sizeof(PICTDESC) == 20);
+
+struct GUID {
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+
+    friend bool operator==(const GUID&, const GUID&) = default;
+};
+
+inline constexpr GUID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr GUID IID_IPictureDisp{
+    0x7BF80981, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
+
+// Every operation behaves as its Windows namesake, failures included: nothing throws, and a call
+// that fails returns the null handle, false or 0 and leaves its output arguments untouched (so a
+// caller that zeroes them first reads zeros). A window that is gone makes every call on it fail.
+class Screen {
+public:
+    virtual ~Screen() = default;
+
+    // The window the user works with, or the null handle when there is none.
+    virtual HWND GetForegroundWindow() = 0;
+    // (0, 0, client width, client height) of the window.
+    virtual bool GetClientRect(HWND window, RECT& rect) = 0;
+    // Turns a point in the window's client coordinates into screen coordinates.
+    virtual bool ClientToScreen(HWND window, POINT& point) = 0;
+    virtual bool GetCursorPos(POINT& point) = 0;
+
+    // The drawing context of the window's client area, or of the whole window with its frame.
+    // Each must be given back with ReleaseDC.
+    virtual HDC GetDC(HWND window) = 0;
+    virtual HDC GetWindowDC(HWND window) = 0;
+    virtual bool ReleaseDC(HWND window, HDC dc) = 0;
+
+    // A memory context compatible with `dc` (the screen when `dc` is null); deleted with DeleteDC.
+    virtual HDC CreateCompatibleDC(HDC dc) = 0;
+    virtual bool DeleteDC(HDC dc) = 0;
+    // A bitmap in the format of `dc`; deleted with DeleteObject or by a picture that owns it.
+    virtual HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height) = 0;
+    // Selects the bitmap into a memory context and returns the one selected before (null on
+    // failure). A bitmap can be selected into one context at a time.
+    virtual HBITMAP SelectObject(HDC dc, HBITMAP bitmap) = 0;
+    virtual bool DeleteObject(HBITMAP bitmap) = 0;
+
+    virtual bool BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
+                        std::int32_t height, HDC source, std::int32_t sourceX,
+                        std::int32_t sourceY, std::uint32_t rasterOperation) = 0;
+    // The pixel of the bitmap selected into a memory context; CLR_INVALID outside the bitmap or
+    // when nothing is selected.
+    virtual COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) = 0;
+
+    virtual std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) = 0;
+    // Copies up to `count` entries of the system palette, from `start`; returns how many.
+    virtual std::uint32_t GetSystemPaletteEntries(HDC dc, std::uint32_t start, std::uint32_t count,
+                                                  PALETTEENTRY* entries) = 0;
+    virtual HPALETTE CreatePalette(const LOGPALETTE256& palette) = 0;
+    // Returns the palette selected before (null on failure).
+    virtual HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool forceBackground) = 0;
+    // Returns how many entries were mapped, or 0xFFFFFFFF on failure.
+    virtual std::uint32_t RealizePalette(HDC dc) = 0;
+    virtual bool DeleteObject(HPALETTE palette) = 0;
+
+    // A new picture object for the description, reached through the interface `riid`; null on
+    // failure. With `own` the picture destroys the bitmap when its last reference goes; it never
+    // destroys the palette.
+    virtual PictureRef OleCreatePictureIndirect(const PICTDESC& description, const GUID& riid,
+                                                bool own) = 0;
+    // Another counted reference to the same picture through `riid`, or null.
+    virtual PictureRef QueryInterface(PictureRef picture, const GUID& riid) = 0;
+    // Drops one reference; returns how many remain.
+    virtual std::uint32_t Release(PictureRef picture) = 0;
+    // The picture's Handle property: the bitmap it holds.
+    virtual std::uint32_t GetPictureHandle(PictureRef picture) = 0;
+};
+
+}  // namespace tarnwick::platform

@@ -1,0 +1,209 @@
+#include "reading/module_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "reading/text.h"
+#include "support/memory_screen.h"
+#include "support/screen_assertions.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using ModuleMain::ScanStartColor;
+using ModuleMain::TakeReading;
+using platform::HWND;
+using platform::POINT;
+using platform::RGB;
+
+constexpr COLORREF Grey = RGB(0x40, 0x40, 0x40);
+constexpr COLORREF Red = RGB(0xFF, 0, 0);
+constexpr COLORREF Blue = RGB(0, 0, 0xFF);
+constexpr POINT Origin{300, 400};
+
+FakeWindow withOrigin(FakeWindow window) {
+    window.origin = Origin;
+    return window;
+}
+
+std::u16string lines(std::int32_t px, std::int32_t py, std::int32_t width, std::int32_t height,
+                     const std::u16string& signs) {
+    const std::u16string point = toText(px) + u"," + toText(py) + u",";
+    return u"IfVisual:" + point + signs + u"\r\nIfVisualForcingSizing:" + point + toText(width) +
+           u"," + toText(height) + u"," + signs;
+}
+
+struct Reading {
+    std::u16string text;
+    std::int32_t width;
+    std::int32_t height;
+};
+
+constexpr std::int32_t Untouched = -7;
+
+Reading read(MemoryScreen& screen, std::int16_t fixedPoint, std::int32_t x = 0,
+             std::int32_t y = 0) {
+    Reading reading{{}, Untouched, Untouched};
+    reading.text = TakeReading(screen, fixedPoint, x, y, reading.width, reading.height);
+    return reading;
+}
+
+struct WorkedCase {
+    const char* name;
+    FakeWindow window;
+    bool mouse;  // the point is given by the cursor, relative to the client origin
+    POINT point;
+    std::u16string signs;
+};
+
+TEST(TakeReading, WorkedCases) {
+    const FakeWindow grey = FakeWindow::filled(200, 200, Grey);
+    const WorkedCase cases[] = {
+        {"one colour", grey, false, {50, 100}, repeat(u'0', 32)},
+        {"start colour throughout", FakeWindow::filled(200, 200, ScanStartColor), false, {50, 100},
+         u"/" + repeat(u'0', 15) + u"/" + repeat(u'0', 15)},
+        {"alternating columns",
+         FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; }), false,
+         {50, 100}, repeat(u'0', 16) + u"2" + repeat(u'4', 15)},
+        {"alternating rows",
+         FakeWindow::painted(200, 200, [](auto, auto y) { return y % 2 ? Blue : Red; }), false,
+         {50, 100}, u"0" + repeat(u'4', 15) + repeat(u'0', 16)},
+        {"near the top-left corner", grey, false, {5, 5}, repeat(u'0', 20)},
+        {"cursor left of the client area", grey, true, {-40, 10}, repeat(u'0', 11)},
+        {"cursor inside", grey, true, {50, 100}, repeat(u'0', 32)},
+        {"near the far edges", FakeWindow::filled(100, 100, Grey), false, {90, 90},
+         repeat(u'0', 20)},
+        {"beyond the far edges", FakeWindow::filled(100, 100, Grey), false, {150, 150}, u""},
+    };
+    for (const WorkedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryScreen screen;
+        screen.setForeground(screen.addWindow(withOrigin(c.window)));
+        const std::int16_t fixedPoint = c.mouse ? 0 : -1;
+        if (c.mouse) {
+            screen.setCursor({Origin.x + c.point.x, Origin.y + c.point.y});
+        } else {
+            screen.setCursor({1, 1});  // must not matter
+        }
+        const Reading reading = read(screen, fixedPoint, c.mouse ? 0 : c.point.x,
+                                     c.mouse ? 0 : c.point.y);
+        EXPECT_EQ(reading.text,
+                  lines(c.point.x, c.point.y, c.window.width, c.window.height, c.signs));
+        EXPECT_EQ(reading.width, c.window.width);
+        EXPECT_EQ(reading.height, c.window.height);
+        EXPECT_EQ(screen.cursorQueries(), 1) << "the cursor is asked for in both modes";
+        EXPECT_TRUE(allReleased(screen));
+    }
+}
+
+TEST(TakeReading, NoForegroundWindowGivesEmptyTextAndLeavesSizeAlone) {
+    MemoryScreen screen;
+    screen.addWindow(FakeWindow::filled(10, 10, Grey));
+    const Reading reading = read(screen, -1, 5, 5);
+    EXPECT_EQ(reading.text, u"");
+    EXPECT_EQ(reading.width, Untouched);
+    EXPECT_EQ(reading.height, Untouched);
+    EXPECT_EQ(screen.calls(), std::vector<std::string>{"GetForegroundWindow"});
+}
+
+TEST(TakeReading, AnyNonZeroFlagSelectsThePresetPoint) {
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(withOrigin(FakeWindow::filled(200, 200, Grey))));
+    screen.setCursor({Origin.x + 10, Origin.y + 20});
+    EXPECT_EQ(read(screen, 1, 50, 100).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
+    EXPECT_EQ(read(screen, 0, 50, 100).text, lines(10, 20, 200, 200, repeat(u'0', 24)));
+}
+
+TEST(TakeReading, WindowGoneAfterTheForegroundTestReadsAsEmptyArea) {
+    for (const std::int16_t fixedPoint : {std::int16_t{-1}, std::int16_t{0}}) {
+        MemoryScreen screen;
+        screen.setForeground(screen.addWindow(withOrigin(FakeWindow::filled(200, 200, Grey))));
+        screen.setCursor({Origin.x + 50, Origin.y + 100});
+        screen.vanishAfterForeground();
+        const Reading reading = read(screen, fixedPoint, 50, 100);
+        // The origin reads as (0, 0), so in mouse mode the point is the cursor itself.
+        const POINT point = fixedPoint ? POINT{50, 100} : POINT{Origin.x + 50, Origin.y + 100};
+        EXPECT_EQ(reading.text, lines(point.x, point.y, 0, 0, u""));
+        EXPECT_EQ(reading.width, 0);
+        EXPECT_EQ(reading.height, 0);
+        EXPECT_TRUE(allReleased(screen));
+    }
+}
+
+TEST(TakeReading, FailedCopyCountsTheBlackBitmap) {
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(FakeWindow::painted(
+        200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
+    screen.failCopies();
+    EXPECT_EQ(read(screen, -1, 50, 100).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
+    EXPECT_TRUE(allReleased(screen));
+}
+
+TEST(TakeReading, ReadsTheBitmapWhenNoPictureCanBeMade) {
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(FakeWindow::painted(
+        200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
+    screen.failPictures();
+    EXPECT_EQ(read(screen, -1, 50, 100).text,
+              lines(50, 100, 200, 200, repeat(u'0', 16) + u"2" + repeat(u'4', 15)));
+    EXPECT_TRUE(allReleased(screen));
+}
+
+TEST(TakeReading, PaletteDisplayReadsAndReleasesEverything) {
+    MemoryScreen screen;
+    screen.usePaletteDisplay();
+    screen.setForeground(screen.addWindow(FakeWindow::filled(200, 200, Grey)));
+    EXPECT_EQ(read(screen, -1, 50, 100).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
+    EXPECT_TRUE(allReleased(screen));
+}
+
+TEST(TakeReading, CoordinatesAtTheEndsOfThe32BitRange) {
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t coordinate;
+        bool overflows;
+    };
+    const Case cases[] = {{Min + 32, false}, {Min + 31, true}, {Max - 31, false}, {Max - 30, true}};
+    for (const Case& c : cases) {
+        for (const bool onX : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.coordinate) + (onX ? " as X" : " as Y"));
+            MemoryScreen screen;
+            screen.setForeground(screen.addWindow(FakeWindow::filled(200, 200, Grey)));
+            Reading reading{{}, Untouched, Untouched};
+            const std::int32_t x = onX ? c.coordinate : 50;
+            const std::int32_t y = onX ? 100 : c.coordinate;
+            auto take = [&] { reading.text = TakeReading(screen, -1, x, y, reading.width,
+                                                          reading.height); };
+            if (c.overflows) {
+                EXPECT_THROW(take(), std::overflow_error);
+                EXPECT_EQ(reading.width, Untouched) << "size is written only after the bounds";
+            } else {
+                EXPECT_NO_THROW(take());
+                EXPECT_EQ(reading.text.rfind(u"IfVisual:" + toText(x) + u"," + toText(y) + u",", 0),
+                          0u);
+                EXPECT_EQ(reading.width, 200);
+            }
+            EXPECT_TRUE(allReleased(screen));
+        }
+    }
+}
+
+TEST(TakeReading, CursorSubtractionOverflows) {
+    MemoryScreen screen;
+    FakeWindow window = FakeWindow::filled(200, 200, Grey);
+    window.origin = {10, 10};
+    screen.setForeground(screen.addWindow(window));
+    screen.setCursor({std::numeric_limits<std::int32_t>::min(), 50});
+    std::int32_t width = Untouched;
+    std::int32_t height = Untouched;
+    EXPECT_THROW(TakeReading(screen, 0, 0, 0, width, height), std::overflow_error);
+    EXPECT_TRUE(allReleased(screen));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

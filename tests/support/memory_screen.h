@@ -1,0 +1,149 @@
+#pragma once
+
+// An in-memory Screen for tests of the reading logic: windows with client sizes, screen origins and
+// pixels, a cursor and a foreground window. It keeps Windows' rules (a bitmap is selected into one
+// context at a time, a selected bitmap cannot be deleted, window contexts are released and memory
+// contexts deleted) and records every breach in errors(), and it counts what is alive so a test
+// can prove that a reading gave everything back.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace tarnwick::testing {
+
+using platform::COLORREF;
+
+struct FakeWindow {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    platform::POINT origin;  // screen position of the client area's top-left pixel
+    std::int32_t frame = 0;  // border width that GetWindowDC adds on each side
+    COLORREF frameColour = platform::RGB(0x80, 0x80, 0x80);
+    std::vector<COLORREF> pixels;  // width * height, row by row
+
+    // A client area of one colour.
+    static FakeWindow filled(std::int32_t width, std::int32_t height, COLORREF colour);
+    // A client area whose pixel (x, y) is paint(x, y).
+    static FakeWindow painted(std::int32_t width, std::int32_t height,
+                              const std::function<COLORREF(std::int32_t, std::int32_t)>& paint);
+};
+
+class MemoryScreen : public platform::Screen {
+public:
+    // Stock objects that a fresh memory context has selected, as on Windows.
+    static constexpr platform::HBITMAP StockBitmap{1};
+    static constexpr platform::HPALETTE StockPalette{2};
+
+    platform::HWND addWindow(FakeWindow window);
+    void setForeground(platform::HWND window) { foreground_ = window; }
+    void setCursor(platform::POINT cursor) { cursor_ = cursor; }
+    // Destroys the window right after GetForegroundWindow has handed it out.
+    void vanishAfterForeground() { vanish_ = true; }
+    // Makes every BitBlt fail, leaving the bitmap black.
+    void failCopies() { failCopies_ = true; }
+    void failPictures() { failPictures_ = true; }
+    // Reports a 256-entry palette display whose system palette entry i is (i, 255 - i, i / 2).
+    void usePaletteDisplay(std::int32_t paletteSize = 256, bool paletteBit = true);
+
+    // Bookkeeping for the tests.
+    int liveDCs() const { return static_cast<int>(dcs_.size()); }
+    int liveBitmaps() const { return static_cast<int>(bitmaps_.size()); }
+    int livePalettes() const { return static_cast<int>(palettes_.size()); }
+    int livePictures() const { return static_cast<int>(pictures_.size()); }
+    const std::vector<std::string>& errors() const { return errors_; }
+    const std::vector<std::string>& calls() const { return calls_; }
+    bool isSelectedAnywhere(platform::HBITMAP bitmap) const;
+    int cursorQueries() const { return cursorQueries_; }
+
+    // What the last picture was made of.
+    struct PictureRecord {
+        platform::PICTDESC description;
+        platform::GUID riid;
+        bool own;
+    };
+    const std::vector<PictureRecord>& pictureRecords() const { return pictureRecords_; }
+
+    platform::HWND GetForegroundWindow() override;
+    bool GetClientRect(platform::HWND window, platform::RECT& rect) override;
+    bool ClientToScreen(platform::HWND window, platform::POINT& point) override;
+    bool GetCursorPos(platform::POINT& point) override;
+    platform::HDC GetDC(platform::HWND window) override;
+    platform::HDC GetWindowDC(platform::HWND window) override;
+    bool ReleaseDC(platform::HWND window, platform::HDC dc) override;
+    platform::HDC CreateCompatibleDC(platform::HDC dc) override;
+    bool DeleteDC(platform::HDC dc) override;
+    platform::HBITMAP CreateCompatibleBitmap(platform::HDC dc, std::int32_t width,
+                                             std::int32_t height) override;
+    platform::HBITMAP SelectObject(platform::HDC dc, platform::HBITMAP bitmap) override;
+    bool DeleteObject(platform::HBITMAP bitmap) override;
+    bool BitBlt(platform::HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height, platform::HDC source, std::int32_t sourceX,
+                std::int32_t sourceY, std::uint32_t rasterOperation) override;
+    COLORREF GetPixel(platform::HDC dc, std::int32_t x, std::int32_t y) override;
+    std::int32_t GetDeviceCaps(platform::HDC dc, std::int32_t index) override;
+    std::uint32_t GetSystemPaletteEntries(platform::HDC dc, std::uint32_t start,
+                                          std::uint32_t count,
+                                          platform::PALETTEENTRY* entries) override;
+    platform::HPALETTE CreatePalette(const platform::LOGPALETTE256& palette) override;
+    platform::HPALETTE SelectPalette(platform::HDC dc, platform::HPALETTE palette,
+                                     bool forceBackground) override;
+    std::uint32_t RealizePalette(platform::HDC dc) override;
+    bool DeleteObject(platform::HPALETTE palette) override;
+    platform::PictureRef OleCreatePictureIndirect(const platform::PICTDESC& description,
+                                                  const platform::GUID& riid, bool own) override;
+    platform::PictureRef QueryInterface(platform::PictureRef picture,
+                                        const platform::GUID& riid) override;
+    std::uint32_t Release(platform::PictureRef picture) override;
+    std::uint32_t GetPictureHandle(platform::PictureRef picture) override;
+
+private:
+    struct Dc {
+        enum class Kind { Client, Whole, Memory } kind;
+        platform::HWND window;
+        platform::HBITMAP bitmap;
+        platform::HPALETTE palette;
+        bool realized = false;
+    };
+    struct Bitmap {
+        std::int32_t width;
+        std::int32_t height;
+        std::vector<COLORREF> pixels;
+    };
+    struct Picture {
+        std::uint32_t references;
+        platform::HBITMAP bitmap;
+        bool own;
+    };
+
+    std::uint32_t nextHandle() { return next_++; }
+    FakeWindow* window(platform::HWND handle);
+    Dc* dc(platform::HDC handle);
+    void error(std::string what) { errors_.push_back(std::move(what)); }
+    // What a window context shows at (x, y) of its own coordinates.
+    COLORREF sourcePixel(const Dc& source, std::int32_t x, std::int32_t y);
+
+    std::uint32_t next_ = 100;
+    std::map<std::uint32_t, FakeWindow> windows_;
+    std::map<std::uint32_t, Dc> dcs_;
+    std::map<std::uint32_t, Bitmap> bitmaps_;
+    std::map<std::uint32_t, std::vector<platform::PALETTEENTRY>> palettes_;
+    std::map<std::uint32_t, Picture> pictures_;
+    platform::HWND foreground_;
+    platform::POINT cursor_;
+    bool vanish_ = false;
+    bool failCopies_ = false;
+    bool failPictures_ = false;
+    std::int32_t rasterCaps_ = 0;
+    std::int32_t paletteSize_ = 0;
+    int cursorQueries_ = 0;
+    std::vector<std::string> errors_;
+    std::vector<std::string> calls_;
+    std::vector<PictureRecord> pictureRecords_;
+};
+
+}  // namespace tarnwick::testing
