@@ -1,0 +1,76 @@
+#include "ui/form_tarnwick.h"
+
+#include <stdexcept>
+
+#include "reading/module_main.h"
+#include "ui/form_texts.h"
+
+namespace tarnwick::ui {
+
+void FormTarnwick::OnChooseMouse() {
+    widgets_.setBold(ElementId::LabelMouse, true);
+    widgets_.setBold(ElementId::LabelFixed, false);
+    widgets_.show(ElementId::FrameMouse);
+    widgets_.hide(ElementId::FrameFixed);
+}
+
+void FormTarnwick::OnChoosePreset() {
+    widgets_.setBold(ElementId::LabelMouse, false);
+    widgets_.setBold(ElementId::LabelFixed, true);
+    widgets_.hide(ElementId::FrameMouse);
+    widgets_.show(ElementId::FrameFixed);
+}
+
+void FormTarnwick::OnStartStop() {
+    if (widgets_.isTimerRunning()) {
+        widgets_.stopTimer();
+        widgets_.setText(ElementId::CommandStop, u"Start");
+    } else {
+        widgets_.startTimer();
+        widgets_.setText(ElementId::CommandStop, u"Stop");
+    }
+}
+
+void FormTarnwick::OnTimerTick() {
+    widgets_.setText(ElementId::Label3, twipsLineX(widgets_.twipsPerPixelX()));
+    widgets_.setText(ElementId::Label4, twipsLineY(widgets_.twipsPerPixelY()));
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int16_t fixedPoint = 0;
+    ElementId log = ElementId::TextSigns;
+    std::u16string old;
+    std::u16string lines;
+    try {
+        if (widgets_.isShown(ElementId::FrameMouse)) {
+            log = ElementId::TextSigns;
+            old = widgets_.text(log);
+            lines = ModuleMain::TakeReading(screen_, fixedPoint, 0, 0, width, height);
+        } else if (widgets_.isShown(ElementId::FrameFixed)) {
+            const std::u16string x = widgets_.text(ElementId::TextX);
+            const std::u16string y = widgets_.text(ElementId::TextY);
+            if (isBlank(x) || isBlank(y)) {
+                return;
+            }
+            log = ElementId::TextSigns2;
+            old = widgets_.text(log);
+            const std::optional<std::int32_t> presetX = readCoordinate(x);
+            const std::optional<std::int32_t> presetY = readCoordinate(y);
+            if (!presetX || !presetY) {
+                return;
+            }
+            fixedPoint = -1;
+            lines = ModuleMain::TakeReading(screen_, fixedPoint, *presetX, *presetY, width, height);
+        } else {
+            return;
+        }
+    } catch (const std::overflow_error&) {
+        // The point cannot be read in 32 bits; the operator sees the log unchanged and can fix
+        // the input while the timer runs on.
+        return;
+    }
+    widgets_.setText(log, appendToLog(old, lines));
+    widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
+}
+
+}  // namespace tarnwick::ui

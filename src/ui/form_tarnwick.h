@@ -1,0 +1,33 @@
+#pragma once
+
+// The operator window's logic: the three click handlers and the reading tick. It keeps nothing of
+// its own between events; the mode is read off the pages' shown settings each time and the logs
+// live in the text boxes.
+
+#include "platform/screen.h"
+#include "ui/widgets.h"
+
+namespace tarnwick::ui {
+
+class FormTarnwick {
+  public:
+    // Both must outlive the form. The widgets are expected in their start state from the table.
+    FormTarnwick(Widgets& widgets, platform::Screen& screen) : widgets_(widgets), screen_(screen) {}
+
+    // A click on LabelMouse: mouse mode.
+    void OnChooseMouse();
+    // A click on LabelFixed: preset mode.
+    void OnChoosePreset();
+    // A click on CommandStop: stops a running Timer1 ("Start") or starts a stopped one ("Stop").
+    void OnStartStop();
+    // A tick of Timer1: refreshes the twips lines, then takes one reading in the chosen mode and
+    // appends it to that mode's log. A coordinate out of the 32-bit range or a reading that
+    // overflows ends the tick after the twips lines; the program runs on.
+    void OnTimerTick();
+
+  private:
+    Widgets& widgets_;
+    platform::Screen& screen_;
+};
+
+}  // namespace tarnwick::ui
