@@ -17,7 +17,9 @@ using platform::HBITMAP;
 using platform::HDC;
 using platform::RGB;
 
-COLORREF pattern(std::int32_t x, std::int32_t y) { return RGB(x, y, 7); }
+COLORREF pattern(std::int32_t x, std::int32_t y) {
+    return RGB(x, y, 7);
+}
 
 // Reads pixel (x, y) of the image's bitmap through a context of the test's own.
 COLORREF pixelOf(MemoryScreen& screen, const Image& image, std::int32_t x, std::int32_t y) {

@@ -64,18 +64,28 @@ TEST(TakeReading, WorkedCases) {
     const FakeWindow grey = FakeWindow::filled(200, 200, Grey);
     const WorkedCase cases[] = {
         {"one colour", grey, false, {50, 100}, repeat(u'0', 32)},
-        {"start colour throughout", FakeWindow::filled(200, 200, ScanStartColor), false, {50, 100},
+        {"start colour throughout",
+         FakeWindow::filled(200, 200, ScanStartColor),
+         false,
+         {50, 100},
          u"/" + repeat(u'0', 15) + u"/" + repeat(u'0', 15)},
         {"alternating columns",
-         FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; }), false,
-         {50, 100}, repeat(u'0', 16) + u"2" + repeat(u'4', 15)},
+         FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; }),
+         false,
+         {50, 100},
+         repeat(u'0', 16) + u"2" + repeat(u'4', 15)},
         {"alternating rows",
-         FakeWindow::painted(200, 200, [](auto, auto y) { return y % 2 ? Blue : Red; }), false,
-         {50, 100}, u"0" + repeat(u'4', 15) + repeat(u'0', 16)},
+         FakeWindow::painted(200, 200, [](auto, auto y) { return y % 2 ? Blue : Red; }),
+         false,
+         {50, 100},
+         u"0" + repeat(u'4', 15) + repeat(u'0', 16)},
         {"near the top-left corner", grey, false, {5, 5}, repeat(u'0', 20)},
         {"cursor left of the client area", grey, true, {-40, 10}, repeat(u'0', 11)},
         {"cursor inside", grey, true, {50, 100}, repeat(u'0', 32)},
-        {"near the far edges", FakeWindow::filled(100, 100, Grey), false, {90, 90},
+        {"near the far edges",
+         FakeWindow::filled(100, 100, Grey),
+         false,
+         {90, 90},
          repeat(u'0', 20)},
         {"beyond the far edges", FakeWindow::filled(100, 100, Grey), false, {150, 150}, u""},
     };
@@ -89,8 +99,8 @@ TEST(TakeReading, WorkedCases) {
         } else {
             screen.setCursor({1, 1});  // must not matter
         }
-        const Reading reading = read(screen, fixedPoint, c.mouse ? 0 : c.point.x,
-                                     c.mouse ? 0 : c.point.y);
+        const Reading reading =
+            read(screen, fixedPoint, c.mouse ? 0 : c.point.x, c.mouse ? 0 : c.point.y);
         EXPECT_EQ(reading.text,
                   lines(c.point.x, c.point.y, c.window.width, c.window.height, c.signs));
         EXPECT_EQ(reading.width, c.window.width);
@@ -136,8 +146,8 @@ TEST(TakeReading, WindowGoneAfterTheForegroundTestReadsAsEmptyArea) {
 
 TEST(TakeReading, FailedCopyCountsTheBlackBitmap) {
     MemoryScreen screen;
-    screen.setForeground(screen.addWindow(FakeWindow::painted(
-        200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
+    screen.setForeground(screen.addWindow(
+        FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
     screen.failCopies();
     EXPECT_EQ(read(screen, -1, 50, 100).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
     EXPECT_TRUE(allReleased(screen));
@@ -145,8 +155,8 @@ TEST(TakeReading, FailedCopyCountsTheBlackBitmap) {
 
 TEST(TakeReading, ReadsTheBitmapWhenNoPictureCanBeMade) {
     MemoryScreen screen;
-    screen.setForeground(screen.addWindow(FakeWindow::painted(
-        200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
+    screen.setForeground(screen.addWindow(
+        FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
     screen.failPictures();
     EXPECT_EQ(read(screen, -1, 50, 100).text,
               lines(50, 100, 200, 200, repeat(u'0', 16) + u"2" + repeat(u'4', 15)));
@@ -177,8 +187,9 @@ TEST(TakeReading, CoordinatesAtTheEndsOfThe32BitRange) {
             Reading reading{{}, Untouched, Untouched};
             const std::int32_t x = onX ? c.coordinate : 50;
             const std::int32_t y = onX ? 100 : c.coordinate;
-            auto take = [&] { reading.text = TakeReading(screen, -1, x, y, reading.width,
-                                                          reading.height); };
+            auto take = [&] {
+                reading.text = TakeReading(screen, -1, x, y, reading.width, reading.height);
+            };
             if (c.overflows) {
                 EXPECT_THROW(take(), std::overflow_error);
                 EXPECT_EQ(reading.width, Untouched) << "size is written only after the bounds";

@@ -12,7 +12,7 @@ namespace tarnwick::ModuleCaptureVisual {
 // Move-only; when it goes, the bitmap and the palette go with it. Where no picture could be made
 // it holds the bitmap itself, so nothing is left behind either way.
 class Image {
-public:
+  public:
     Image() = default;
     Image(platform::Screen& screen, platform::PictureRef picture, platform::HBITMAP bitmap,
           platform::HPALETTE palette);
@@ -25,7 +25,7 @@ public:
     platform::PictureRef picture() const { return picture_; }
     platform::HPALETTE palette() const { return palette_; }
 
-private:
+  private:
     void reset();
 
     platform::Screen* screen_ = nullptr;

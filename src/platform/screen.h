@@ -105,7 +105,7 @@ inline constexpr GUID IID_IPictureDisp{
 // that fails returns the null handle, false or 0 and leaves its output arguments untouched (so a
 // caller that zeroes them first reads zeros). A window that is gone makes every call on it fail.
 class Screen {
-public:
+  public:
     virtual ~Screen() = default;
 
     // The window the user works with, or the null handle when there is none.
@@ -133,8 +133,8 @@ public:
     virtual bool DeleteObject(HBITMAP bitmap) = 0;
 
     virtual bool BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, HDC source, std::int32_t sourceX,
-                        std::int32_t sourceY, std::uint32_t rasterOperation) = 0;
+                        std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
+                        std::uint32_t rasterOperation) = 0;
     // The pixel of the bitmap selected into a memory context; CLR_INVALID outside the bitmap or
     // when nothing is selected.
     virtual COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) = 0;

@@ -11,7 +11,7 @@ namespace tarnwick::platform {
 
 // A window's drawing context from GetDC or GetWindowDC, given back with ReleaseDC.
 class WindowDC {
-public:
+  public:
     enum class Area { Client, Whole };
 
     WindowDC(Screen& screen, HWND window, Area area)
@@ -29,7 +29,7 @@ public:
 
     HDC get() const { return dc_; }
 
-private:
+  private:
     Screen* screen_;
     HWND window_;
     HDC dc_;
@@ -37,7 +37,7 @@ private:
 
 // A memory context from CreateCompatibleDC, deleted with DeleteDC.
 class MemoryDC {
-public:
+  public:
     MemoryDC(Screen& screen, HDC compatibleWith)
         : screen_(&screen), dc_(screen.CreateCompatibleDC(compatibleWith)) {}
     MemoryDC(MemoryDC&& other) noexcept
@@ -52,14 +52,14 @@ public:
         }
     }
 
-private:
+  private:
     Screen* screen_;
     HDC dc_;
 };
 
 // Selects a bitmap into a context and puts the one selected before back.
 class SelectedBitmap {
-public:
+  public:
     SelectedBitmap(Screen& screen, HDC dc, HBITMAP bitmap)
         : screen_(&screen), dc_(dc), previous_(screen.SelectObject(dc, bitmap)) {}
     SelectedBitmap(const SelectedBitmap&) = delete;
@@ -72,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     Screen* screen_;
     HDC dc_;
     HBITMAP previous_;
@@ -80,7 +80,7 @@ private:
 
 // Selects a palette into a context and puts the one selected before back.
 class SelectedPalette {
-public:
+  public:
     SelectedPalette(Screen& screen, HDC dc, HPALETTE palette, bool forceBackground)
         : screen_(&screen),
           dc_(dc),
@@ -95,7 +95,7 @@ public:
         }
     }
 
-private:
+  private:
     Screen* screen_;
     HDC dc_;
     HPALETTE previous_;

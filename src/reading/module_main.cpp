@@ -86,9 +86,10 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
 
     std::u16string signs;
     const HDC dc = memory.get();
-    scan(rowFirst, rowLast, [&](std::int32_t y) { return screen.GetPixel(dc, px, y); }, signs);
-    scan(columnFirst, columnLast, [&](std::int32_t x) { return screen.GetPixel(dc, x, py); },
-         signs);
+    scan(
+        rowFirst, rowLast, [&](std::int32_t y) { return screen.GetPixel(dc, px, y); }, signs);
+    scan(
+        columnFirst, columnLast, [&](std::int32_t x) { return screen.GetPixel(dc, x, py); }, signs);
 
     // The bitmap must be out of the context before the image lets it go.
     selected.restore();

@@ -144,15 +144,15 @@ bool MemoryScreen::DeleteDC(HDC context) {
     return true;
 }
 
-HBITMAP MemoryScreen::CreateCompatibleBitmap(HDC context, std::int32_t width,
-                                             std::int32_t height) {
+HBITMAP MemoryScreen::CreateCompatibleBitmap(HDC context, std::int32_t width, std::int32_t height) {
     calls_.push_back("CreateCompatibleBitmap");
     if (!dc(context) || width < 0 || height < 0) {
         return {};
     }
     const std::uint32_t result = nextHandle();
-    bitmaps_.emplace(result, Bitmap{width, height,
-                                    std::vector<COLORREF>(static_cast<std::size_t>(width) * height)});
+    bitmaps_.emplace(
+        result,
+        Bitmap{width, height, std::vector<COLORREF>(static_cast<std::size_t>(width) * height)});
     return HBITMAP{result};
 }
 
@@ -266,22 +266,22 @@ std::uint32_t MemoryScreen::GetSystemPaletteEntries(HDC context, std::uint32_t s
     }
     std::uint32_t copied = 0;
     for (std::uint32_t i = start; i < start + count && i < std::uint32_t(paletteSize_); ++i) {
-        entries[copied++] = PALETTEENTRY{static_cast<std::uint8_t>(i),
-                                         static_cast<std::uint8_t>(255 - i),
-                                         static_cast<std::uint8_t>(i / 2), 0};
+        entries[copied++] =
+            PALETTEENTRY{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                         static_cast<std::uint8_t>(i / 2), 0};
     }
     return copied;
 }
 
 HPALETTE MemoryScreen::CreatePalette(const LOGPALETTE256& palette) {
     calls_.push_back("CreatePalette");
-    if (palette.palVersion != 0x300 || palette.palNumEntries == 0 ||
-        palette.palNumEntries > 256) {
+    if (palette.palVersion != 0x300 || palette.palNumEntries == 0 || palette.palNumEntries > 256) {
         return {};
     }
     const std::uint32_t result = nextHandle();
-    palettes_.emplace(result, std::vector<PALETTEENTRY>(
-                                  palette.palPalEntry, palette.palPalEntry + palette.palNumEntries));
+    palettes_.emplace(result,
+                      std::vector<PALETTEENTRY>(palette.palPalEntry,
+                                                palette.palPalEntry + palette.palNumEntries));
     return HPALETTE{result};
 }
 

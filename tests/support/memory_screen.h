@@ -34,7 +34,7 @@ struct FakeWindow {
 };
 
 class MemoryScreen : public platform::Screen {
-public:
+  public:
     // Stock objects that a fresh memory context has selected, as on Windows.
     static constexpr platform::HBITMAP StockBitmap{1};
     static constexpr platform::HPALETTE StockPalette{2};
@@ -101,7 +101,7 @@ public:
     std::uint32_t Release(platform::PictureRef picture) override;
     std::uint32_t GetPictureHandle(platform::PictureRef picture) override;
 
-private:
+  private:
     struct Dc {
         enum class Kind { Client, Whole, Memory } kind;
         platform::HWND window;

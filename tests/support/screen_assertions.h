@@ -33,6 +33,8 @@ inline ::testing::AssertionResult allReleased(const MemoryScreen& screen) {
 }
 
 // The text of `count` copies of `c`.
-inline std::u16string repeat(char16_t c, std::size_t count) { return std::u16string(count, c); }
+inline std::u16string repeat(char16_t c, std::size_t count) {
+    return std::u16string(count, c);
+}
 
 }  // namespace tarnwick::testing
