@@ -1,0 +1,97 @@
+#pragma once
+
+// The Screen over an X server. It owns one xcb connection of its own (never the toolkit's) and
+// keeps its own handle tables for contexts, bitmaps, palettes and pictures; a window handle is the
+// X window id.
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/screen.h"
+
+namespace tarnwick::platform::x11 {
+
+class X11Screen final : public Screen {
+  public:
+    struct Options {
+        // Copies through a shared-memory segment where the server offers MIT-SHM; off, every copy
+        // is a plain GetImage.
+        bool useSharedMemory = true;
+    };
+
+    // Opens its own xcb connection (nullptr = $DISPLAY). Throws std::runtime_error whose what() is
+    // one clear line for an operator, e.g. "cannot open X display \":7\"" or
+    // "no X display: DISPLAY is not set".
+    static std::unique_ptr<X11Screen> connect(const char* displayName = nullptr);
+    static std::unique_ptr<X11Screen> connect(const char* displayName, Options options);
+
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
+    ~X11Screen() override;
+
+    // What is alive in the handle tables, for leak checks.
+    struct LiveObjects {
+        std::size_t contexts = 0;
+        std::size_t bitmaps = 0;
+        std::size_t palettes = 0;
+        std::size_t pictures = 0;
+        friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
+    };
+    LiveObjects liveObjects() const;
+    // Whether the copies go through MIT-SHM at present (it is given up when attaching fails).
+    bool usesSharedMemory() const;
+
+    // Foreground: the root's _NET_ACTIVE_WINDOW; without it the input focus, walked up to its
+    // top-level client window (None and PointerRoot mean no foreground window).
+    HWND GetForegroundWindow() override;
+    // These fail (false, output untouched) for a window that is gone or not viewable.
+    bool GetClientRect(HWND window, RECT& rect) override;
+    bool ClientToScreen(HWND window, POINT& point) override;
+    bool GetCursorPos(POINT& point) override;
+
+    // GetDC names the window itself (the null window: the whole screen); GetWindowDC the frame a
+    // reparenting window manager put around it. Both fail for a window that is gone.
+    HDC GetDC(HWND window) override;
+    HDC GetWindowDC(HWND window) override;
+    bool ReleaseDC(HWND window, HDC dc) override;
+
+    // A fresh memory context has a stock bitmap and a stock palette selected.
+    HDC CreateCompatibleDC(HDC dc) override;
+    bool DeleteDC(HDC dc) override;
+    // A black buffer of COLORREF pixels; null when it cannot be had.
+    HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height) override;
+    HBITMAP SelectObject(HDC dc, HBITMAP bitmap) override;
+    bool DeleteObject(HBITMAP bitmap) override;
+
+    // From a window's context into the bitmap of a memory context: what the screen shows of that
+    // area, covering windows included; whatever lies off the screen reads black. Fails (bitmap
+    // untouched) when the window is gone or not viewable.
+    bool BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
+                std::uint32_t rasterOperation) override;
+    COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override;
+
+    // The palette capability and 256 entries only on a 256-entry PseudoColor root visual.
+    std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;
+    // From the default colormap; 0 on a display without a palette.
+    std::uint32_t GetSystemPaletteEntries(HDC dc, std::uint32_t start, std::uint32_t count,
+                                          PALETTEENTRY* entries) override;
+    HPALETTE CreatePalette(const LOGPALETTE256& palette) override;
+    HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool forceBackground) override;
+    std::uint32_t RealizePalette(HDC dc) override;
+    bool DeleteObject(HPALETTE palette) override;
+
+    PictureRef OleCreatePictureIndirect(const PICTDESC& description, const GUID& riid,
+                                        bool own) override;
+    PictureRef QueryInterface(PictureRef picture, const GUID& riid) override;
+    std::uint32_t Release(PictureRef picture) override;
+    std::uint32_t GetPictureHandle(PictureRef picture) override;
+
+  private:
+    struct State;
+    explicit X11Screen(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tarnwick::platform::x11
