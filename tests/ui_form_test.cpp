@@ -12,6 +12,7 @@
 #include "support/memory_screen.h"
 #include "support/recording_widgets.h"
 #include "support/screen_assertions.h"
+#include "support/window_layout.h"
 #include "ui/element_table.h"
 
 namespace tarnwick::testing {
@@ -64,28 +65,16 @@ struct Form {
 };
 
 TEST(ElementTable, MatchesTheWindowAtFifteenTwipsPerPixel) {
-    struct Row {
-        ElementId id;
-        ui::TwipsRect pixels;
-    };
-    const Row rows[] = {
-        {ElementId::LabelMouse, {16, 8, 81, 17}},   {ElementId::LabelFixed, {120, 8, 97, 17}},
-        {ElementId::FrameMouse, {8, 32, 641, 457}}, {ElementId::TextSigns, {8, 16, 625, 433}},
-        {ElementId::FrameFixed, {8, 32, 649, 385}}, {ElementId::Label1, {80, 48, 17, 17}},
-        {ElementId::TextX, {96, 40, 89, 19}},       {ElementId::Label2, {200, 48, 17, 17}},
-        {ElementId::TextY, {216, 40, 89, 19}},      {ElementId::TextSigns2, {8, 112, 625, 265}},
-        {ElementId::Label3, {16, 496, 393, 17}},    {ElementId::Label4, {24, 520, 401, 17}},
-        {ElementId::LabelSize, {16, 552, 417, 25}}, {ElementId::CommandStop, {552, 536, 105, 41}},
-    };
-    for (const Row& row : rows) {
-        const ui::TwipsRect& twips = ui::element(row.id).geometry;
-        EXPECT_EQ(
-            (ui::TwipsRect{twips.left / 15, twips.top / 15, twips.width / 15, twips.height / 15}),
-            row.pixels)
+    for (const PixelLayout& row : LayoutAt96Dpi) {
+        EXPECT_EQ(ui::twipsToPixels(ui::element(row.id).geometry, 15, 15), row.pixels)
             << ui::element(row.id).name;
     }
-    EXPECT_EQ(ui::ClientWidthTwips / 15, 661);
-    EXPECT_EQ(ui::ClientHeightTwips / 15, 578);
+    EXPECT_EQ(ui::twipsToPixels(ui::ClientWidthTwips, 15), 661);
+    EXPECT_EQ(ui::twipsToPixels(ui::ClientHeightTwips, 15), 578);
+    // On a denser screen everything grows: 144 dpi is 10 twips per pixel.
+    EXPECT_EQ(ui::twipsToPixels(ui::ClientWidthTwips, 10), 992);
+    EXPECT_EQ(ui::twipsToPixels(ui::element(ElementId::CommandStop).geometry, 10, 10),
+              (ui::TwipsRect{828, 804, 158, 62}));
     EXPECT_EQ(ui::WindowCaption, u"Tarnwick");
     EXPECT_EQ(ui::element(ElementId::Timer1).intervalMs, 2000);
 

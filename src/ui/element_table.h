@@ -5,6 +5,7 @@
 // twips into pixels at the screen's twips per pixel and add nothing of their own.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -153,6 +154,17 @@ inline constexpr std::array<ElementSpec, 15> Elements{{
 // The table row of `id`; the table is in the enum's order.
 constexpr const ElementSpec& element(ElementId id) {
     return Elements[static_cast<std::size_t>(id)];
+}
+
+// A length in twips as whole pixels at `twipsPerPixel`, to the nearest.
+inline std::int32_t twipsToPixels(std::int32_t twips, float twipsPerPixel) {
+    return static_cast<std::int32_t>(std::lround(static_cast<double>(twips) / twipsPerPixel));
+}
+
+inline TwipsRect twipsToPixels(const TwipsRect& twips, float twipsPerPixelX, float twipsPerPixelY) {
+    return {twipsToPixels(twips.left, twipsPerPixelX), twipsToPixels(twips.top, twipsPerPixelY),
+            twipsToPixels(twips.width, twipsPerPixelX),
+            twipsToPixels(twips.height, twipsPerPixelY)};
 }
 
 static_assert([] {

@@ -1,0 +1,61 @@
+#pragma once
+
+// The Qt 6 Widgets front end: the operator window built from the element table, the four events
+// routed to FormTarnwick, and Widgets implemented over the real widgets.
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "platform/screen.h"
+#include "ui/element_table.h"
+#include "ui/form_tarnwick.h"
+#include "ui/widgets.h"
+
+namespace tarnwick::ui::qt {
+
+class FormWindow : public QWidget, public Widgets {
+  public:
+    // Builds every element at its table geometry in pixels of the screen the window opens on,
+    // in its start state, with Timer1 running. `screen` must outlive the window.
+    explicit FormWindow(platform::Screen& screen, QWidget* parent = nullptr);
+
+    // The widget built for an element (null for Timer1), and the timer.
+    QWidget* element(ElementId id) const { return elements_[index(id)]; }
+    const QTimer& timer() const { return timer_; }
+
+    // The window's own show() and hide() stay reachable beside the elements' ones.
+    using QWidget::hide;
+    using QWidget::show;
+
+    std::u16string text(ElementId element) const override;
+    void setText(ElementId element, const std::u16string& text) override;
+    void setBold(ElementId element, bool bold) override;
+    void show(ElementId element) override;
+    void hide(ElementId element) override;
+    bool isShown(ElementId element) const override;
+    void startTimer() override;
+    void stopTimer() override;
+    bool isTimerRunning() const override;
+    float twipsPerPixelX() const override;
+    float twipsPerPixelY() const override;
+
+  private:
+    static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
+
+    // A multi-line box turns CR LF into its own paragraph breaks; this is what was last written
+    // and what the box showed right after, so the text reads back exactly while it is unedited.
+    struct Written {
+        std::u16string text;
+        QString shown;
+    };
+
+    std::array<QWidget*, Elements.size()> elements_{};
+    std::array<Written, Elements.size()> written_{};
+    QTimer timer_;
+    FormTarnwick form_;
+};
+
+}  // namespace tarnwick::ui::qt

@@ -1,0 +1,13 @@
+# The Qt front end on its own Xvfb with openbox.
+if(TARGET tarnwick_ui_qt)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  add_executable(qt_window_test qt_window_test.cpp)
+  target_link_libraries(qt_window_test PRIVATE tarnwick_ui_qt tarnwick_test_support Qt6::Test
+                        GTest::gtest tarnwick_warnings)
+  add_test(NAME qt_window_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
+                   $<TARGET_FILE:qt_window_test> --gtest_color=no)
+  set_tests_properties(qt_window_test PROPERTIES
+    LABELS "qt;x11"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARNWICK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+endif()
