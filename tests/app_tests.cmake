@@ -7,5 +7,5 @@ if(TARGET tarnwick)
   add_test(NAME app_end_to_end_test
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
                    $<TARGET_FILE:app_end_to_end_test> --gtest_color=no $<TARGET_FILE:tarnwick>)
-  set_tests_properties(app_end_to_end_test PROPERTIES LABELS "app;x11")
+  set_tests_properties(app_end_to_end_test PROPERTIES LABELS "app;x11" ENVIRONMENT "${TARNWICK_QT_LSAN}")
 endif()

@@ -1,4 +1,6 @@
 # The Qt front end on its own Xvfb with openbox.
+# Qt loads libraries that keep allocations to the end; the sanitizer preset is told about them.
+set(TARNWICK_QT_LSAN "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 if(TARGET tarnwick_ui_qt)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   add_executable(qt_window_test qt_window_test.cpp)
@@ -9,5 +11,5 @@ if(TARGET tarnwick_ui_qt)
                    $<TARGET_FILE:qt_window_test> --gtest_color=no)
   set_tests_properties(qt_window_test PROPERTIES
     LABELS "qt;x11"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARNWICK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARNWICK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR};${TARNWICK_QT_LSAN}")
 endif()
