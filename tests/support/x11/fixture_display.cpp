@@ -1,0 +1,295 @@
+#include "support/x11/fixture_display.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace tarnwick::testing::x11 {
+
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+Reply<T> own(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
+
+void check(xcb_connection_t* connection, xcb_void_cookie_t cookie, const char* what) {
+    if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+        const int code = error->error_code;
+        std::free(error);
+        throw std::runtime_error(std::string(what) + " failed with X error " +
+                                 std::to_string(code));
+    }
+}
+
+// Polls `done` every 10 ms, by default for up to five seconds.
+template <class Done>
+bool waitFor(Done done, int attempts = 500) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+FixtureDisplay::FixtureDisplay(const std::string& display) {
+    connection_ = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_) != 0) {
+        xcb_disconnect(connection_);
+        throw std::runtime_error("fixture cannot open X display " + display);
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    root_ = screen->root;
+    width_ = screen->width_in_pixels;
+    height_ = screen->height_in_pixels;
+    depth_ = screen->root_depth;
+    visual_ = screen->root_visual;
+    colormap_ = screen->default_colormap;
+    msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0;
+         xcb_format_next(&formats)) {
+        if (formats.data->depth == depth_) {
+            bitsPerPixel_ = formats.data->bits_per_pixel;
+            scanlinePad_ = formats.data->scanline_pad;
+        }
+    }
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == visual_) {
+                indexed_ = visuals.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR;
+                masks_[0] = visuals.data->red_mask;
+                masks_[1] = visuals.data->green_mask;
+                masks_[2] = visuals.data->blue_mask;
+            }
+        }
+    }
+}
+
+FixtureDisplay::~FixtureDisplay() {
+    xcb_disconnect(connection_);
+}
+
+xcb_atom_t FixtureDisplay::atom(const char* name) {
+    const auto reply = own(xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::uint32_t FixtureDisplay::pixelOf(COLORREF colour) {
+    if (const auto found = pixels_.find(colour); found != pixels_.end()) {
+        return found->second;
+    }
+    const std::uint8_t channels[3] = {static_cast<std::uint8_t>(colour & 0xFF),
+                                      static_cast<std::uint8_t>(colour >> 8 & 0xFF),
+                                      static_cast<std::uint8_t>(colour >> 16 & 0xFF)};
+    std::uint32_t pixel = 0;
+    if (indexed_) {
+        const auto reply =
+            own(xcb_alloc_color_reply(connection_,
+                                      xcb_alloc_color(connection_, colormap_, channels[0] * 257,
+                                                      channels[1] * 257, channels[2] * 257),
+                                      nullptr));
+        if (!reply || reply->red >> 8 != channels[0] || reply->green >> 8 != channels[1] ||
+            reply->blue >> 8 != channels[2]) {
+            throw std::logic_error("the colormap cannot hold the fixture colour exactly");
+        }
+        pixel = reply->pixel;
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            const int bits = std::popcount(masks_[i]);
+            const int shift = std::countr_zero(masks_[i]);
+            if (bits < 8 && channels[i] != 0 && channels[i] != 255) {
+                throw std::logic_error("the visual cannot show the fixture colour exactly");
+            }
+            const std::uint32_t value =
+                bits >= 8 ? std::uint32_t{channels[i]} << (bits - 8) : channels[i] >> (8 - bits);
+            pixel |= value << shift;
+        }
+    }
+    pixels_.emplace(colour, pixel);
+    return pixel;
+}
+
+xcb_window_t FixtureDisplay::createWindow(Geometry geometry, const Pattern& pattern,
+                                          xcb_window_t parent) {
+    const bool topLevel = parent == XCB_NONE;
+    if (topLevel) {
+        parent = root_;
+    }
+    const auto width = static_cast<std::uint16_t>(geometry.width);
+    const auto height = static_cast<std::uint16_t>(geometry.height);
+
+    // The pattern as a pixmap in the server's own image format, sent in bands that fit a request.
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+    check(connection_, xcb_create_pixmap_checked(connection_, depth_, pixmap, root_, width, height),
+          "CreatePixmap");
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, gc, pixmap, 0, nullptr);
+    const std::size_t bytes = bitsPerPixel_ / 8;
+    const std::size_t rowBits = std::size_t{width} * bitsPerPixel_;
+    const std::size_t stride = (rowBits + scanlinePad_ - 1) / scanlinePad_ * scanlinePad_ / 8;
+    const std::size_t maxRequest = std::size_t{xcb_get_maximum_request_length(connection_)} * 4;
+    const std::size_t bandRows = std::max<std::size_t>(1, (maxRequest - 1024) / stride);
+    std::vector<std::uint8_t> band;
+    for (std::int32_t top = 0; top < geometry.height;) {
+        const auto rows =
+            static_cast<std::int32_t>(std::min<std::size_t>(bandRows, geometry.height - top));
+        band.assign(stride * rows, 0);
+        for (std::int32_t y = 0; y < rows; ++y) {
+            for (std::int32_t x = 0; x < geometry.width; ++x) {
+                const std::uint32_t pixel = pixelOf(pattern(x, top + y));
+                std::uint8_t* at = band.data() + y * stride + x * bytes;
+                for (std::size_t i = 0; i < bytes; ++i) {
+                    at[i] =
+                        static_cast<std::uint8_t>(pixel >> (8 * (msbFirst_ ? bytes - 1 - i : i)));
+                }
+            }
+        }
+        check(connection_,
+              xcb_put_image_checked(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width,
+                                    static_cast<std::uint16_t>(rows), 0,
+                                    static_cast<std::int16_t>(top), 0, depth_,
+                                    static_cast<std::uint32_t>(band.size()), band.data()),
+              "PutImage");
+        top += rows;
+    }
+    xcb_free_gc(connection_, gc);
+
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {pixmap};
+    check(connection_,
+          xcb_create_window_checked(
+              connection_, XCB_COPY_FROM_PARENT, window, parent,
+              static_cast<std::int16_t>(geometry.x), static_cast<std::int16_t>(geometry.y), width,
+              height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_, XCB_CW_BACK_PIXMAP, values),
+          "CreateWindow");
+    xcb_free_pixmap(connection_, pixmap);
+    if (topLevel) {
+        // WM_NORMAL_HINTS with user-given position and size, so that openbox keeps both.
+        std::uint32_t hints[18] = {1 | 2 | 4 | 8, static_cast<std::uint32_t>(geometry.x),
+                                   static_cast<std::uint32_t>(geometry.y), width, height};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        const char title[] = "tarnwick fixture";
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, sizeof title - 1, title);
+    }
+    xcb_map_window(connection_, window);
+    if (!waitFor([&] { return viewable(window); })) {
+        throw std::runtime_error("fixture window did not become viewable");
+    }
+    return window;
+}
+
+bool FixtureDisplay::viewable(xcb_window_t window) {
+    const auto attributes = own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+void FixtureDisplay::destroy(xcb_window_t window) {
+    xcb_destroy_window(connection_, window);
+    sync();
+}
+
+void FixtureDisplay::iconify(xcb_window_t window) {
+    // ICCCM: WM_CHANGE_STATE with IconicState, to the root, for the window manager.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_CHANGE_STATE");
+    message.data.data32[0] = 3;
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    sync();
+    if (!waitFor([&] { return !viewable(window); }, 50)) {
+        xcb_unmap_window(connection_, window);  // no window manager to do it
+    }
+    if (!waitFor([&] { return !viewable(window); })) {
+        throw std::runtime_error("fixture window did not go off the screen");
+    }
+}
+
+void FixtureDisplay::move(xcb_window_t window, std::int32_t x, std::int32_t y) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    sync();
+}
+
+void FixtureDisplay::focus(xcb_window_t window) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+}
+
+void FixtureDisplay::warpPointer(std::int32_t x, std::int32_t y) {
+    xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                     static_cast<std::int16_t>(y));
+    sync();
+}
+
+platform::POINT FixtureDisplay::clientOrigin(xcb_window_t window) {
+    const auto reply = own(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!reply) {
+        throw std::runtime_error("fixture window has no origin");
+    }
+    return platform::POINT{reply->dst_x, reply->dst_y};
+}
+
+bool FixtureDisplay::waitUntilActive(xcb_window_t window) {
+    const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+    return waitFor([&] {
+        const auto reply = own(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, root_, active, XCB_ATOM_WINDOW, 0, 1),
+            nullptr));
+        return reply && xcb_get_property_value_length(reply.get()) == 4 &&
+               *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get())) == window;
+    });
+}
+
+Geometry FixtureDisplay::frameOf(xcb_window_t window) {
+    for (;;) {
+        const auto tree =
+            own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (!tree) {
+            throw std::runtime_error("fixture window is gone");
+        }
+        if (tree->parent == root_) {
+            break;
+        }
+        window = tree->parent;
+    }
+    const auto geometry =
+        own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!geometry) {
+        throw std::runtime_error("fixture frame is gone");
+    }
+    return Geometry{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                    geometry->height + 2 * geometry->border_width};
+}
+
+void FixtureDisplay::sync() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+}  // namespace tarnwick::testing::x11

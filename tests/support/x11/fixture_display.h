@@ -1,0 +1,83 @@
+#pragma once
+
+// Fixture windows of known pixels on an X server, made through a connection of the test's own (so,
+// to the server, another client than the screen under test). Each window shows its pattern as its
+// background, which the server repaints by itself whenever the window is uncovered.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace tarnwick::testing::x11 {
+
+using platform::COLORREF;
+
+// The colour of pixel (x, y) of a window's client area.
+using Pattern = std::function<COLORREF(std::int32_t x, std::int32_t y)>;
+
+struct Geometry {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+class FixtureDisplay {
+  public:
+    explicit FixtureDisplay(const std::string& display);
+    FixtureDisplay(const FixtureDisplay&) = delete;
+    FixtureDisplay& operator=(const FixtureDisplay&) = delete;
+    ~FixtureDisplay();
+
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+    // A window showing `pattern`, mapped and viewable on return. Top-level windows ask the window
+    // manager for exactly this position. Throws when a colour cannot be shown exactly.
+    xcb_window_t createWindow(Geometry geometry, const Pattern& pattern,
+                              xcb_window_t parent = XCB_NONE);
+    void destroy(xcb_window_t window);
+    // Iconifies through the window manager when one runs, else unmaps; returns once the window
+    // is no longer viewable.
+    void iconify(xcb_window_t window);
+    void move(xcb_window_t window, std::int32_t x, std::int32_t y);
+    void focus(xcb_window_t window);
+    void warpPointer(std::int32_t x, std::int32_t y);
+    // The client area's top-left corner in root coordinates.
+    platform::POINT clientOrigin(xcb_window_t window);
+    // Waits until the window manager names `window` the active window; false on timeout.
+    bool waitUntilActive(xcb_window_t window);
+    // The geometry of the child of the root that holds `window` (its frame under a window manager).
+    Geometry frameOf(xcb_window_t window);
+    // Waits until the server has handled every request sent so far.
+    void sync();
+    // The pixel value that shows `colour` (allocated in the default colormap on indexed visuals).
+    std::uint32_t pixelOf(COLORREF colour);
+
+  private:
+    bool viewable(xcb_window_t window);
+    xcb_atom_t atom(const char* name);
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::uint8_t depth_ = 0;
+    xcb_visualid_t visual_ = 0;
+    xcb_colormap_t colormap_ = 0;
+    bool indexed_ = false;
+    std::uint32_t masks_[3] = {};
+    std::uint32_t bitsPerPixel_ = 32;
+    std::uint32_t scanlinePad_ = 32;
+    bool msbFirst_ = false;
+    std::map<COLORREF, std::uint32_t> pixels_;
+};
+
+}  // namespace tarnwick::testing::x11

@@ -1,0 +1,38 @@
+#pragma once
+
+// An X server of the test's own: Xvfb on a display number it picks itself, optionally with openbox
+// as window manager. Both are stopped (by their process ids) when the object goes.
+
+#include <sys/types.h>
+#include <string>
+#include <vector>
+
+namespace tarnwick::testing::x11 {
+
+class XServer {
+  public:
+    struct Options {
+        std::string screen = "1280x1024x24";  // Xvfb's -screen 0 argument: WxHxD
+        bool windowManager = false;
+        std::vector<std::string> extraArguments;  // e.g. {"-extension", "MIT-SHM"}
+    };
+
+    // Throws std::runtime_error with the server's log when it does not come up.
+    explicit XServer(Options options);
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer();
+
+    // ":N"
+    const std::string& display() const { return display_; }
+
+  private:
+    void stop();
+
+    std::string logDirectory_;
+    std::string display_;
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+};
+
+}  // namespace tarnwick::testing::x11

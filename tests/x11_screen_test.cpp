@@ -1,0 +1,359 @@
+// The X11 screen on an Xvfb without a window manager: the focus decides the foreground window,
+// and windows stay exactly where they are put.
+
+#include <gtest/gtest.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "platform/x11/x11_screen.h"
+#include "reading/module_main.h"
+#include "support/x11/fixture_display.h"
+#include "support/x11/forwarding_screen.h"
+#include "support/x11/process_checks.h"
+#include "support/x11/reading_oracle.h"
+#include "support/x11/x_server.h"
+
+namespace tarnwick::testing::x11 {
+namespace {
+
+using platform::HWND;
+using platform::POINT;
+using platform::x11::X11Screen;
+
+constexpr std::int32_t ScreenWidth = 1280;
+constexpr std::int32_t ScreenHeight = 1024;
+constexpr std::int16_t Preset = -1;
+constexpr std::int16_t Mouse = 0;
+
+class NoWindowManager : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<XServer>(XServer::Options{}); }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        fixture_.emplace(server_->display());
+        screen_ = X11Screen::connect(server_->display().c_str());
+    }
+
+    const std::string& display() const { return server_->display(); }
+
+    // A top-level window with the focus; the model of the screen shows it alone.
+    xcb_window_t focusedWindow(Geometry client, const Pattern& pattern) {
+        const xcb_window_t window = fixture_->createWindow(client, pattern);
+        fixture_->focus(window);
+        return window;
+    }
+
+    Pattern showing(std::vector<Placed> windows) const {
+        return screenShowing(ScreenWidth, ScreenHeight, std::move(windows));
+    }
+
+    // In mouse mode the point is a client point; the cursor goes to it.
+    Reading readAt(platform::Screen& screen, std::int16_t fixedPoint, POINT point,
+                   Geometry client) {
+        if (fixedPoint == Mouse) {
+            fixture_->warpPointer(client.x + point.x, client.y + point.y);
+            point = POINT{client.x + point.x, client.y + point.y};
+        }
+        return read(screen, fixedPoint, point);
+    }
+    Reading expectedAt(const Pattern& shown, Geometry client, std::int16_t fixedPoint,
+                       POINT point) {
+        if (fixedPoint == Mouse) {
+            point = POINT{client.x + point.x, client.y + point.y};
+        }
+        return expectedReading(shown, client, fixedPoint, point);
+    }
+
+    void expectNothingAlive() { EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{}); }
+
+    static inline std::unique_ptr<XServer> server_;
+    std::optional<FixtureDisplay> fixture_;
+    std::unique_ptr<X11Screen> screen_;
+};
+
+struct PointCase {
+    std::int16_t fixedPoint;
+    POINT point;  // in client coordinates
+};
+
+// The worked points, inside, near and beyond the edges, in both modes.
+const PointCase WorkedPoints[] = {
+    {Preset, {50, 100}}, {Preset, {5, 5}},     {Preset, {90, 90}}, {Preset, {150, 150}},
+    {Preset, {0, 0}},    {Preset, {199, 159}}, {Mouse, {50, 100}}, {Mouse, {-40, 10}},
+    {Mouse, {7, 3}},     {Mouse, {198, 130}},
+};
+
+TEST_F(NoWindowManager, ReadsAUniformWindowAsItsPixelsImply) {
+    struct Case {
+        COLORREF colour;
+        std::u16string signs;
+    } cases[] = {
+        {Blue, std::u16string(32, u'0')},
+        {ModuleMain::ScanStartColor,
+         u"/" + std::u16string(15, u'0') + u"/" + std::u16string(15, u'0')},
+    };
+    for (const Case& c : cases) {
+        const xcb_window_t window = focusedWindow(Geometry{100, 80, 120, 140}, uniform(c.colour));
+        EXPECT_EQ(read(*screen_, Preset, POINT{50, 100}),
+                  (Reading{lines(50, 100, 120, 140, c.signs), 120, 140}));
+        fixture_->destroy(window);
+    }
+    expectNothingAlive();
+}
+
+TEST_F(NoWindowManager, ReadsTheFocusedWindowAtTheWorkedPoints) {
+    const Geometry client{100, 80, 200, 160};
+    const xcb_window_t window = fixture_->createWindow(client, stripes());
+    // The focus sits on a child; the reading is of the top-level window that holds it.
+    const xcb_window_t child =
+        fixture_->createWindow(Geometry{30, 20, 40, 30}, uniform(Yellow), window);
+    fixture_->focus(child);
+    const Pattern shown = showing({{client, stripes()}, {{130, 100, 40, 30}, uniform(Yellow)}});
+
+    EXPECT_EQ(screen_->GetForegroundWindow(), HWND{window});
+    for (const PointCase& c : WorkedPoints) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << c.fixedPoint << " point " << c.point.x << "," << c.point.y);
+        EXPECT_EQ(readAt(*screen_, c.fixedPoint, c.point, client),
+                  expectedAt(shown, client, c.fixedPoint, c.point));
+    }
+    expectNothingAlive();
+}
+
+TEST_F(NoWindowManager, WithoutAFocusedWindowTheReadingIsEmpty) {
+    focusedWindow(Geometry{100, 80, 200, 160}, stripes());
+    const xcb_window_t focuses[] = {XCB_NONE, XCB_INPUT_FOCUS_POINTER_ROOT, fixture_->root()};
+    for (const xcb_window_t focus : focuses) {
+        fixture_->focus(focus);
+        EXPECT_EQ(screen_->GetForegroundWindow(), HWND{});
+        EXPECT_EQ(read(*screen_, Preset, POINT{50, 100}), Reading{});
+    }
+    expectNothingAlive();
+}
+
+TEST_F(NoWindowManager, ReadsWhatTheScreenShowsOfAWindowPartlyOffIt) {
+    const Geometry placements[] = {
+        {-60, -40, 200, 160},                               // off the top left corner
+        {ScreenWidth - 120, ScreenHeight - 100, 200, 160},  // off the bottom right corner
+        {ScreenWidth + 50, 100, 200, 160},                  // wholly off the screen
+    };
+    for (const Geometry& client : placements) {
+        const xcb_window_t window = focusedWindow(client, stripes());
+        const Pattern shown = showing({{client, stripes()}});
+        for (const PointCase& c : WorkedPoints) {
+            SCOPED_TRACE(::testing::Message() << "window at " << client.x << "," << client.y
+                                              << ", point " << c.point.x << "," << c.point.y);
+            if (c.fixedPoint == Preset) {
+                EXPECT_EQ(read(*screen_, c.fixedPoint, c.point),
+                          expectedAt(shown, client, c.fixedPoint, c.point));
+            }
+        }
+        fixture_->destroy(window);
+    }
+    expectNothingAlive();
+}
+
+TEST_F(NoWindowManager, ReadsTheWindowOnTopWhereItCoversTheForegroundWindow) {
+    const Geometry client{100, 100, 200, 160};
+    const Geometry cover{150, 130, 80, 200};
+    const xcb_window_t window = fixture_->createWindow(client, stripes());
+    fixture_->createWindow(cover, uniform(Yellow));
+    fixture_->focus(window);
+    const Pattern shown = showing({{client, stripes()}, {cover, uniform(Yellow)}});
+    for (const POINT point : {POINT{50, 100}, POINT{60, 40}, POINT{100, 20}, POINT{190, 150}}) {
+        EXPECT_EQ(read(*screen_, Preset, point), expectedAt(shown, client, Preset, point));
+    }
+    expectNothingAlive();
+}
+
+// Steps in after one named call of the reading.
+class SteppingScreen : public ForwardingScreen {
+  public:
+    using ForwardingScreen::ForwardingScreen;
+
+    std::string after;
+    std::function<void()> step;
+    std::optional<HWND> foreground;  // stands in for the foreground window when set
+
+    HWND GetForegroundWindow() override {
+        const HWND window = foreground ? *foreground : ForwardingScreen::GetForegroundWindow();
+        stepAfter("GetForegroundWindow");
+        return window;
+    }
+    bool GetClientRect(HWND w, platform::RECT& r) override {
+        const bool result = ForwardingScreen::GetClientRect(w, r);
+        stepAfter("GetClientRect");
+        return result;
+    }
+    bool ClientToScreen(HWND w, POINT& p) override {
+        const bool result = ForwardingScreen::ClientToScreen(w, p);
+        stepAfter("ClientToScreen");
+        return result;
+    }
+    platform::HDC GetDC(HWND w) override {
+        const platform::HDC result = ForwardingScreen::GetDC(w);
+        stepAfter("GetDC");
+        return result;
+    }
+
+  private:
+    void stepAfter(const char* call) {
+        if (after == call && step) {
+            std::exchange(step, nullptr)();
+        }
+    }
+};
+
+TEST_F(NoWindowManager, AWindowDestroyedDuringAReadingReadsAsFailedCallsRead) {
+    const Geometry client{100, 80, 200, 160};
+    // Gone before its size is known: no client area. Gone later: the size stands, and the copy
+    // gives nothing but the invalid colour (no bitmap) or black.
+    const std::u16string zeros(32, u'0');
+    struct Case {
+        const char* after;
+        Reading expected;
+    } cases[] = {
+        {"GetForegroundWindow", {lines(50, 100, 0, 0, u""), 0, 0}},
+        {"GetClientRect", {lines(50, 100, 200, 160, zeros), 200, 160}},
+        {"GetDC", {lines(50, 100, 200, 160, zeros), 200, 160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        const xcb_window_t window = focusedWindow(client, stripes());
+        SteppingScreen stepping(*screen_);
+        stepping.after = c.after;
+        stepping.step = [&] { fixture_->destroy(window); };
+        EXPECT_EQ(read(stepping, Preset, POINT{50, 100}), c.expected);
+        expectNothingAlive();
+    }
+    // The screen is as good as before.
+    focusedWindow(client, stripes());
+    EXPECT_EQ(read(*screen_, Preset, POINT{50, 100}),
+              expectedAt(showing({{client, stripes()}}), client, Preset, POINT{50, 100}));
+}
+
+TEST_F(NoWindowManager, AnUnmappedWindowReadsAsAWindowWithNoClientArea) {
+    const xcb_window_t window = focusedWindow(Geometry{100, 80, 200, 160}, stripes());
+    fixture_->iconify(window);
+    fixture_->warpPointer(300, 200);
+    SteppingScreen stepping(*screen_);
+    stepping.foreground = HWND{window};
+    // Without a client origin the cursor is the point.
+    EXPECT_EQ(read(stepping, Preset, POINT{50, 100}), (Reading{lines(50, 100, 0, 0, u""), 0, 0}));
+    EXPECT_EQ(read(stepping, Mouse, POINT{}), (Reading{lines(300, 200, 0, 0, u""), 0, 0}));
+    expectNothingAlive();
+}
+
+TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
+    const Geometry before{100, 80, 200, 160};
+    const Geometry after{ScreenWidth - 150, 300, 200, 160};
+    const xcb_window_t window = focusedWindow(before, stripes());
+    SteppingScreen stepping(*screen_);
+    stepping.after = "ClientToScreen";
+    stepping.step = [&] { fixture_->move(window, after.x, after.y); };
+    EXPECT_EQ(read(stepping, Preset, POINT{170, 100}),
+              expectedAt(showing({{after, stripes()}}), after, Preset, POINT{170, 100}));
+    expectNothingAlive();
+}
+
+TEST_F(NoWindowManager, CopiesThroughSharedMemoryOrPlainRequestsAlike) {
+    const Geometry client{100, 80, 200, 160};
+    focusedWindow(client, stripes());
+    const Reading expected =
+        expectedAt(showing({{client, stripes()}}), client, Preset, POINT{50, 100});
+    for (const bool sharedMemory : {true, false}) {
+        SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "GetImage");
+        {
+            const auto screen = X11Screen::connect(display().c_str(), {sharedMemory});
+            EXPECT_EQ(screen->usesSharedMemory(), sharedMemory);
+            EXPECT_EQ(read(*screen, Preset, POINT{50, 100}), expected);
+            const auto segments = sharedSegmentsOfThisProcess();
+            ASSERT_EQ(segments.size(), sharedMemory ? 1u : 0u);
+            if (sharedMemory) {
+                // Private to this user, and already marked to go with the last detach.
+                EXPECT_EQ(segments[0].mode & 0777, 0600u);
+                EXPECT_NE(segments[0].mode & SHM_DEST, 0u);
+            }
+        }
+        EXPECT_TRUE(sharedSegmentsOfThisProcess().empty());
+    }
+}
+
+TEST_F(NoWindowManager, AThousandReadingsGiveEverythingBack) {
+    const Geometry client{100, 80, 320, 240};
+    focusedWindow(client, stripes());
+    const Reading expected =
+        expectedAt(showing({{client, stripes()}}), client, Preset, POINT{50, 100});
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(read(*screen_, Preset, POINT{50, 100}), expected);
+    }
+    const std::size_t before = allocatedBytes();
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(read(*screen_, Preset, POINT{50, 100}), expected);
+    }
+    // A few kilobytes of slack for the test's own bookkeeping; a leak per reading would be
+    // a bitmap's 300 KB a time.
+    EXPECT_LT(allocatedBytes(), before + 16 * 1024);
+    expectNothingAlive();
+    EXPECT_EQ(sharedSegmentsOfThisProcess().size(), 1u);
+}
+
+// DISPLAY set or unset for the length of a scope.
+class DisplayVariable {
+  public:
+    explicit DisplayVariable(const char* value) {
+        if (const char* old = std::getenv("DISPLAY")) {
+            saved_ = old;
+        }
+        value ? setenv("DISPLAY", value, 1) : unsetenv("DISPLAY");
+    }
+    ~DisplayVariable() { saved_ ? setenv("DISPLAY", saved_->c_str(), 1) : unsetenv("DISPLAY"); }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+std::string connectionError(const char* name) {
+    try {
+        X11Screen::connect(name);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "connected";
+}
+
+// A display number nobody serves here.
+std::string unusedDisplay() {
+    for (int number = 60000;; ++number) {
+        struct stat info;
+        if (stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &info) != 0) {
+            return ":" + std::to_string(number);
+        }
+    }
+}
+
+TEST(X11ScreenConnect, FailsWithOneClearLine) {
+    const std::string unused = unusedDisplay();
+    {
+        const DisplayVariable display(nullptr);
+        EXPECT_EQ(connectionError(nullptr), "no X display: DISPLAY is not set");
+        EXPECT_EQ(connectionError(""), "no X display: DISPLAY is not set");
+        EXPECT_EQ(connectionError(unused.c_str()), "cannot open X display \"" + unused + "\"");
+    }
+    {
+        const DisplayVariable display(unused.c_str());
+        EXPECT_EQ(connectionError(nullptr), "cannot open X display \"" + unused + "\"");
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing::x11

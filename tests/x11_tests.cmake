@@ -1,0 +1,31 @@
+# The X11 screen against real X servers that the tests start themselves (Xvfb, and openbox where a
+# window manager matters), with fixture windows of known pixels.
+if(NOT TARGET tarnwick_x11)
+  return()
+endif()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TARNWICK_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
+
+add_library(tarnwick_x11_test_support STATIC
+  support/x11/x_server.cpp
+  support/x11/fixture_display.cpp
+  support/x11/reading_oracle.cpp)
+target_link_libraries(tarnwick_x11_test_support PUBLIC tarnwick_test_support
+                      PkgConfig::TARNWICK_TEST_XCB PRIVATE tarnwick_warnings)
+
+add_executable(x11_fixture_window support/x11/fixture_window_main.cpp)
+target_link_libraries(x11_fixture_window PRIVATE tarnwick_x11_test_support tarnwick_warnings)
+
+foreach(name x11_screen_test x11_wm_test x11_depth_test)
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+    continue()
+  endif()
+  tarnwick_add_test(${name} SOURCES ${name}.cpp LIBS tarnwick_x11 tarnwick_x11_test_support
+                    LABELS x11)
+endforeach()
+if(TARGET x11_wm_test)
+target_compile_definitions(x11_wm_test PRIVATE
+                           TARNWICK_FIXTURE_WINDOW="$<TARGET_FILE:x11_fixture_window>")
+add_dependencies(x11_wm_test x11_fixture_window)
+endif()
