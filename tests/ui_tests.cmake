@@ -3,3 +3,11 @@ tarnwick_add_test(ui_texts_test SOURCES ui_texts_test.cpp LIBS tarnwick_ui tarnw
                   LABELS ui)
 tarnwick_add_test(ui_form_test SOURCES ui_form_test.cpp LIBS tarnwick_ui tarnwick_test_support
                   LABELS ui)
+
+# The text forms under libFuzzer; needs clang (the fuzz preset).
+option(TARNWICK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(TARNWICK_FUZZ)
+  add_executable(ui_texts_fuzz ui_texts_fuzz.cpp)
+  target_link_libraries(ui_texts_fuzz PRIVATE tarnwick_ui tarnwick_warnings)
+  target_link_options(ui_texts_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
