@@ -11,3 +11,10 @@ for preset in default sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+# The text forms under libFuzzer for a bounded time: no crash, no undefined behaviour.
+cmake --preset fuzz -DTARNWICK_WERROR=ON
+cmake --build --preset fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build/fuzz/tests/ui_texts_fuzz -max_total_time=30 -artifact_prefix=build/fuzz/ "$corpus"
