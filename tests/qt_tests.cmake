@@ -12,4 +12,12 @@ if(TARGET tarnwick_ui_qt)
   set_tests_properties(qt_window_test PROPERTIES
     LABELS "qt;x11"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARNWICK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR};${TARNWICK_QT_LSAN}")
+  # The same window on a denser screen.
+  add_test(NAME qt_window_dense_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
+                   $<TARGET_FILE:qt_window_test> --gtest_color=no
+                   --gtest_filter=QtWindow.GrowsOnADenserScreen)
+  set_tests_properties(qt_window_dense_test PROPERTIES
+    LABELS "qt;x11"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=144;${TARNWICK_QT_LSAN}")
 endif()

@@ -105,6 +105,22 @@ TEST_F(QtWindow, BuildsEveryElementAtItsTableGeometry) {
     EXPECT_EQ(window.element(ElementId::Timer1), nullptr);
 }
 
+// Run by the dense-screen test with QT_FONT_DPI=144: 10 twips per pixel, everything larger.
+TEST_F(QtWindow, GrowsOnADenserScreen) {
+    if (window.screen()->logicalDotsPerInchX() != 144) {
+        GTEST_SKIP() << "needs a 144 dpi screen";
+    }
+    EXPECT_EQ(window.twipsPerPixelX(), 10);
+    EXPECT_EQ(window.twipsPerPixelY(), 10);
+    showAndActivate();
+    EXPECT_EQ(window.size(), QSize(992, 867));
+    EXPECT_EQ(window.element(ElementId::CommandStop)->geometry(), QRect(828, 804, 158, 62));
+    EXPECT_EQ(window.element(ElementId::TextSigns)->geometry(), QRect(12, 24, 938, 650));
+    window.setText(ElementId::Label3, u"");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.text(ElementId::Label3).empty(); }, 4000));
+    EXPECT_EQ(window.text(ElementId::Label3), u" Twips Per Pixel X: 10");
+}
+
 TEST_F(QtWindow, StartsWithTheTableTextsAndSettings) {
     EXPECT_EQ(widget<QLabel>(ElementId::LabelMouse)->text(), "/ Por Mouse \\");
     EXPECT_EQ(widget<QLabel>(ElementId::LabelFixed)->text(), "/ Predefinido \\");

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::ui::qt {
