@@ -175,44 +175,6 @@ TEST_F(NoWindowManager, ReadsTheWindowOnTopWhereItCoversTheForegroundWindow) {
     expectNothingAlive();
 }
 
-// Steps in after one named call of the reading.
-class SteppingScreen : public ForwardingScreen {
-  public:
-    using ForwardingScreen::ForwardingScreen;
-
-    std::string after;
-    std::function<void()> step;
-    std::optional<HWND> foreground;  // stands in for the foreground window when set
-
-    HWND GetForegroundWindow() override {
-        const HWND window = foreground ? *foreground : ForwardingScreen::GetForegroundWindow();
-        stepAfter("GetForegroundWindow");
-        return window;
-    }
-    bool GetClientRect(HWND w, platform::RECT& r) override {
-        const bool result = ForwardingScreen::GetClientRect(w, r);
-        stepAfter("GetClientRect");
-        return result;
-    }
-    bool ClientToScreen(HWND w, POINT& p) override {
-        const bool result = ForwardingScreen::ClientToScreen(w, p);
-        stepAfter("ClientToScreen");
-        return result;
-    }
-    platform::HDC GetDC(HWND w) override {
-        const platform::HDC result = ForwardingScreen::GetDC(w);
-        stepAfter("GetDC");
-        return result;
-    }
-
-  private:
-    void stepAfter(const char* call) {
-        if (after == call && step) {
-            std::exchange(step, nullptr)();
-        }
-    }
-};
-
 TEST_F(NoWindowManager, AWindowDestroyedDuringAReadingReadsAsFailedCallsRead) {
     const Geometry client{100, 80, 200, 160};
     // Gone before its size is known: no client area. Gone later: the size stands, and the copy

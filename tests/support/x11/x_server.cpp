@@ -96,6 +96,35 @@ bool windowManagerRunning(const std::string& display) {
     return running;
 }
 
+// Maps a probe window until the window manager has put it on the screen: a manager that has just
+// claimed the screen may still drop the first map requests while it starts.
+bool windowManagerMapsWindows(const std::string& display) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    bool mapped = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        for (int attempt = 0; attempt < 100 && !mapped; ++attempt) {
+            if (attempt % 10 == 0) {
+                xcb_unmap_window(connection, probe);
+                xcb_map_window(connection, probe);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, probe), nullptr),
+                &std::free);
+            mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        }
+        xcb_destroy_window(connection, probe);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+    return mapped;
+}
+
 }  // namespace
 
 XServer::XServer(Options options) {
@@ -153,7 +182,7 @@ XServer::XServer(Options options) {
         for (int attempt = 0; attempt < 200 && !windowManagerRunning(display_); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (!windowManagerRunning(display_)) {
+        if (!windowManagerRunning(display_) || !windowManagerMapsWindows(display_)) {
             const std::string log = readFile(logDirectory_ + "/openbox.log");
             stop();
             throw std::runtime_error("openbox did not start:\n" + log);

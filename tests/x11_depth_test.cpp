@@ -1,0 +1,143 @@
+// The X11 screen on servers of different visuals: 24- and 16-bit TrueColor, 8-bit PseudoColor
+// (where the capture goes through a palette built from the colormap), and a server without
+// MIT-SHM.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/module_capture_visual.h"
+#include "platform/screen_objects.h"
+#include "platform/x11/x11_screen.h"
+#include "support/x11/fixture_display.h"
+#include "support/x11/forwarding_screen.h"
+#include "support/x11/reading_oracle.h"
+#include "support/x11/x_server.h"
+
+namespace tarnwick::testing::x11 {
+namespace {
+
+using platform::HWND;
+using platform::POINT;
+using platform::x11::X11Screen;
+
+struct ServerKind {
+    const char* name;
+    const char* screen;
+    std::vector<std::string> extraArguments;
+    bool paletteDisplay;
+    bool sharedMemory;
+};
+
+const ServerKind Kinds[] = {
+    {"TrueColor24", "640x480x24", {}, false, true},
+    {"TrueColor16", "640x480x16", {}, false, true},
+    {"PseudoColor8", "640x480x8", {}, true, true},
+    {"WithoutSharedMemory", "640x480x24", {"-extension", "MIT-SHM"}, false, false},
+};
+
+// Counts the palette calls of a reading.
+class PaletteWatch : public ForwardingScreen {
+  public:
+    using ForwardingScreen::ForwardingScreen;
+
+    int created = 0;
+    int realized = 0;
+    std::uint32_t systemEntries = 0;
+
+    platform::HPALETTE CreatePalette(const platform::LOGPALETTE256& palette) override {
+        ++created;
+        return ForwardingScreen::CreatePalette(palette);
+    }
+    std::uint32_t RealizePalette(platform::HDC dc) override {
+        ++realized;
+        return ForwardingScreen::RealizePalette(dc);
+    }
+    std::uint32_t GetSystemPaletteEntries(platform::HDC dc, std::uint32_t start,
+                                          std::uint32_t count,
+                                          platform::PALETTEENTRY* entries) override {
+        systemEntries = ForwardingScreen::GetSystemPaletteEntries(dc, start, count, entries);
+        return systemEntries;
+    }
+};
+
+class OnVisual : public ::testing::TestWithParam<ServerKind> {};
+
+TEST_P(OnVisual, ReadsTheColoursTheServerShows) {
+    const ServerKind& kind = GetParam();
+    const XServer server(XServer::Options{
+        .screen = kind.screen, .windowManager = false, .extraArguments = kind.extraArguments});
+    FixtureDisplay fixture(server.display());
+    const auto screen = X11Screen::connect(server.display().c_str());
+    EXPECT_EQ(screen->usesSharedMemory(), kind.sharedMemory);
+
+    // Partly off the right edge, so that the black of the off-screen part is read too.
+    const Geometry client{500, 60, 200, 160};
+    const xcb_window_t window = fixture.createWindow(client, stripes());
+    fixture.focus(window);
+    const Pattern shown = screenShowing(640, 480, {{client, stripes()}});
+
+    PaletteWatch watch(*screen);
+    for (const POINT point : {POINT{50, 100}, POINT{5, 5}, POINT{130, 40}, POINT{160, 150}}) {
+        SCOPED_TRACE(::testing::Message() << "point " << point.x << "," << point.y);
+        EXPECT_EQ(read(watch, -1, point), expectedReading(shown, client, -1, point));
+    }
+    // Readings only compare colours; the values themselves must be the ones shown, too.
+    {
+        const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+            *screen, HWND{window}, -1, 0, 0, client.width, client.height);
+        platform::MemoryDC memory(*screen, {});
+        platform::SelectedBitmap selected(*screen, memory.get(), platform::HBITMAP{image.Handle()});
+        for (const std::int32_t y : {0, 7, 159}) {
+            for (const std::int32_t x : {0, 1, 3, 6, 9, 139, 140, 199}) {
+                EXPECT_EQ(screen->GetPixel(memory.get(), x, y), shown(client.x + x, client.y + y))
+                    << "at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(watch.created, kind.paletteDisplay ? 4 : 0);
+    EXPECT_EQ(watch.realized, kind.paletteDisplay ? 4 : 0);
+    EXPECT_EQ(watch.systemEntries, kind.paletteDisplay ? 256u : 0u);
+    EXPECT_EQ(screen->liveObjects(), X11Screen::LiveObjects{});
+}
+
+TEST_P(OnVisual, ReportsAPaletteOnlyOnA256EntryPseudoColorVisual) {
+    const ServerKind& kind = GetParam();
+    const XServer server(XServer::Options{
+        .screen = kind.screen, .windowManager = false, .extraArguments = kind.extraArguments});
+    FixtureDisplay fixture(server.display());
+    const auto screen = X11Screen::connect(server.display().c_str());
+    const std::uint32_t pixels[] = {fixture.pixelOf(Red), fixture.pixelOf(Yellow),
+                                    fixture.pixelOf(White)};
+
+    const platform::WindowDC dc(*screen, HWND{}, platform::WindowDC::Area::Client);
+    const std::int32_t caps = screen->GetDeviceCaps(dc.get(), platform::RASTERCAPS);
+    EXPECT_EQ((caps & platform::RC_PALETTE) != 0, kind.paletteDisplay);
+    EXPECT_EQ(screen->GetDeviceCaps(dc.get(), platform::SIZEPALETTE),
+              kind.paletteDisplay ? 256 : 0);
+
+    platform::PALETTEENTRY entries[256];
+    const std::uint32_t copied = screen->GetSystemPaletteEntries(dc.get(), 0, 256, entries);
+    ASSERT_EQ(copied, kind.paletteDisplay ? 256u : 0u);
+    if (kind.paletteDisplay) {
+        // The system palette is the default colormap, where the fixture's colours were allocated.
+        const platform::PALETTEENTRY& red = entries[pixels[0]];
+        const platform::PALETTEENTRY& yellow = entries[pixels[1]];
+        const platform::PALETTEENTRY& white = entries[pixels[2]];
+        EXPECT_EQ((std::array{red.peRed, red.peGreen, red.peBlue}),
+                  (std::array<std::uint8_t, 3>{255, 0, 0}));
+        EXPECT_EQ((std::array{yellow.peRed, yellow.peGreen, yellow.peBlue}),
+                  (std::array<std::uint8_t, 3>{255, 255, 0}));
+        EXPECT_EQ((std::array{white.peRed, white.peGreen, white.peBlue}),
+                  (std::array<std::uint8_t, 3>{255, 255, 255}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OnVisual, ::testing::ValuesIn(Kinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnwick::testing::x11

@@ -1,0 +1,188 @@
+// The X11 screen under openbox: the active window comes from the window manager, and the window
+// sits in a frame that is not part of its client area.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "capture/module_capture_visual.h"
+#include "platform/screen_objects.h"
+#include "platform/x11/x11_screen.h"
+#include "support/x11/fixture_display.h"
+#include "support/x11/forwarding_screen.h"
+#include "support/x11/reading_oracle.h"
+#include "support/x11/x_server.h"
+
+extern char** environ;
+
+namespace tarnwick::testing::x11 {
+namespace {
+
+using platform::HWND;
+using platform::POINT;
+using platform::RECT;
+using platform::x11::X11Screen;
+
+constexpr std::int32_t ScreenWidth = 1280;
+constexpr std::int32_t ScreenHeight = 1024;
+constexpr std::int16_t Preset = -1;
+constexpr std::int16_t Mouse = 0;
+
+class UnderOpenbox : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<XServer>(
+            XServer::Options{.windowManager = true, .extraArguments = {}});
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        fixture_.emplace(server_->display());
+        screen_ = X11Screen::connect(server_->display().c_str());
+    }
+
+    // Reads the active window at the worked points, in both modes, and compares each reading
+    // with the model of a client area at `origin` that shows `pattern`.
+    void expectWorkedPoints(POINT origin, std::int32_t width, std::int32_t height,
+                            const Pattern& pattern) {
+        const Geometry client{origin.x, origin.y, width, height};
+        const Pattern shown = screenShowing(ScreenWidth, ScreenHeight, {{client, pattern}});
+        const POINT points[] = {{50, 100}, {5, 5},  {90, 90}, {0, 0}, {width - 1, height - 1},
+                                {-40, 10}, {17, 33}};
+        for (const POINT point : points) {
+            SCOPED_TRACE(::testing::Message() << "point " << point.x << "," << point.y);
+            EXPECT_EQ(read(*screen_, Preset, point), expectedReading(shown, client, Preset, point));
+            const POINT cursor{origin.x + point.x, origin.y + point.y};
+            fixture_->warpPointer(cursor.x, cursor.y);
+            EXPECT_EQ(read(*screen_, Mouse, {}), expectedReading(shown, client, Mouse, cursor));
+        }
+    }
+
+    static inline std::unique_ptr<XServer> server_;
+    std::optional<FixtureDisplay> fixture_;
+    std::unique_ptr<X11Screen> screen_;
+};
+
+TEST_F(UnderOpenbox, ReadsTheActiveWindowWithoutItsFrame) {
+    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const POINT origin = fixture_->clientOrigin(window);
+    const Geometry frame = fixture_->frameOf(window);
+    // The frame adds a title bar above the client area.
+    ASSERT_GT(origin.y, frame.y);
+
+    EXPECT_EQ(screen_->GetForegroundWindow(), HWND{window});
+    RECT rect;
+    EXPECT_TRUE(screen_->GetClientRect(HWND{window}, rect));
+    EXPECT_EQ((std::array{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array{0, 0, 320, 240}));
+    POINT topLeft;
+    EXPECT_TRUE(screen_->ClientToScreen(HWND{window}, topLeft));
+    EXPECT_EQ((std::array{topLeft.x, topLeft.y}), (std::array{origin.x, origin.y}));
+
+    expectWorkedPoints(origin, 320, 240, stripes());
+    EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
+}
+
+TEST_F(UnderOpenbox, TheWholeWindowContextIsTheFrame) {
+    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 120, 90}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const POINT origin = fixture_->clientOrigin(window);
+    const Geometry frame = fixture_->frameOf(window);
+    {
+        const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+            *screen_, HWND{window}, 0, 0, 0, frame.width, frame.height);
+        platform::MemoryDC memory(*screen_, {});
+        platform::SelectedBitmap selected(*screen_, memory.get(),
+                                          platform::HBITMAP{image.Handle()});
+        for (const POINT point : {POINT{0, 0}, POINT{119, 0}, POINT{40, 50}, POINT{119, 89}}) {
+            EXPECT_EQ(screen_->GetPixel(memory.get(), origin.x - frame.x + point.x,
+                                        origin.y - frame.y + point.y),
+                      stripes()(point.x, point.y));
+        }
+    }
+    EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
+}
+
+// The fixture program: a window of another process, closed when its standard input closes.
+class FixtureProgram {
+  public:
+    FixtureProgram(const std::string& display, std::int32_t width, std::int32_t height) {
+        int input[2];
+        int output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) {
+            throw std::runtime_error("no pipes for the fixture program");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        const std::string widthText = std::to_string(width);
+        const std::string heightText = std::to_string(height);
+        char* argv[] = {const_cast<char*>(TARNWICK_FIXTURE_WINDOW),
+                        const_cast<char*>(widthText.c_str()), const_cast<char*>(heightText.c_str()),
+                        nullptr};
+        setenv("DISPLAY", display.c_str(), 1);
+        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(output[1]);
+        input_ = input[1];
+        if (failed != 0) {
+            close(output[0]);
+            throw std::runtime_error("cannot start the fixture program");
+        }
+        FILE* lines = fdopen(output[0], "r");
+        unsigned id = 0;
+        if (lines == nullptr || std::fscanf(lines, "%u", &id) != 1) {
+            throw std::runtime_error("the fixture program gave no window");
+        }
+        std::fclose(lines);
+        window_ = id;
+    }
+    ~FixtureProgram() {
+        close(input_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+
+    xcb_window_t window() const { return window_; }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    xcb_window_t window_ = 0;
+};
+
+TEST_F(UnderOpenbox, ReadsAWindowOfAnotherProgram) {
+    const FixtureProgram program(server_->display(), 240, 180);
+    ASSERT_TRUE(fixture_->waitUntilActive(program.window()));
+    EXPECT_EQ(screen_->GetForegroundWindow(), HWND{program.window()});
+    expectWorkedPoints(fixture_->clientOrigin(program.window()), 240, 180, stripes());
+}
+
+TEST_F(UnderOpenbox, AnIconifiedWindowReadsAsAWindowWithNoClientArea) {
+    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    fixture_->iconify(window);
+    EXPECT_NE(screen_->GetForegroundWindow(), HWND{window});
+
+    SteppingScreen iconified(*screen_);
+    iconified.foreground = HWND{window};
+    EXPECT_EQ(read(iconified, Preset, POINT{50, 100}), (Reading{lines(50, 100, 0, 0, u""), 0, 0}));
+    EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
+}
+
+}  // namespace
+}  // namespace tarnwick::testing::x11
