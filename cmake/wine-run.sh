@@ -15,6 +15,7 @@ fi
   { echo "wine-run.sh: DISPLAY is not set; run under tests/support/with_x_server.sh" >&2; exit 2; }
 command -v wine >/dev/null || { echo "wine-run.sh: wine is not installed" >&2; exit 2; }
 
+prefix=$(realpath -m "$prefix")  # wine takes absolute prefixes only
 export WINEPREFIX=$prefix
 export WINEARCH=win32
 export WINEDEBUG=-all
