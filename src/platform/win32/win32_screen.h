@@ -1,0 +1,84 @@
+#pragma once
+
+// The Screen over the real user32, gdi32 and oleaut32 calls of a 32-bit Windows program. Our
+// handles carry the Windows handle values (and a picture reference the interface pointer), which
+// fit in 32 bits there.
+
+#include <cstddef>
+#include <map>
+
+#include "platform/win32/windows_api.h"
+// After the Windows headers, so that their constants stand.
+#include "platform/screen.h"
+#include "platform/win32/win32_objects.h"
+
+namespace tarnwick::platform::win32 {
+
+// Every operation forwards to its Windows namesake and returns what that returns. Besides, the
+// screen keeps an owner for each context, bitmap, palette and picture reference it handed out
+// until the matching release call: liveObjects() counts them, and whatever is still out when the
+// screen goes is released then.
+class Win32Screen : public Screen {
+  public:
+    Win32Screen() = default;
+    Win32Screen(const Win32Screen&) = delete;
+    Win32Screen& operator=(const Win32Screen&) = delete;
+    ~Win32Screen() override = default;
+
+    struct LiveObjects {
+        std::size_t contexts = 0;
+        std::size_t bitmaps = 0;  // made here and not yet deleted or handed to a picture
+        std::size_t palettes = 0;
+        std::size_t pictures = 0;  // references handed out and not yet released
+        friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
+    };
+    LiveObjects liveObjects() const;
+
+    HWND GetForegroundWindow() override;
+    bool GetClientRect(HWND window, RECT& rect) override;
+    bool ClientToScreen(HWND window, POINT& point) override;
+    bool GetCursorPos(POINT& point) override;
+
+    HDC GetDC(HWND window) override;
+    HDC GetWindowDC(HWND window) override;
+    bool ReleaseDC(HWND window, HDC dc) override;
+
+    HDC CreateCompatibleDC(HDC dc) override;
+    bool DeleteDC(HDC dc) override;
+    HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height) override;
+    HBITMAP SelectObject(HDC dc, HBITMAP bitmap) override;
+    // Fails, and keeps the bitmap, while it is selected into a context.
+    bool DeleteObject(HBITMAP bitmap) override;
+
+    bool BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
+                std::uint32_t rasterOperation) override;
+    COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override;
+
+    std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;
+    std::uint32_t GetSystemPaletteEntries(HDC dc, std::uint32_t start, std::uint32_t count,
+                                          PALETTEENTRY* entries) override;
+    HPALETTE CreatePalette(const LOGPALETTE256& palette) override;
+    HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool forceBackground) override;
+    std::uint32_t RealizePalette(HDC dc) override;
+    bool DeleteObject(HPALETTE palette) override;
+
+    // OleCreatePictureIndirect; with `own` the bitmap passes from this screen to the picture.
+    PictureRef OleCreatePictureIndirect(const PICTDESC& description, const GUID& riid,
+                                        bool own) override;
+    PictureRef QueryInterface(PictureRef picture, const GUID& riid) override;
+    std::uint32_t Release(PictureRef picture) override;
+    // The Handle property read through the picture's dispatch interface; 0 when it cannot be read.
+    std::uint32_t GetPictureHandle(PictureRef picture) override;
+
+  private:
+    // Declared so that they go in this order: contexts first (which deselects whatever is in
+    // them), then picture references (which may delete their bitmaps), then bitmaps and palettes.
+    std::map<std::uint32_t, UniquePalette> palettes_;
+    std::map<std::uint32_t, UniqueBitmap> bitmaps_;
+    std::multimap<std::uint32_t, UniqueComRef> pictures_;
+    std::map<std::uint32_t, UniqueMemoryDC> memoryDCs_;
+    std::map<std::uint32_t, UniqueWindowDC> windowDCs_;
+};
+
+}  // namespace tarnwick::platform::win32

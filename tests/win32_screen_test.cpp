@@ -1,0 +1,360 @@
+// The Win32 screen against real windows of this process, painted with known pixels and brought
+// to the foreground. What the reading should give is taken from the in-memory screen holding the
+// same pixels, so every case checks the real calls against the reading's own rules.
+#include "platform/win32/win32_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "capture/module_capture_visual.h"
+#include "reading/module_main.h"
+#include "reading/text.h"
+#include "support/memory_screen.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using ModuleMain::ScanStartColor;
+using ModuleMain::TakeReading;
+using platform::RGB;
+using platform::win32::UniqueWindow;
+using platform::win32::Win32Screen;
+using Paint = std::function<COLORREF(std::int32_t, std::int32_t)>;
+
+constexpr std::int32_t ClientWidth = 200;
+constexpr std::int32_t ClientHeight = 150;
+constexpr ::POINT WindowPosition{120, 90};
+
+// Handles the messages that have arrived, then waits for more until `done` or the time is up.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// A framed top-level window whose client area shows exactly the pixels it is given.
+class FixtureWindow {
+  public:
+    FixtureWindow() {
+        static const ATOM windowClass = [] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = &FixtureWindow::procedure;
+            windowClass.hInstance = ::GetModuleHandleW(nullptr);
+            windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+            windowClass.lpszClassName = L"TarnwickFixture";
+            return ::RegisterClassW(&windowClass);
+        }();
+        constexpr DWORD style = WS_OVERLAPPEDWINDOW;
+        ::RECT frame{0, 0, ClientWidth, ClientHeight};
+        ::AdjustWindowRect(&frame, style, FALSE);
+        window_ = UniqueWindow(
+            ::CreateWindowExW(0, MAKEINTATOM(windowClass), L"Fixture", style, WindowPosition.x,
+                              WindowPosition.y, frame.right - frame.left, frame.bottom - frame.top,
+                              nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+        ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        ::ShowWindow(window_.get(), SW_SHOW);
+    }
+
+    ::HWND get() const { return window_.get(); }
+    platform::HWND handle() const {
+        return platform::HWND{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(get()))};
+    }
+    const FakeWindow& pixels() const { return pixels_; }
+    void destroy() { window_.close(); }
+
+    // Shows the pattern and waits until it is on the screen and the window is in the foreground.
+    void paint(const Paint& paint) {
+        pixels_ = FakeWindow::painted(ClientWidth, ClientHeight, paint);
+        // A device-independent bitmap holds blue in the low byte, a COLORREF red.
+        dib_.resize(pixels_.pixels.size());
+        for (std::size_t i = 0; i < dib_.size(); ++i) {
+            const COLORREF c = pixels_.pixels[i];
+            dib_[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        }
+        ::InvalidateRect(get(), nullptr, FALSE);
+        ::UpdateWindow(get());
+        ::SetForegroundWindow(get());
+        ASSERT_TRUE(
+            pumpUntil([&] { return ::GetForegroundWindow() == get(); }, std::chrono::seconds(10)))
+            << "the fixture window did not come to the foreground";
+        ::POINT origin{0, 0};
+        ::ClientToScreen(get(), &origin);
+        pixels_.origin = {origin.x, origin.y};
+    }
+
+  private:
+    static LRESULT CALLBACK procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<FixtureWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message == WM_PAINT) {
+            PAINTSTRUCT paint;
+            const ::HDC dc = ::BeginPaint(window, &paint);
+            self->paintInto(dc);
+            ::EndPaint(window, &paint);
+            return 0;
+        }
+        if (message == WM_ERASEBKGND) {
+            return 1;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    void paintInto(::HDC dc) const {
+        if (dib_.empty()) {
+            return;
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = ClientWidth;
+        info.bmiHeader.biHeight = -ClientHeight;  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        ::SetDIBitsToDevice(dc, 0, 0, ClientWidth, ClientHeight, 0, 0, 0, ClientHeight, dib_.data(),
+                            &info, DIB_RGB_COLORS);
+    }
+
+    UniqueWindow window_;
+    FakeWindow pixels_;
+    std::vector<std::uint32_t> dib_;
+};
+
+struct Reading {
+    std::u16string text;
+    std::int32_t width = -7;
+    std::int32_t height = -7;
+
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+void PrintTo(const Reading& reading, std::ostream* out) {
+    *out << '"' << std::string(reading.text.begin(), reading.text.end()) << "\" " << reading.width
+         << " x " << reading.height;
+}
+
+Reading read(platform::Screen& screen, bool mouse, ::POINT point) {
+    Reading reading;
+    const std::int16_t fixedPoint = mouse ? 0 : -1;
+    reading.text = TakeReading(screen, fixedPoint, point.x, point.y, reading.width, reading.height);
+    return reading;
+}
+
+// In mouse mode the cursor is put at the point, in the fixture's client coordinates.
+Reading readReal(platform::Screen& screen, const FixtureWindow& fixture, bool mouse,
+                 ::POINT point) {
+    if (mouse) {
+        ::SetCursorPos(fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y);
+    }
+    return read(screen, mouse, point);
+}
+
+// What the same pixels give over the in-memory screen.
+Reading readExpected(const FixtureWindow& fixture, bool mouse, ::POINT point) {
+    MemoryScreen memory;
+    const platform::HWND window = memory.addWindow(fixture.pixels());
+    memory.setForeground(window);
+    memory.setCursor({fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y});
+    return read(memory, mouse, point);
+}
+
+class Win32ScreenTest : public ::testing::Test {
+  protected:
+    FixtureWindow fixture;
+    Win32Screen screen;
+
+    void TearDown() override { EXPECT_EQ(screen.liveObjects(), Win32Screen::LiveObjects{}); }
+};
+
+constexpr COLORREF Grey = RGB(0x40, 0x40, 0x40);
+constexpr COLORREF Red = RGB(0xFF, 0, 0);
+constexpr COLORREF Blue = RGB(0, 0, 0xFF);
+
+TEST_F(Win32ScreenTest, ReadingsGiveTheLinesThePixelsImply) {
+    struct Pattern {
+        const char* name;
+        Paint paint;
+    };
+    const std::vector<Pattern> patterns{
+        {"one colour", [](auto, auto) { return Grey; }},
+        {"the scans' start colour", [](auto, auto) { return ScanStartColor; }},
+        {"columns alternating every pixel", [](auto x, auto) { return x % 2 ? Red : Blue; }},
+        {"rows in bands of three", [](auto, auto y) { return y / 3 % 2 ? Red : Grey; }},
+        {"a gradient", [](auto x, auto y) { return RGB(x, y, 7); }},
+        {"a checkerboard of five", [](auto x, auto y) { return (x / 5 + y / 5) % 2 ? Red : Blue; }},
+    };
+    const std::vector<::POINT> points{{50, 100}, {5, 5},   {0, 0},     {-40, 10},
+                                      {90, 90},  {199, 3}, {150, 149}, {250, 300}};
+    for (const Pattern& pattern : patterns) {
+        fixture.paint(pattern.paint);
+        for (const ::POINT point : points) {
+            for (const bool mouse : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << pattern.name << " at (" << point.x << ", "
+                                                  << point.y << ")" << (mouse ? " by mouse" : ""));
+                EXPECT_EQ(readReal(screen, fixture, mouse, point),
+                          readExpected(fixture, mouse, point));
+            }
+        }
+    }
+}
+
+TEST_F(Win32ScreenTest, OneColourReadsAsWorkedOut) {
+    fixture.paint([](auto, auto) { return Grey; });
+    const std::u16string signs(32, u'0');
+    EXPECT_EQ(
+        readReal(screen, fixture, true, {50, 100}),
+        (Reading{u"IfVisual:50,100," + signs + u"\r\nIfVisualForcingSizing:50,100,200,150," + signs,
+                 ClientWidth, ClientHeight}));
+}
+
+TEST_F(Win32ScreenTest, ClientOriginAndCopyExcludeTheFrame) {
+    fixture.paint([](auto x, auto y) { return RGB(x, y, 7); });
+    ::RECT frame;
+    ::GetWindowRect(fixture.get(), &frame);
+    platform::POINT origin;
+    ASSERT_TRUE(screen.ClientToScreen(fixture.handle(), origin));
+    EXPECT_GT(origin.y, frame.top) << "the caption lies above the client area";
+    EXPECT_GE(origin.x, frame.left);
+
+    platform::RECT client;
+    ASSERT_TRUE(screen.GetClientRect(fixture.handle(), client));
+    EXPECT_EQ(client.right, ClientWidth);
+    EXPECT_EQ(client.bottom, ClientHeight);
+
+    const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+        screen, fixture.handle(), -1, 0, 0, ClientWidth, ClientHeight);
+    ASSERT_NE(image.Handle(), 0u);
+    EXPECT_EQ(image.palette(), platform::HPALETTE{}) << "a true-colour display needs no palette";
+    const platform::HDC dc = screen.CreateCompatibleDC({});
+    const platform::HBITMAP previous = screen.SelectObject(dc, platform::HBITMAP{image.Handle()});
+    ASSERT_TRUE(previous) << "the capture left its bitmap selected somewhere";
+    const struct {
+        std::int32_t x, y;
+        COLORREF expected;
+    } reads[] = {
+        {0, 0, RGB(0, 0, 7)},
+        {ClientWidth - 1, ClientHeight - 1, RGB(ClientWidth - 1, ClientHeight - 1, 7)},
+        {17, 23, RGB(17, 23, 7)},
+        {ClientWidth, 0, CLR_INVALID},
+        {0, ClientHeight, CLR_INVALID},
+        {-1, 0, CLR_INVALID},
+        {0, -1, CLR_INVALID},
+    };
+    for (const auto& r : reads) {
+        EXPECT_EQ(screen.GetPixel(dc, r.x, r.y), r.expected) << "at (" << r.x << ", " << r.y << ")";
+    }
+    screen.SelectObject(dc, previous);
+    screen.DeleteDC(dc);
+}
+
+// Destroys the foreground window right after handing it out.
+class VanishingScreen : public Win32Screen {
+  public:
+    explicit VanishingScreen(FixtureWindow& fixture) : fixture_(fixture) {}
+    platform::HWND GetForegroundWindow() override {
+        const platform::HWND window = Win32Screen::GetForegroundWindow();
+        fixture_.destroy();
+        return window;
+    }
+
+  private:
+    FixtureWindow& fixture_;
+};
+
+TEST_F(Win32ScreenTest, WindowDestroyedAfterTheForegroundTestReadsAsEmptyArea) {
+    fixture.paint([](auto, auto) { return Red; });
+    for (const bool mouse : {false, true}) {
+        FixtureWindow window;
+        window.paint([](auto, auto) { return Red; });
+        ::POINT cursor;
+        ::GetCursorPos(&cursor);
+        VanishingScreen vanishing(window);
+        const ::POINT point = mouse ? cursor : ::POINT{50, 100};
+        const std::u16string at = toText(point.x) + u"," + toText(point.y) + u",";
+        EXPECT_EQ(
+            read(vanishing, mouse, {50, 100}),
+            (Reading{u"IfVisual:" + at + u"\r\nIfVisualForcingSizing:" + at + u"0,0,", 0, 0}));
+        EXPECT_EQ(vanishing.liveObjects(), Win32Screen::LiveObjects{});
+    }
+}
+
+// Remembers every context, bitmap and palette it made, to ask Windows about them afterwards.
+class RememberingScreen : public Win32Screen {
+  public:
+    platform::HDC CreateCompatibleDC(platform::HDC dc) override {
+        return remember(Win32Screen::CreateCompatibleDC(dc));
+    }
+    platform::HBITMAP CreateCompatibleBitmap(platform::HDC dc, std::int32_t width,
+                                             std::int32_t height) override {
+        return remember(Win32Screen::CreateCompatibleBitmap(dc, width, height));
+    }
+    platform::HPALETTE CreatePalette(const platform::LOGPALETTE256& palette) override {
+        return remember(Win32Screen::CreatePalette(palette));
+    }
+
+    // Made objects that Windows still knows.
+    std::vector<std::uint32_t> stillThere() {
+        std::vector<std::uint32_t> alive;
+        for (const std::uint32_t handle : made_) {
+            if (::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(handle))) !=
+                0) {
+                alive.push_back(handle);
+            }
+        }
+        made_.clear();
+        return alive;
+    }
+
+  private:
+    template <class Handle>
+    Handle remember(Handle handle) {
+        made_.push_back(handle.value);
+        return handle;
+    }
+
+    std::vector<std::uint32_t> made_;
+};
+
+TEST_F(Win32ScreenTest, TenThousandReadingsLeaveNothingBehind) {
+    fixture.paint([](auto x, auto y) { return (x / 5 + y / 5) % 2 ? Red : Blue; });
+    RememberingScreen remembering;
+    {
+        // The check itself sees a bitmap that is still there.
+        const platform::HDC screenDC = remembering.GetDC({});
+        const platform::HBITMAP bitmap = remembering.CreateCompatibleBitmap(screenDC, 4, 4);
+        remembering.ReleaseDC({}, screenDC);
+        EXPECT_EQ(remembering.stillThere(), std::vector<std::uint32_t>{bitmap.value});
+        remembering.DeleteObject(bitmap);
+    }
+    const Reading expected = readExpected(fixture, false, {50, 100});
+    for (int i = 0; i < 10'000; ++i) {
+        const Reading reading = read(remembering, false, {50, 100});
+        if (reading != expected || remembering.liveObjects() != Win32Screen::LiveObjects{}) {
+            ADD_FAILURE() << "reading " << i << " went wrong";
+            EXPECT_EQ(reading, expected);
+            EXPECT_EQ(remembering.liveObjects(), Win32Screen::LiveObjects{});
+            break;
+        }
+        if (const auto alive = remembering.stillThere(); !alive.empty()) {
+            ADD_FAILURE() << "reading " << i << " left " << alive.size() << " GDI objects";
+            break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
