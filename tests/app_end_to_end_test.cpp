@@ -1,5 +1,5 @@
-// The real program on its own X server with openbox, driven by xdotool: in mouse mode over a
-// fixture window of known pixels, its log holds the lines those pixels imply; the lines come back
+// The real program on its own X server with openbox, driven by xdotool as an operator would: over
+// a fixture window of known pixels its logs hold exactly the lines those pixels imply, read back
 // through the clipboard. Without an X display it says so in one line and fails.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
@@ -53,21 +54,57 @@ void xdotool(const QStringList& arguments) {
     run("xdotool", arguments);
 }
 
-QString lines(const QString& point, const QString& signs) {
-    return "IfVisual:" + point + signs + "\nIfVisualForcingSizing:" + point + "200,150," + signs +
-           "\n";
+// Where to click, in pixels of the operator window at 96 dpi.
+constexpr const char* LabelMouse[] = {"56", "16"};
+constexpr const char* LabelFixed[] = {"168", "16"};
+constexpr const char* TextSigns[] = {"300", "250"};  // inside FrameMouse
+constexpr const char* TextX[] = {"148", "81"};       // inside FrameFixed
+constexpr const char* TextY[] = {"268", "81"};
+constexpr const char* TextSigns2[] = {"300", "250"};  // inside FrameFixed
+constexpr const char* CommandStop[] = {"604", "556"};
+
+// Not --sync: xdotool would wait for a motion that never comes when the pointer is there already.
+// The server handles the move before the click all the same.
+void click(const QString& window, const char* const (&at)[2]) {
+    xdotool({"mousemove", "--window", window, at[0], at[1], "click", "1"});
 }
 
-// Clicks into the shown log box at (x, y) of the window and copies its text through the
-// clipboard, with the breaks as plain line feeds.
-QString copyLog(const QString& window, const char* x, const char* y) {
+// The two rule lines that a reading of the fixture at `point` gives.
+QStringList fixtureLines(const QString& point, const QString& signs) {
+    return {"IfVisual:" + point + signs, "IfVisualForcingSizing:" + point + "200,150," + signs};
+}
+
+// Copies the text of the log box at `at` through the clipboard, with the breaks as plain line
+// feeds. The timer must be stopped, or a tick would read the operator window meanwhile.
+QString copyLog(const QString& window, const char* const (&at)[2]) {
     xdotool({"windowactivate", "--sync", window});
-    xdotool({"mousemove", "--sync", "--window", window, x, y, "click", "1"});
+    click(window, at);
     xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
     QTest::qWait(300);
     QString log = run("xclip", {"-o", "-selection", "clipboard"});
     log.remove('\r');
     return log;
+}
+
+// Every reading in the log is either the fixture's at the expected point or one of the operator
+// window itself, which was in the foreground for a moment while the test clicked into it; at least
+// one is the fixture's.
+void expectOnlyReadings(const QString& log, const QStringList& fixture, const QString& ownSize) {
+    const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size() % 2, 0) << log.toStdString();
+    int fixtureReadings = 0;
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        if (lines.mid(i, 2) == fixture) {
+            ++fixtureReadings;
+            continue;
+        }
+        const QRegularExpression own("^IfVisualForcingSizing:-?\\d+,-?\\d+," + ownSize +
+                                     ",[/0-4]*$");
+        EXPECT_TRUE(lines[i].startsWith("IfVisual:") && own.match(lines[i + 1]).hasMatch())
+            << "unexpected reading: " << lines[i].toStdString() << " / "
+            << lines[i + 1].toStdString();
+    }
+    EXPECT_GE(fixtureReadings, 1) << log.toStdString();
 }
 
 class Program : public ::testing::Test {
@@ -85,44 +122,81 @@ class Program : public ::testing::Test {
     QProcess tarnwick;
 };
 
-TEST_F(Program, ReadsTheForegroundWindowInBothModes) {
+// An operator's session: a reading by mouse, Stop, a preset reading, a blank Y, Start again and
+// back to the mouse page.
+TEST_F(Program, ReadsTheForegroundWindowAsAnOperatorDrivesIt) {
     tarnwick.start(program, {});
     ASSERT_TRUE(tarnwick.waitForStarted());
     const QString window =
         run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarnwick$"})
             .split('\n')
             .front();
-    // LabelMouse is at (16, 8), 81 x 17 pixels.
-    xdotool({"mousemove", "--sync", "--window", window, "40", "16", "click", "1"});
+    const QString geometry = run("xdotool", {"getwindowgeometry", window});
+    const QString ownSize = QRegularExpression("Geometry: (\\d+)x(\\d+)")
+                                .match(geometry)
+                                .captured(0)
+                                .mid(10)
+                                .replace('x', ',');
+    ASSERT_EQ(ownSize, "661,578") << geometry.toStdString();
 
     StripedWindow fixture;
     fixture.move(800, 300);
     fixture.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
     const QString fixtureId = QString::number(fixture.winId());
-    xdotool({"windowactivate", "--sync", fixtureId});
+    auto readFixtureFor = [&](int milliseconds) {
+        xdotool({"windowactivate", "--sync", fixtureId});
+        QTest::qWait(milliseconds);
+    };
+
+    // Mouse mode at (50, 100): column 50 is one colour; along row 100 from column 18 the first
+    // group sees two changes, every later one four.
+    click(window, LabelMouse);
     xdotool({"mousemove", "--sync", "--window", fixtureId, "50", "100"});
-    // Two full intervals: at least one tick sees the fixture in the foreground.
-    QTest::qWait(4500);
+    readFixtureFor(4500);  // two full intervals: at least one tick sees the fixture
+    click(window, CommandStop);
+    const QString mouseLog = copyLog(window, TextSigns);
+    expectOnlyReadings(mouseLog, fixtureLines("50,100,", QString(16, '0') + "2" + QString(15, '4')),
+                       ownSize);
 
-    // Column 50 is one colour; along row 100 from column 18 the first group sees two changes, every
-    // later one four.
-    const QString signs = QString(16, '0') + "2" + QString(15, '4');
-    const QString mouseLog = copyLog(window, "300", "300");
-    EXPECT_TRUE(mouseLog.contains(lines("50,100,", signs))) << mouseLog.toStdString();
+    // Stopped: nothing more is logged, whichever window is in the foreground.
+    readFixtureFor(2500);
+    EXPECT_EQ(copyLog(window, TextSigns), mouseLog);
 
-    // Preset mode: LabelFixed at (120, 8); TextX and TextY inside FrameFixed at (8, 32).
-    xdotool({"mousemove", "--sync", "--window", window, "150", "16", "click", "1"});
-    xdotool({"mousemove", "--sync", "--window", window, "140", "82", "click", "1"});
+    // Preset mode at (120, 40): row 40 from column 88, a multiple of 4, then four changes per
+    // group.
+    click(window, CommandStop);  // Start
+    click(window, LabelFixed);
+    click(window, TextX);
     xdotool({"type", "120"});
-    xdotool({"mousemove", "--sync", "--window", window, "260", "82", "click", "1"});
+    click(window, TextY);
     xdotool({"type", "40"});
-    xdotool({"windowactivate", "--sync", fixtureId});
-    QTest::qWait(4500);
-    // Row 40 from column 88: the first pixel, then four changes in every group.
-    const QString presetSigns = QString(16, '0') + "0" + QString(15, '4');
-    const QString presetLog = copyLog(window, "300", "250");
-    EXPECT_TRUE(presetLog.contains(lines("120,40,", presetSigns))) << presetLog.toStdString();
+    readFixtureFor(4500);
+    click(window, CommandStop);
+    const QString presetLog = copyLog(window, TextSigns2);
+    expectOnlyReadings(presetLog, fixtureLines("120,40,", QString(17, '0') + QString(15, '4')),
+                       ownSize);
+
+    // A blank Y reads nothing.
+    click(window, TextY);
+    xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+    click(window, CommandStop);
+    readFixtureFor(4500);
+    click(window, CommandStop);
+    EXPECT_EQ(copyLog(window, TextSigns2), presetLog);
+
+    // Back on the mouse page the mouse log goes on from where it was; the preset log stays.
+    click(window, LabelMouse);
+    click(window, CommandStop);
+    xdotool({"mousemove", "--sync", "--window", fixtureId, "20", "30"});
+    readFixtureFor(4500);
+    click(window, CommandStop);
+    const QString mouseLogAgain = copyLog(window, TextSigns);
+    EXPECT_TRUE(mouseLogAgain.startsWith(mouseLog)) << mouseLogAgain.toStdString();
+    expectOnlyReadings(mouseLogAgain.mid(mouseLog.size()),
+                       fixtureLines("20,30,", QString(17, '0') + QString(12, '4')), ownSize);
+    click(window, LabelFixed);
+    EXPECT_EQ(copyLog(window, TextSigns2), presetLog);
     EXPECT_EQ(tarnwick.state(), QProcess::Running);
 }
 
