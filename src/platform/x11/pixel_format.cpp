@@ -1,7 +1,12 @@
 #include "platform/x11/pixel_format.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwick::platform::x11 {
 
@@ -54,13 +59,46 @@ bool isCommonLayout(const PixelFormat& format) {
            format.greenMask == 0x00FF00 && format.blueMask == 0x0000FF;
 }
 
+std::uint32_t loadPixel(const std::uint8_t* row, std::uint32_t x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * std::size_t{x}, 4);
+    return pixel;
+}
+
+std::uint32_t swapRedAndBlue(std::uint32_t pixel) {
+    return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time, written past the cache: the copy is read back only at the few points a
+// reading scans, and stores that first fetch their lines would double the memory traffic.
 void convertCommonRow(const std::uint8_t* source, COLORREF* destination, std::uint32_t width) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, source + 4 * std::size_t{x}, 4);
-        destination[x] = (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+    std::uint32_t x = 0;
+    for (; x < width && reinterpret_cast<std::uintptr_t>(destination + x) % 16 != 0; ++x) {
+        destination[x] = swapRedAndBlue(loadPixel(source, x));
+    }
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i middle = _mm_set1_epi32(0xFF00);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * std::size_t{x}));
+        const __m128i colours =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(pixels, low), 16),
+                                      _mm_and_si128(pixels, middle)),
+                         _mm_and_si128(_mm_srli_epi32(pixels, 16), low));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(destination + x), colours);
+    }
+    for (; x < width; ++x) {
+        destination[x] = swapRedAndBlue(loadPixel(source, x));
     }
 }
+#else
+void convertCommonRow(const std::uint8_t* source, COLORREF* destination, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+        destination[x] = swapRedAndBlue(loadPixel(source, x));
+    }
+}
+#endif
 
 }  // namespace
 

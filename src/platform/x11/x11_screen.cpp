@@ -62,6 +62,9 @@ inline constexpr std::uint32_t FirstHandle = 16;
 inline constexpr std::uint64_t MaxBitmapPixels = std::uint64_t{1} << 26;
 // Shared segments grow in these steps so that windows of similar sizes share one.
 inline constexpr std::size_t SegmentGranule = std::size_t{1} << 20;
+// Rows are fetched in bands of about this many bytes: small enough to be converted while still in
+// the cache, large enough that the requests cost little.
+inline constexpr std::size_t BandBytes = std::size_t{256} << 10;
 
 // Rows of COLORREF pixels whose contents are not initialised until a copy writes them.
 struct PixelBuffer {
@@ -276,7 +279,9 @@ struct X11Screen::State {
         return true;
     }
 
-    // Fetches the root's area into `destination` (rows `destinationStride` pixels apart).
+    // Fetches the root's area into `destination` (rows `destinationStride` pixels apart). The area
+    // is asked for in bands, all requests sent at once, so that the server copies the next band
+    // while this process converts the last one.
     bool fetch(Span columns, Span rows, COLORREF* destination, std::size_t destinationStride) {
         if (!format.supported()) {
             return false;
@@ -288,37 +293,77 @@ struct X11Screen::State {
         const auto width = static_cast<std::uint32_t>(columns.length());
         const auto height = static_cast<std::uint32_t>(rows.length());
         const std::size_t stride = format.stride(width);
-        const std::size_t bytes = stride * height;
+        const auto bandRows =
+            static_cast<std::uint32_t>(std::clamp<std::size_t>(BandBytes / stride, 1, height));
         const auto x = static_cast<std::int16_t>(columns.first);
-        const auto y = static_cast<std::int16_t>(rows.first);
-        const auto w = static_cast<std::uint16_t>(width);
-        const auto h = static_cast<std::uint16_t>(height);
+        auto bandTop = [&](std::uint32_t top) {
+            return static_cast<std::int16_t>(rows.first + top);
+        };
+        auto convert = [&](const std::uint8_t* image, std::uint32_t top, std::uint32_t count) {
+            convertImage(format, colours, image, stride, destination + top * destinationStride,
+                         destinationStride, width, count);
+        };
 
+        if (sharedMemory && !segmentOf(stride * height)) {
+            // Typically a display on another machine: plain requests from now on.
+            sharedMemory = false;
+        }
         if (sharedMemory) {
-            if (segmentOf(bytes)) {
-                const auto image =
-                    waitFor(connection, xcb_shm_get_image_reply,
-                            xcb_shm_get_image(connection, root, x, y, w, h, ~0u,
-                                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0));
-                if (image && image->size >= bytes) {
-                    convertImage(format, colours, static_cast<const std::uint8_t*>(segment.address),
-                                 stride, destination, destinationStride, width, height);
+            const auto* base = static_cast<const std::uint8_t*>(segment.address);
+            const bool complete = inBands(
+                height, bandRows,
+                [&](std::uint32_t top, std::uint32_t count) {
+                    return xcb_shm_get_image(
+                        connection, root, x, bandTop(top), static_cast<std::uint16_t>(width),
+                        static_cast<std::uint16_t>(count), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                        segment.id, static_cast<std::uint32_t>(top * stride));
+                },
+                [&](xcb_shm_get_image_cookie_t cookie, std::uint32_t top, std::uint32_t count) {
+                    const auto image = waitFor(connection, xcb_shm_get_image_reply, cookie);
+                    if (!image || image->size < stride * count) {
+                        return false;
+                    }
+                    convert(base + top * stride, top, count);
                     return true;
-                }
-            } else {
-                // Typically a display on another machine: plain requests from now on.
-                sharedMemory = false;
+                });
+            if (complete) {
+                return true;
             }
         }
-        const auto image =
-            waitFor(connection, xcb_get_image_reply,
-                    xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, w, h, ~0u));
-        if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < bytes) {
-            return false;
+        return inBands(
+            height, bandRows,
+            [&](std::uint32_t top, std::uint32_t count) {
+                return xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, bandTop(top),
+                                     static_cast<std::uint16_t>(width),
+                                     static_cast<std::uint16_t>(count), ~0u);
+            },
+            [&](xcb_get_image_cookie_t cookie, std::uint32_t top, std::uint32_t count) {
+                const auto image = waitFor(connection, xcb_get_image_reply, cookie);
+                if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) <
+                                  stride * count) {
+                    return false;
+                }
+                convert(xcb_get_image_data(image.get()), top, count);
+                return true;
+            });
+    }
+
+    // Sends one request per band of rows, then collects every reply in order (each one, so that
+    // none is left unread); true when all bands came.
+    template <class Request, class Collect>
+    static bool inBands(std::uint32_t height, std::uint32_t bandRows, Request request,
+                        Collect collect) {
+        std::vector<decltype(request(0u, 0u))> cookies;
+        for (std::uint32_t top = 0; top < height; top += bandRows) {
+            cookies.push_back(request(top, std::min(bandRows, height - top)));
         }
-        convertImage(format, colours, xcb_get_image_data(image.get()), stride, destination,
-                     destinationStride, width, height);
-        return true;
+        bool complete = true;
+        std::uint32_t top = 0;
+        for (const auto& cookie : cookies) {
+            complete = collect(cookie, top, std::min(bandRows, height - top)) && complete;
+            top += bandRows;
+        }
+        return complete;
     }
 
     // The colours of `count` colormap entries from `first`.
@@ -474,9 +519,12 @@ bool X11Screen::usesSharedMemory() const {
 
 HWND X11Screen::GetForegroundWindow() {
     State& s = *state_;
-    const auto property = waitFor(
-        s.connection, xcb_get_property_reply,
-        xcb_get_property(s.connection, 0, s.root, s.netActiveWindow, XCB_ATOM_WINDOW, 0, 1));
+    // Both asked at once: one round trip whichever answer decides.
+    const auto propertyCookie =
+        xcb_get_property(s.connection, 0, s.root, s.netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    const auto focusCookie = xcb_get_input_focus(s.connection);
+    const auto property = waitFor(s.connection, xcb_get_property_reply, propertyCookie);
+    const auto focus = waitFor(s.connection, xcb_get_input_focus_reply, focusCookie);
     if (property && property->type == XCB_ATOM_WINDOW && property->format == 32 &&
         xcb_get_property_value_length(property.get()) >= 4) {
         xcb_window_t active;
@@ -485,8 +533,6 @@ HWND X11Screen::GetForegroundWindow() {
             return HWND{active};
         }
     }
-    const auto focus =
-        waitFor(s.connection, xcb_get_input_focus_reply, xcb_get_input_focus(s.connection));
     if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
         focus->focus == s.root) {
         return {};
