@@ -51,22 +51,10 @@ std::uint32_t readPixel(const std::uint8_t* at, std::uint32_t bytes, bool msbFir
     return value;
 }
 
-// The usual 24- and 32-bit layout on a little-endian host, done without per-pixel branching so
-// that a whole screen converts at memory speed.
-bool isCommonLayout(const PixelFormat& format) {
-    return !format.indexed && format.bitsPerPixel == 32 && !format.mostSignificantByteFirst &&
-           std::endian::native == std::endian::little && format.redMask == 0xFF0000 &&
-           format.greenMask == 0x00FF00 && format.blueMask == 0x0000FF;
-}
-
 std::uint32_t loadPixel(const std::uint8_t* row, std::uint32_t x) {
     std::uint32_t pixel;
     std::memcpy(&pixel, row + 4 * std::size_t{x}, 4);
     return pixel;
-}
-
-std::uint32_t swapRedAndBlue(std::uint32_t pixel) {
-    return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
 }
 
 #if defined(__SSE2__)
@@ -75,7 +63,7 @@ std::uint32_t swapRedAndBlue(std::uint32_t pixel) {
 void convertCommonRow(const std::uint8_t* source, COLORREF* destination, std::uint32_t width) {
     std::uint32_t x = 0;
     for (; x < width && reinterpret_cast<std::uintptr_t>(destination + x) % 16 != 0; ++x) {
-        destination[x] = swapRedAndBlue(loadPixel(source, x));
+        destination[x] = colourOfCommonPixel(loadPixel(source, x));
     }
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i middle = _mm_set1_epi32(0xFF00);
@@ -89,18 +77,24 @@ void convertCommonRow(const std::uint8_t* source, COLORREF* destination, std::ui
         _mm_stream_si128(reinterpret_cast<__m128i*>(destination + x), colours);
     }
     for (; x < width; ++x) {
-        destination[x] = swapRedAndBlue(loadPixel(source, x));
+        destination[x] = colourOfCommonPixel(loadPixel(source, x));
     }
 }
 #else
 void convertCommonRow(const std::uint8_t* source, COLORREF* destination, std::uint32_t width) {
     for (std::uint32_t x = 0; x < width; ++x) {
-        destination[x] = swapRedAndBlue(loadPixel(source, x));
+        destination[x] = colourOfCommonPixel(loadPixel(source, x));
     }
 }
 #endif
 
 }  // namespace
+
+bool PixelFormat::isCommonLayout() const {
+    return !indexed && bitsPerPixel == 32 && !mostSignificantByteFirst &&
+           std::endian::native == std::endian::little && redMask == 0xFF0000 &&
+           greenMask == 0x00FF00 && blueMask == 0x0000FF;
+}
 
 bool PixelFormat::supported() const {
     return bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
@@ -115,7 +109,7 @@ std::size_t PixelFormat::stride(std::uint32_t width) const {
 void convertImage(const PixelFormat& format, const std::vector<COLORREF>& colormap,
                   const std::uint8_t* source, std::size_t sourceStride, COLORREF* destination,
                   std::size_t destinationStride, std::uint32_t width, std::uint32_t height) {
-    if (isCommonLayout(format)) {
+    if (format.isCommonLayout()) {
         for (std::uint32_t y = 0; y < height; ++y) {
             convertCommonRow(source + y * sourceStride, destination + y * destinationStride, width);
         }

@@ -66,10 +66,23 @@ inline constexpr std::size_t SegmentGranule = std::size_t{1} << 20;
 // the cache, large enough that the requests cost little.
 inline constexpr std::size_t BandBytes = std::size_t{256} << 10;
 
-// Rows of COLORREF pixels whose contents are not initialised until a copy writes them.
+// A System V segment that the server has attached as well.
+struct Segment {
+    xcb_shm_seg_t id = 0;
+    void* address = nullptr;
+    std::size_t size = 0;
+};
+
+// A bitmap's pixels, not initialised until a copy writes them: on the heap, or in a shared
+// segment that the server writes into directly.
 struct PixelBuffer {
-    std::unique_ptr<COLORREF[]> pixels;
-    std::size_t capacity = 0;
+    std::unique_ptr<COLORREF[]> heap;
+    Segment segment;
+    std::size_t capacity = 0;  // pixels
+
+    COLORREF* pixels() const {
+        return segment.address != nullptr ? static_cast<COLORREF*>(segment.address) : heap.get();
+    }
 };
 
 struct Bitmap {
@@ -122,11 +135,11 @@ struct X11Screen::State {
     xcb_atom_t wmState = XCB_ATOM_NONE;
 
     bool sharedMemory = false;
-    struct Segment {
-        xcb_shm_seg_t id = 0;
-        void* address = nullptr;
-        std::size_t size = 0;
-    } segment;
+    // On the usual TrueColor servers a bitmap holds the server's own pixels, read as COLORREF
+    // one at a time by GetPixel: a copy is then the server's alone, with no pass over it here.
+    bool serverPixels = false;
+    // The segment copies go through when they cannot go straight into a bitmap.
+    Segment segment;
 
     std::uint32_t nextHandle = FirstHandle;
     std::unordered_map<std::uint32_t, DeviceContext> contexts;
@@ -138,7 +151,11 @@ struct X11Screen::State {
     PixelBuffer spare;
 
     ~State() {
-        releaseSegment();
+        release(spare);
+        for (auto& entry : bitmaps) {
+            release(entry.second.storage);
+        }
+        detach(segment);
         if (connection != nullptr) {
             xcb_disconnect(connection);
         }
@@ -236,25 +253,21 @@ struct X11Screen::State {
 
     // --- copies ---------------------------------------------------------------------------------
 
-    void releaseSegment() {
-        if (segment.address == nullptr) {
+    void detach(Segment& shared) {
+        if (shared.address == nullptr) {
             return;
         }
         if (connection != nullptr) {
-            succeeded(connection, xcb_shm_detach_checked(connection, segment.id));
+            succeeded(connection, xcb_shm_detach_checked(connection, shared.id));
         }
-        shmdt(segment.address);
-        segment = {};
+        shmdt(shared.address);
+        shared = {};
     }
 
-    // A shared segment of at least `size` bytes that the server has attached. The segment is
-    // marked for removal as soon as the server holds it, so it goes away with the last detach
-    // whatever happens to either process.
-    bool segmentOf(std::size_t size) {
-        if (segment.address != nullptr && segment.size >= size) {
-            return true;
-        }
-        releaseSegment();
+    // A new segment of at least `size` bytes that the server has attached. It is marked for
+    // removal as soon as the server holds it, so it goes away with the last detach whatever
+    // happens to either process.
+    bool attach(std::size_t size, Segment& shared) {
         const std::size_t rounded = (size + SegmentGranule - 1) / SegmentGranule * SegmentGranule;
         const int shmid = shmget(IPC_PRIVATE, rounded, IPC_CREAT | 0600);
         if (shmid == -1) {
@@ -273,16 +286,29 @@ struct X11Screen::State {
         shmctl(shmid, IPC_RMID, nullptr);
         if (!attached) {
             shmdt(address);
+            // Typically a display on another machine: plain requests from now on.
+            sharedMemory = false;
             return false;
         }
-        segment = Segment{id, address, rounded};
+        shared = Segment{id, address, rounded};
         return true;
     }
 
-    // Fetches the root's area into `destination` (rows `destinationStride` pixels apart). The area
-    // is asked for in bands, all requests sent at once, so that the server copies the next band
-    // while this process converts the last one.
-    bool fetch(Span columns, Span rows, COLORREF* destination, std::size_t destinationStride) {
+    // The transfer segment, grown to `size` bytes when it is smaller.
+    bool segmentOf(std::size_t size) {
+        if (segment.address != nullptr && segment.size >= size) {
+            return true;
+        }
+        detach(segment);
+        return attach(size, segment);
+    }
+
+    // Fetches the root's area into `destination` (rows `destinationStride` pixels apart), or,
+    // when `direct` is given, has the server write it straight into that segment at
+    // `destination`. The area is asked for in bands, all requests sent at once, so that the
+    // server copies the next band while this process converts the last one.
+    bool fetch(Span columns, Span rows, COLORREF* destination, std::size_t destinationStride,
+               const Segment* direct) {
         if (!format.supported()) {
             return false;
         }
@@ -293,37 +319,53 @@ struct X11Screen::State {
         const auto width = static_cast<std::uint32_t>(columns.length());
         const auto height = static_cast<std::uint32_t>(rows.length());
         const std::size_t stride = format.stride(width);
-        const auto bandRows =
-            static_cast<std::uint32_t>(std::clamp<std::size_t>(BandBytes / stride, 1, height));
+        // Straight into a bitmap there is nothing to overlap: one request does.
+        const auto bandRows = direct != nullptr
+                                  ? height
+                                  : static_cast<std::uint32_t>(
+                                        std::clamp<std::size_t>(BandBytes / stride, 1, height));
         const auto x = static_cast<std::int16_t>(columns.first);
         auto bandTop = [&](std::uint32_t top) {
             return static_cast<std::int16_t>(rows.first + top);
         };
         auto convert = [&](const std::uint8_t* image, std::uint32_t top, std::uint32_t count) {
-            convertImage(format, colours, image, stride, destination + top * destinationStride,
-                         destinationStride, width, count);
+            COLORREF* out = destination + top * destinationStride;
+            if (serverPixels) {
+                for (std::uint32_t row = 0; row < count; ++row) {
+                    std::memcpy(out + row * destinationStride, image + row * stride,
+                                std::size_t{width} * 4);
+                }
+            } else {
+                convertImage(format, colours, image, stride, out, destinationStride, width, count);
+            }
         };
 
-        if (sharedMemory && !segmentOf(stride * height)) {
-            // Typically a display on another machine: plain requests from now on.
-            sharedMemory = false;
+        const Segment* shared = direct;
+        std::size_t offset = 0;
+        if (direct != nullptr) {
+            offset = static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(destination) -
+                                              static_cast<std::uint8_t*>(direct->address));
+        } else if (sharedMemory && segmentOf(stride * height)) {
+            shared = &segment;
         }
-        if (sharedMemory) {
-            const auto* base = static_cast<const std::uint8_t*>(segment.address);
+        if (shared != nullptr) {
+            const auto* base = static_cast<const std::uint8_t*>(shared->address) + offset;
             const bool complete = inBands(
                 height, bandRows,
                 [&](std::uint32_t top, std::uint32_t count) {
                     return xcb_shm_get_image(
                         connection, root, x, bandTop(top), static_cast<std::uint16_t>(width),
                         static_cast<std::uint16_t>(count), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                        segment.id, static_cast<std::uint32_t>(top * stride));
+                        shared->id, static_cast<std::uint32_t>(offset + top * stride));
                 },
                 [&](xcb_shm_get_image_cookie_t cookie, std::uint32_t top, std::uint32_t count) {
                     const auto image = waitFor(connection, xcb_shm_get_image_reply, cookie);
                     if (!image || image->size < stride * count) {
                         return false;
                     }
-                    convert(base + top * stride, top, count);
+                    if (direct == nullptr) {
+                        convert(base + top * stride, top, count);
+                    }
                     return true;
                 });
             if (complete) {
@@ -388,22 +430,35 @@ struct X11Screen::State {
         return true;
     }
 
-    // Storage for a bitmap's first copy, from the spare when it is large enough.
+    // Storage for a bitmap's first copy, from the spare when it is large enough; a segment of its
+    // own where the server can write the bitmap's pixels itself.
     bool provideStorage(Bitmap& target) {
         const std::size_t needed = static_cast<std::size_t>(target.width) * target.height;
-        if (spare.capacity >= needed && spare.pixels) {
+        if (spare.capacity >= needed && spare.pixels() != nullptr) {
             target.storage = std::exchange(spare, {});
             return true;
         }
-        target.storage.pixels.reset(new (std::nothrow) COLORREF[std::max<std::size_t>(needed, 1)]);
-        target.storage.capacity = target.storage.pixels ? needed : 0;
-        return target.storage.pixels != nullptr;
+        PixelBuffer& storage = target.storage;
+        const std::size_t bytes = std::max<std::size_t>(needed, 1) * sizeof(COLORREF);
+        if (serverPixels && sharedMemory && attach(bytes, storage.segment)) {
+            storage.capacity = storage.segment.size / sizeof(COLORREF);
+            return true;
+        }
+        storage.heap.reset(new (std::nothrow) COLORREF[std::max<std::size_t>(needed, 1)]);
+        storage.capacity = storage.heap ? needed : 0;
+        return storage.heap != nullptr;
+    }
+
+    void release(PixelBuffer& storage) {
+        detach(storage.segment);
+        storage = {};
     }
 
     void recycle(PixelBuffer storage) {
         if (storage.capacity > spare.capacity) {
-            spare = std::move(storage);
+            std::swap(storage, spare);
         }
+        release(storage);
     }
 };
 
@@ -477,6 +532,7 @@ std::unique_ptr<X11Screen> X11Screen::connect(const char* displayName, Options o
             break;
         }
     }
+    state->serverPixels = format.isCommonLayout();
     if (!visualFound) {
         throw std::runtime_error("X display \"" + name + "\" does not describe its root visual");
     }
@@ -719,11 +775,11 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
         Span{columns.first + shiftX, columns.last + shiftX}.clipped(0, s.rootWidth);
     const Span rootRows = Span{rows.first + shiftY, rows.last + shiftY}.clipped(0, s.rootHeight);
 
-    const bool firstCopy = bitmap->storage.pixels == nullptr;
+    const bool firstCopy = bitmap->storage.pixels() == nullptr;
     if (firstCopy && !s.provideStorage(*bitmap)) {
         return false;
     }
-    COLORREF* pixels = bitmap->storage.pixels.get();
+    COLORREF* pixels = bitmap->storage.pixels();
     const auto stride = static_cast<std::size_t>(bitmap->width);
     const bool wholeBitmap = columns.length() == bitmap->width && rows.length() == bitmap->height;
     if (firstCopy && !wholeBitmap) {
@@ -743,7 +799,12 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
     }
     COLORREF* first = pixels + static_cast<std::size_t>(rootRows.first - shiftY) * stride +
                       static_cast<std::size_t>(rootColumns.first - shiftX);
-    if (!s.fetch(rootColumns, rootRows, first, stride)) {
+    // Whole rows of a bitmap in a segment are the layout the server writes.
+    const Segment* direct = bitmap->storage.segment.address != nullptr && s.sharedMemory &&
+                                    rootColumns.length() == bitmap->width
+                                ? &bitmap->storage.segment
+                                : nullptr;
+    if (!s.fetch(rootColumns, rootRows, first, stride, direct)) {
         // Nothing of the screen, but nothing left over from before either.
         for (std::int64_t row = 0; row < rootRows.length(); ++row) {
             std::fill_n(first + static_cast<std::size_t>(row) * stride, rootColumns.length(),
@@ -764,10 +825,12 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
         return CLR_INVALID;
     }
-    if (!bitmap->storage.pixels) {
+    if (bitmap->storage.pixels() == nullptr) {
         return 0;
     }
-    return bitmap->storage.pixels[static_cast<std::size_t>(y) * bitmap->width + x];
+    const COLORREF pixel =
+        bitmap->storage.pixels()[static_cast<std::size_t>(y) * bitmap->width + x];
+    return s.serverPixels ? colourOfCommonPixel(pixel) : pixel;
 }
 
 std::int32_t X11Screen::GetDeviceCaps(HDC dc, std::int32_t index) {
