@@ -1,0 +1,398 @@
+#include "ui/win32/form_window.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace tarnwick::ui::win32 {
+
+using platform::win32::UniqueFont;
+using platform::win32::UniqueWindow;
+
+namespace {
+
+constexpr float TwipsPerInch = 1440;
+constexpr UINT_PTR TimerId = 1;
+// Fixed size: nothing in the window moves or grows with it.
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD WindowExStyle = 0;
+
+std::wstring toWide(std::u16string_view text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// Looks up a user32 function that older Windows versions lack; null where it is missing.
+template <class Function>
+Function user32Function(const char* name) {
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// What Windows has been told the screen has where a window cannot say (older versions, no window).
+UINT systemDpi() {
+    const ::HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+UINT windowDpi(::HWND window) {
+    using GetDpiForWindow = UINT(WINAPI*)(::HWND);
+    static const auto getDpiForWindow = user32Function<GetDpiForWindow>("GetDpiForWindow");
+    const UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
+    return dpi != 0 ? dpi : systemDpi();
+}
+
+::RECT windowRectForClient(std::int32_t width, std::int32_t height, UINT dpi) {
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = user32Function<AdjustForDpi>("AdjustWindowRectExForDpi");
+    ::RECT rect{0, 0, width, height};
+    if (adjustForDpi != nullptr) {
+        adjustForDpi(&rect, WindowStyle, FALSE, WindowExStyle, dpi);
+    } else {
+        ::AdjustWindowRectEx(&rect, WindowStyle, FALSE, WindowExStyle);
+    }
+    return rect;
+}
+
+// The user's message font, at `dpi`.
+UniqueFont makeFont(UINT dpi, bool bold) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    LOGFONTW font{};
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) != 0) {
+        font = metrics.lfMessageFont;
+        font.lfHeight =
+            ::MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi()));
+    } else {
+        font.lfHeight = -::MulDiv(8, static_cast<int>(dpi), 72);
+        ::lstrcpynW(font.lfFaceName, L"MS Shell Dlg 2", LF_FACESIZE);
+    }
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    return UniqueFont(::CreateFontIndirectW(&font));
+}
+
+struct Control {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+Control controlFor(const ElementSpec& spec) {
+    switch (spec.kind) {
+        case ElementKind::Label:
+            // Never wrapped: a bold mode label a pixel wider than its box would show a stray line.
+            return {L"Static", SS_LEFTNOWORDWRAP | SS_NOPREFIX | (spec.clickable ? SS_NOTIFY : 0u),
+                    0};
+        case ElementKind::Frame:
+            return {L"Button", BS_GROUPBOX, 0};
+        case ElementKind::TextBox: {
+            const DWORD lines = spec.multiLine
+                                    ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
+                                    : ES_AUTOHSCROLL;
+            return {L"Edit", WS_TABSTOP | lines, WS_EX_CLIENTEDGE};
+        }
+        case ElementKind::PushButton:
+            return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
+        case ElementKind::Timer:
+            break;
+    }
+    return {nullptr, 0, 0};
+}
+
+// The focusable elements in their focus order.
+std::vector<ElementId> focusOrder() {
+    std::vector<const ElementSpec*> specs;
+    for (const ElementSpec& spec : Elements) {
+        if (spec.focusOrder >= 0) {
+            specs.push_back(&spec);
+        }
+    }
+    std::sort(specs.begin(), specs.end(), [](const ElementSpec* a, const ElementSpec* b) {
+        return a->focusOrder < b->focusOrder;
+    });
+    std::vector<ElementId> order;
+    for (const ElementSpec* spec : specs) {
+        order.push_back(spec->id);
+    }
+    return order;
+}
+
+ATOM registerWindowClass() {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &::DefWindowProcW;
+    windowClass.hInstance = instance;
+    // The program's first icon, where it has one.
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                     ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = WindowClassName;
+    return ::RegisterClassExW(&windowClass);
+}
+
+}  // namespace
+
+FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
+    static const ATOM windowClass = registerWindowClass();
+    if (windowClass == 0) {
+        throw std::runtime_error("cannot register the window class");
+    }
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    window_ = UniqueWindow(::CreateWindowExW(
+        WindowExStyle, WindowClassName, toWide(WindowCaption).c_str(), WindowStyle, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr));
+    if (!window_) {
+        throw std::runtime_error("cannot create the window");
+    }
+    ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
+
+    for (const ElementSpec& spec : Elements) {
+        if (spec.kind == ElementKind::Timer) {
+            continue;
+        }
+        const Control control = controlFor(spec);
+        const ::HWND parent = spec.parent ? element(*spec.parent) : window_.get();
+        const ::HWND created = ::CreateWindowExW(
+            control.exStyle, control.className, toWide(spec.text).c_str(),
+            WS_CHILD | control.style | (spec.hidden ? 0u : WS_VISIBLE), 0, 0, 0, 0, parent,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(index(spec.id) + 1)), instance, nullptr);
+        if (created == nullptr) {
+            throw std::runtime_error("cannot create the control " + std::string(spec.name));
+        }
+        elements_[index(spec.id)] = created;
+    }
+    layout(windowDpi(window_.get()), nullptr);
+    startTimer();
+}
+
+FormWindow::~FormWindow() {
+    // While every member is still there for the messages that destruction sends.
+    window_.close();
+}
+
+LRESULT CALLBACK FormWindow::procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    try {
+        return self->handle(message, wParam, lParam);
+    } catch (...) {
+        // An event that fails ends there, as a tick that overflows does; unwinding through
+        // Windows' own frames is not safe.
+        return 0;
+    }
+}
+
+LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    const ::HWND window = window_.get();
+    switch (message) {
+        case WM_COMMAND:
+            onCommand(wParam);
+            return 0;
+        case WM_TIMER:
+            if (wParam == TimerId) {
+                form_.OnTimerTick();
+                return 0;
+            }
+            break;
+        case WM_SETCURSOR: {
+            const auto over = reinterpret_cast<::HWND>(wParam);
+            if (over == element(ElementId::LabelMouse) || over == element(ElementId::LabelFixed)) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const ::HWND focus = ::GetFocus();
+                if (focus != nullptr && ::IsChild(window, focus)) {
+                    lastFocus_ = focus;
+                }
+            }
+            break;
+        case WM_SETFOCUS:
+            if (lastFocus_ != nullptr && ::IsWindowVisible(lastFocus_)) {
+                ::SetFocus(lastFocus_);
+            } else {
+                ::SetFocus(nullptr);
+                moveFocus(false);
+            }
+            return 0;
+        case WM_DPICHANGED:
+            layout(HIWORD(wParam), reinterpret_cast<const ::RECT*>(lParam));
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void FormWindow::onCommand(WPARAM wParam) {
+    const auto id = static_cast<ElementId>(LOWORD(wParam) - 1);
+    const WORD code = HIWORD(wParam);
+    const bool labelClick = code == STN_CLICKED || code == STN_DBLCLK;
+    if (id == ElementId::LabelMouse && labelClick) {
+        form_.OnChooseMouse();
+    } else if (id == ElementId::LabelFixed && labelClick) {
+        form_.OnChoosePreset();
+    } else if (id == ElementId::CommandStop && code == BN_CLICKED) {
+        form_.OnStartStop();
+    }
+}
+
+void FormWindow::layout(UINT dpi, const ::RECT* suggested) {
+    dpi_ = dpi;
+    const float twipsPerPixel = twipsPerPixelX();
+    for (const ElementSpec& spec : Elements) {
+        if (const ::HWND control = element(spec.id); control != nullptr) {
+            const TwipsRect pixels = twipsToPixels(spec.geometry, twipsPerPixel, twipsPerPixel);
+            ::SetWindowPos(control, nullptr, pixels.left, pixels.top, pixels.width, pixels.height,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+
+    UniqueFont regular = makeFont(dpi, false);
+    UniqueFont bold = makeFont(dpi, true);
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        if (elements_[i] != nullptr) {
+            ::SendMessageW(elements_[i], WM_SETFONT,
+                           reinterpret_cast<WPARAM>(bold_[i] ? bold.get() : regular.get()), TRUE);
+        }
+    }
+    // The controls have let go of the old fonts now.
+    regularFont_ = std::move(regular);
+    boldFont_ = std::move(bold);
+
+    const ::RECT frame = windowRectForClient(twipsToPixels(ClientWidthTwips, twipsPerPixel),
+                                             twipsToPixels(ClientHeightTwips, twipsPerPixel), dpi);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    if (suggested != nullptr) {
+        ::SetWindowPos(window_.get(), nullptr, suggested->left, suggested->top, width, height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        ::SetWindowPos(window_.get(), nullptr, 0, 0, width, height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+bool FormWindow::translate(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) {
+        return false;
+    }
+    if (message.hwnd != window_.get() && !::IsChild(window_.get(), message.hwnd)) {
+        return false;
+    }
+    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) {
+        return false;
+    }
+    moveFocus(::GetKeyState(VK_SHIFT) < 0);
+    return true;
+}
+
+void FormWindow::moveFocus(bool backwards) {
+    static const std::vector<ElementId> order = focusOrder();
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const ::HWND focus = ::GetFocus();
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (element(order[static_cast<std::size_t>(i)]) == focus) {
+            at = i;
+        }
+    }
+    if (at < 0) {
+        at = backwards ? 0 : count - 1;
+    }
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+        const std::ptrdiff_t next = ((at + (backwards ? -step : step)) % count + count) % count;
+        const ::HWND candidate = element(order[static_cast<std::size_t>(next)]);
+        // Hidden with its page, or on no page shown yet.
+        if (::IsWindowVisible(candidate) && ::IsWindowEnabled(candidate)) {
+            ::SetFocus(candidate);
+            if ((::GetWindowLongW(candidate, GWL_STYLE) & ES_MULTILINE) == 0 &&
+                ui::element(order[static_cast<std::size_t>(next)]).kind == ElementKind::TextBox) {
+                ::SendMessageW(candidate, EM_SETSEL, 0, -1);
+            }
+            return;
+        }
+    }
+}
+
+std::u16string FormWindow::text(ElementId id) const {
+    const ::HWND control = element(id);
+    if (control == nullptr) {
+        return {};
+    }
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return std::u16string(text.begin(), text.end());
+}
+
+void FormWindow::setText(ElementId id, const std::u16string& text) {
+    if (const ::HWND control = element(id); control != nullptr) {
+        ::SetWindowTextW(control, toWide(text).c_str());
+    }
+}
+
+void FormWindow::setBold(ElementId id, bool bold) {
+    bold_[index(id)] = bold;
+    if (const ::HWND control = element(id); control != nullptr) {
+        ::SendMessageW(control, WM_SETFONT,
+                       reinterpret_cast<WPARAM>(bold ? boldFont_.get() : regularFont_.get()), TRUE);
+    }
+}
+
+void FormWindow::show(ElementId id) {
+    if (const ::HWND control = element(id); control != nullptr) {
+        ::ShowWindow(control, SW_SHOW);
+    }
+}
+
+void FormWindow::hide(ElementId id) {
+    if (const ::HWND control = element(id); control != nullptr) {
+        ::ShowWindow(control, SW_HIDE);
+    }
+}
+
+bool FormWindow::isShown(ElementId id) const {
+    const ::HWND control = element(id);
+    return control != nullptr && (::GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void FormWindow::startTimer() {
+    // Setting a running timer again starts its interval afresh.
+    timerRunning_ =
+        ::SetTimer(window_.get(), TimerId,
+                   static_cast<UINT>(ui::element(ElementId::Timer1).intervalMs), nullptr) != 0;
+}
+
+void FormWindow::stopTimer() {
+    ::KillTimer(window_.get(), TimerId);
+    timerRunning_ = false;
+}
+
+bool FormWindow::isTimerRunning() const {
+    return timerRunning_;
+}
+
+float FormWindow::twipsPerPixelX() const {
+    return TwipsPerInch / static_cast<float>(dpi_);
+}
+
+float FormWindow::twipsPerPixelY() const {
+    return TwipsPerInch / static_cast<float>(dpi_);
+}
+
+}  // namespace tarnwick::ui::win32

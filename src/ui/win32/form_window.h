@@ -1,0 +1,72 @@
+#pragma once
+
+// The native Win32 front end: the operator window built from the element table, the four events
+// routed to FormTarnwick, and Widgets implemented over the real controls.
+
+#include <array>
+#include <string>
+
+#include "platform/win32/windows_api.h"
+// After the Windows headers, so that their constants stand.
+#include "platform/screen.h"
+#include "platform/win32/win32_objects.h"
+#include "ui/element_table.h"
+#include "ui/form_tarnwick.h"
+#include "ui/widgets.h"
+
+namespace tarnwick::ui::win32 {
+
+// The window class's name, as the form's.
+inline constexpr wchar_t WindowClassName[] = L"FormTarnwick";
+
+class FormWindow final : public Widgets {
+  public:
+    // Creates the window (not yet shown) with every element at its table geometry in pixels of
+    // the window's DPI, in its start state, with Timer1 running. `screen` must outlive the window.
+    // Throws std::runtime_error when Windows refuses to make the window or a control.
+    explicit FormWindow(platform::Screen& screen);
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+    ~FormWindow() override;
+
+    ::HWND window() const { return window_.get(); }
+    // The control built for an element (null for Timer1).
+    ::HWND element(ElementId id) const { return elements_[index(id)]; }
+
+    // For the message loop, before TranslateMessage: Tab and Shift+Tab move the focus through the
+    // focus order, skipping what is on a hidden page. True when the message was used up.
+    bool translate(const MSG& message);
+
+    std::u16string text(ElementId element) const override;
+    void setText(ElementId element, const std::u16string& text) override;
+    void setBold(ElementId element, bool bold) override;
+    void show(ElementId element) override;
+    void hide(ElementId element) override;
+    bool isShown(ElementId element) const override;
+    void startTimer() override;
+    void stopTimer() override;
+    bool isTimerRunning() const override;
+    float twipsPerPixelX() const override;
+    float twipsPerPixelY() const override;
+
+  private:
+    static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
+    static LRESULT CALLBACK procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void onCommand(WPARAM wParam);
+    // Places the window and every control for `dpi` and makes the fonts for it.
+    void layout(UINT dpi, const ::RECT* suggested);
+    void moveFocus(bool backwards);
+
+    platform::win32::UniqueWindow window_;
+    std::array<::HWND, Elements.size()> elements_{};
+    std::array<bool, Elements.size()> bold_{};
+    platform::win32::UniqueFont regularFont_;
+    platform::win32::UniqueFont boldFont_;
+    UINT dpi_ = 96;
+    bool timerRunning_ = false;
+    ::HWND lastFocus_ = nullptr;
+    FormTarnwick form_;
+};
+
+}  // namespace tarnwick::ui::win32
