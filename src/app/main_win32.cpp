@@ -1,0 +1,62 @@
+// The Windows program: the Win32 screen under the native Win32 front end.
+
+#include "platform/win32/windows_api.h"
+// After the Windows headers.
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "platform/win32/win32_screen.h"
+#include "ui/win32/form_window.h"
+
+namespace {
+
+int fail(const char* what) {
+    const std::string reason(what);
+    const std::wstring text =
+        L"Tarnwick cannot start: " + std::wstring(reason.begin(), reason.end());
+    ::MessageBoxW(nullptr, text.c_str(), L"Tarnwick", MB_ICONERROR | MB_OK);
+    return EXIT_FAILURE;
+}
+
+// The picture objects are COM objects; this one thread is their apartment.
+class OleSession {
+  public:
+    OleSession() : initialized_(SUCCEEDED(::OleInitialize(nullptr))) {}
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+    ~OleSession() {
+        if (initialized_) {
+            ::OleUninitialize();
+        }
+    }
+
+  private:
+    bool initialized_;
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+    const OleSession ole;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    try {
+        tarnwick::platform::win32::Win32Screen screen;
+        tarnwick::ui::win32::FormWindow window(screen);
+        ::ShowWindow(window.window(), show);
+        MSG message;
+        BOOL got;
+        while ((got = ::GetMessageW(&message, nullptr, 0, 0)) > 0) {
+            if (!window.translate(message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+        }
+        return got < 0 ? EXIT_FAILURE : static_cast<int>(message.wParam);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+}
