@@ -14,6 +14,7 @@
 #include "reading/module_main.h"
 #include "reading/text.h"
 #include "support/memory_screen.h"
+#include "win32_message_loop.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -28,25 +29,6 @@ using Paint = std::function<COLORREF(std::int32_t, std::int32_t)>;
 constexpr std::int32_t ClientWidth = 200;
 constexpr std::int32_t ClientHeight = 150;
 constexpr ::POINT WindowPosition{120, 90};
-
-// Handles the messages that have arrived, then waits for more until `done` or the time is up.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        if (done()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 // A framed top-level window whose client area shows exactly the pixels it is given.
 class FixtureWindow {

@@ -1,0 +1,366 @@
+// The Win32 front end under wine at 96 dpi: the controls as the operator window is laid out, the
+// clicks, the focus order and Timer1, with the real Win32 screen beneath. Clicks and keys go in
+// through SendInput, so they take the way an operator's do.
+#include "ui/win32/form_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_screen.h"
+#include "win32_message_loop.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::ElementId;
+using ui::win32::FormWindow;
+
+std::string narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+std::string narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+std::wstring className(::HWND window) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
+
+::RECT rectInParent(::HWND control) {
+    ::RECT rect;
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<::POINT*>(&rect), 2);
+    return rect;
+}
+
+LONG fontWeight(::HWND control) {
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
+    return font.lfWeight;
+}
+
+class Win32WindowTest : public ::testing::Test {
+  protected:
+    platform::win32::Win32Screen screen;
+    FormWindow form{screen};
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+
+    void SetUp() override {
+        ::ShowWindow(form.window(), SW_SHOW);
+        ::SetForegroundWindow(form.window());
+        ASSERT_TRUE(pumpUntil([&] { return ::GetForegroundWindow() == form.window(); }, 10s))
+            << "the window did not come to the foreground";
+    }
+
+    // Runs the message loop as the program does, until `done` or the time is up.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return testing::pumpUntil(done, limit,
+                                  [&](const MSG& message) { return form.translate(message); });
+    }
+    void pump(std::chrono::milliseconds time) {
+        pumpUntil([] { return false; }, time);
+    }
+
+    void click(ElementId id) {
+        ::RECT rect;
+        ::GetWindowRect(form.element(id), &rect);
+        ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        INPUT inputs[2] = {};
+        inputs[0].type = inputs[1].type = INPUT_MOUSE;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ::SendInput(2, inputs, sizeof(INPUT));
+        pump(100ms);
+    }
+
+    // Presses and lets go of each key in turn, with Shift held around them when asked.
+    void keys(std::initializer_list<WORD> virtualKeys, bool shift = false) {
+        std::vector<INPUT> inputs;
+        auto key = [&](WORD vk, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        if (shift) {
+            key(VK_SHIFT, false);
+        }
+        for (const WORD vk : virtualKeys) {
+            key(vk, false);
+            key(vk, true);
+        }
+        if (shift) {
+            key(VK_SHIFT, true);
+        }
+        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        pump(100ms);
+    }
+
+    ElementId focused() const {
+        for (const ui::ElementSpec& spec : ui::Elements) {
+            if (form.element(spec.id) != nullptr && form.element(spec.id) == ::GetFocus()) {
+                return spec.id;
+            }
+        }
+        return ElementId::Timer1;  // none of the controls
+    }
+};
+
+TEST_F(Win32WindowTest, ControlsAtTheirPlacesAt96Dpi) {
+    EXPECT_EQ(narrow(className(form.window())), "FormTarnwick");
+    wchar_t caption[32] = {};
+    ::GetWindowTextW(form.window(), caption, 32);
+    EXPECT_EQ(narrow(std::wstring(caption)), "Tarnwick");
+    ::RECT client;
+    ::GetClientRect(form.window(), &client);
+    EXPECT_EQ(client.right, 661);
+    EXPECT_EQ(client.bottom, 578);
+    EXPECT_FLOAT_EQ(form.twipsPerPixelX(), 15);
+    EXPECT_FLOAT_EQ(form.twipsPerPixelY(), 15);
+
+    constexpr DWORD Log = ES_MULTILINE | WS_VSCROLL;
+    const std::string frameMouse =
+        "Haga click en la ventana, y posicione el cursor desde donde desea que se tome la lectura";
+    const std::string frameFixed =
+        "Indique X e Y central de donde tomar la lectura de la ventana clickeada.";
+    const struct Row {
+        ElementId id;
+        const char* className;
+        std::optional<ElementId> parent;
+        ::RECT pixels;  // left, top, right, bottom in the parent's client area
+        std::string text;
+        bool shown;
+        DWORD styleMask;
+        DWORD style;
+    } rows[] = {
+        {ElementId::LabelMouse,
+         "Static",
+         {},
+         {16, 8, 97, 25},
+         "/ Por Mouse \\",
+         true,
+         SS_NOTIFY,
+         SS_NOTIFY},
+        {ElementId::LabelFixed,
+         "Static",
+         {},
+         {120, 8, 217, 25},
+         "/ Predefinido \\",
+         true,
+         SS_NOTIFY,
+         SS_NOTIFY},
+        {ElementId::FrameMouse,
+         "Button",
+         {},
+         {8, 32, 649, 489},
+         frameMouse,
+         false,
+         BS_TYPEMASK,
+         BS_GROUPBOX},
+        {ElementId::TextSigns,
+         "Edit",
+         ElementId::FrameMouse,
+         {8, 16, 633, 449},
+         "",
+         true,
+         Log | WS_TABSTOP,
+         Log | WS_TABSTOP},
+        {ElementId::FrameFixed,
+         "Button",
+         {},
+         {8, 32, 657, 417},
+         frameFixed,
+         false,
+         BS_TYPEMASK,
+         BS_GROUPBOX},
+        {ElementId::Label1,
+         "Static",
+         ElementId::FrameFixed,
+         {80, 48, 97, 65},
+         "X",
+         true,
+         SS_NOTIFY,
+         0},
+        {ElementId::TextX,
+         "Edit",
+         ElementId::FrameFixed,
+         {96, 40, 185, 59},
+         "",
+         true,
+         Log | WS_TABSTOP,
+         WS_TABSTOP},
+        {ElementId::Label2,
+         "Static",
+         ElementId::FrameFixed,
+         {200, 48, 217, 65},
+         "Y",
+         true,
+         SS_NOTIFY,
+         0},
+        {ElementId::TextY,
+         "Edit",
+         ElementId::FrameFixed,
+         {216, 40, 305, 59},
+         "",
+         true,
+         Log | WS_TABSTOP,
+         WS_TABSTOP},
+        {ElementId::TextSigns2,
+         "Edit",
+         ElementId::FrameFixed,
+         {8, 112, 633, 377},
+         "",
+         true,
+         Log | WS_TABSTOP,
+         Log | WS_TABSTOP},
+        {ElementId::Label3, "Static", {}, {16, 496, 409, 513}, "", true, SS_NOTIFY, 0},
+        {ElementId::Label4, "Static", {}, {24, 520, 425, 537}, "", true, SS_NOTIFY, 0},
+        {ElementId::LabelSize, "Static", {}, {16, 552, 433, 577}, "", true, SS_NOTIFY, 0},
+        {ElementId::CommandStop,
+         "Button",
+         {},
+         {552, 536, 657, 577},
+         "Stop",
+         true,
+         BS_TYPEMASK | WS_TABSTOP,
+         BS_PUSHBUTTON | WS_TABSTOP},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(ui::element(row.id).name));
+        const ::HWND control = form.element(row.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(narrow(className(control)), row.className);
+        EXPECT_EQ(::GetParent(control), row.parent ? form.element(*row.parent) : form.window());
+        const ::RECT rect = rectInParent(control);
+        EXPECT_EQ(rect.left, row.pixels.left);
+        EXPECT_EQ(rect.top, row.pixels.top);
+        EXPECT_EQ(rect.right, row.pixels.right);
+        EXPECT_EQ(rect.bottom, row.pixels.bottom);
+        EXPECT_EQ(narrow(form.text(row.id)), row.text);
+        EXPECT_EQ(form.isShown(row.id), row.shown);
+        EXPECT_EQ(static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE)) & row.styleMask,
+                  row.style);
+        EXPECT_EQ(fontWeight(control), FW_NORMAL);
+    }
+    EXPECT_EQ(form.element(ElementId::Timer1), nullptr);
+    EXPECT_TRUE(form.isTimerRunning());
+    EXPECT_EQ(focused(), ElementId::CommandStop);
+}
+
+TEST_F(Win32WindowTest, ModeLabelsSwitchPagesAndWeight) {
+    const struct Step {
+        ElementId clicked;
+        bool mouse;  // the mouse page is the one shown, else the preset page
+    } steps[] = {
+        {ElementId::LabelMouse, true},  {ElementId::LabelMouse, true},
+        {ElementId::LabelFixed, false}, {ElementId::LabelFixed, false},
+        {ElementId::LabelMouse, true},
+    };
+    for (const Step& step : steps) {
+        click(step.clicked);
+        SCOPED_TRACE(std::string("after a click on ") +
+                     std::string(ui::element(step.clicked).name));
+        EXPECT_EQ(form.isShown(ElementId::FrameMouse), step.mouse);
+        EXPECT_EQ(form.isShown(ElementId::FrameFixed), !step.mouse);
+        // A page's elements go with their frame.
+        EXPECT_EQ(::IsWindowVisible(form.element(ElementId::TextSigns)) != 0, step.mouse);
+        EXPECT_EQ(::IsWindowVisible(form.element(ElementId::TextX)) != 0, !step.mouse);
+        EXPECT_EQ(fontWeight(form.element(ElementId::LabelMouse)),
+                  step.mouse ? FW_BOLD : FW_NORMAL);
+        EXPECT_EQ(fontWeight(form.element(ElementId::LabelFixed)),
+                  step.mouse ? FW_NORMAL : FW_BOLD);
+    }
+}
+
+TEST_F(Win32WindowTest, StopButtonStopsAndStartsTheTimer) {
+    click(ElementId::CommandStop);
+    EXPECT_FALSE(form.isTimerRunning());
+    EXPECT_EQ(narrow(form.text(ElementId::CommandStop)), "Start");
+    click(ElementId::CommandStop);
+    EXPECT_TRUE(form.isTimerRunning());
+    EXPECT_EQ(narrow(form.text(ElementId::CommandStop)), "Stop");
+}
+
+TEST_F(Win32WindowTest, TimerTicksAfterTwoSecondsAndReadsTheForegroundWindow) {
+    click(ElementId::LabelMouse);
+    ::POINT cursor{300, 200};
+    ::ClientToScreen(form.window(), &cursor);
+    ::SetCursorPos(cursor.x, cursor.y);
+
+    ASSERT_TRUE(pumpUntil([&] { return !form.text(ElementId::Label3).empty(); }, 5s));
+    EXPECT_GE(std::chrono::steady_clock::now() - created, 1900ms) << "ticked before 2000 ms";
+    EXPECT_EQ(narrow(form.text(ElementId::Label3)), " Twips Per Pixel X: 15");
+    EXPECT_EQ(narrow(form.text(ElementId::Label4)), " Twips Per Pixel Y: 15");
+    // The operator window is the foreground window, so it is the one read.
+    EXPECT_EQ(narrow(form.text(ElementId::LabelSize)), "WndWidth=661, WndHeight=578");
+    const std::string log = narrow(form.text(ElementId::TextSigns));
+    EXPECT_EQ(log.rfind("IfVisual:300,200,", 0), 0u) << log;
+    EXPECT_NE(log.find("\r\nIfVisualForcingSizing:300,200,661,578,"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    EXPECT_EQ(screen.liveObjects(), platform::win32::Win32Screen::LiveObjects{});
+
+    click(ElementId::CommandStop);
+    form.setText(ElementId::Label3, u"");
+    pump(2500ms);
+    EXPECT_EQ(narrow(form.text(ElementId::Label3)), "") << "a stopped timer ticked";
+}
+
+TEST_F(Win32WindowTest, TabFollowsTheFocusOrderOverTheShownPage) {
+    using enum ElementId;
+    const struct Row {
+        const char* mode;
+        std::optional<ElementId> label;  // clicked to choose the mode
+        bool backwards;
+        std::vector<ElementId> focus;  // after each Tab, starting on CommandStop
+    } rows[] = {
+        {"no mode", {}, false, {CommandStop}},
+        {"mouse", LabelMouse, false, {TextSigns, CommandStop}},
+        {"mouse", LabelMouse, true, {TextSigns, CommandStop}},
+        {"preset", LabelFixed, false, {TextSigns2, TextX, TextY, CommandStop}},
+        {"preset", LabelFixed, true, {TextY, TextX, TextSigns2, CommandStop}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + (row.backwards ? " with Shift+Tab" : " with Tab"));
+        if (row.label) {
+            click(*row.label);
+        }
+        ::SetFocus(form.element(CommandStop));
+        for (const ElementId expected : row.focus) {
+            keys({VK_TAB}, row.backwards);
+            EXPECT_EQ(ui::element(focused()).name, ui::element(expected).name);
+        }
+    }
+}
+
+TEST_F(Win32WindowTest, LogReadsBackWithTheBreaksWrittenAndTyped) {
+    click(ElementId::LabelMouse);
+    const std::u16string written = u"IfVisual:1,2,\r\nIfVisualForcingSizing:1,2,3,4,\r\n";
+    form.setText(ElementId::TextSigns, written);
+    EXPECT_EQ(form.text(ElementId::TextSigns), written);
+
+    form.setText(ElementId::TextSigns, u"");
+    ::SetFocus(form.element(ElementId::TextSigns));
+    keys({'A', VK_RETURN, 'B'});
+    EXPECT_EQ(narrow(form.text(ElementId::TextSigns)), "a\r\nb");
+}
+
+TEST_F(Win32WindowTest, ClosingTheWindowEndsTheMessageLoop) {
+    ::SendMessageW(form.window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(form.window()));
+    MSG message;
+    EXPECT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
