@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -91,7 +92,15 @@ void readingOfWindow(benchmark::State& state, Size size, bool sharedMemory) {
     }
     const double ratio = seconds / b.memcpySeconds[size.name()];
     state.counters["vs_memcpy"] = ratio;
-    b.ratios.emplace_back(size.name() + (sharedMemory ? " MIT-SHM" : " GetImage"), ratio);
+    // The benchmark is run more than once to find its iteration count; the last run counts.
+    const std::string name = size.name() + (sharedMemory ? " MIT-SHM" : " GetImage");
+    const auto found = std::find_if(b.ratios.begin(), b.ratios.end(),
+                                    [&](const auto& entry) { return entry.first == name; });
+    if (found != b.ratios.end()) {
+        found->second = ratio;
+    } else {
+        b.ratios.emplace_back(name, ratio);
+    }
     b.display->destroy(window);
 }
 
