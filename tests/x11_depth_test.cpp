@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,25 @@ class PaletteWatch : public ForwardingScreen {
     }
 };
 
-class OnVisual : public ::testing::TestWithParam<ServerKind> {};
+class OnVisual : public ::testing::TestWithParam<ServerKind> {
+  protected:
+    void SetUp() override {
+        const ServerKind& kind = GetParam();
+        server_.emplace(XServer::Options{
+            .screen = kind.screen, .windowManager = false, .extraArguments = kind.extraArguments});
+        fixture_.emplace(server_->display());
+        screen_ = X11Screen::connect(server_->display().c_str());
+    }
+
+    std::optional<XServer> server_;
+    std::optional<FixtureDisplay> fixture_;
+    std::unique_ptr<X11Screen> screen_;
+};
 
 TEST_P(OnVisual, ReadsTheColoursTheServerShows) {
     const ServerKind& kind = GetParam();
-    const XServer server(XServer::Options{
-        .screen = kind.screen, .windowManager = false, .extraArguments = kind.extraArguments});
-    FixtureDisplay fixture(server.display());
-    const auto screen = X11Screen::connect(server.display().c_str());
+    FixtureDisplay& fixture = *fixture_;
+    X11Screen* screen = screen_.get();
     EXPECT_EQ(screen->usesSharedMemory(), kind.sharedMemory);
 
     // Partly off the right edge, so that the black of the off-screen part is read too.
@@ -106,10 +118,8 @@ TEST_P(OnVisual, ReadsTheColoursTheServerShows) {
 
 TEST_P(OnVisual, ReportsAPaletteOnlyOnA256EntryPseudoColorVisual) {
     const ServerKind& kind = GetParam();
-    const XServer server(XServer::Options{
-        .screen = kind.screen, .windowManager = false, .extraArguments = kind.extraArguments});
-    FixtureDisplay fixture(server.display());
-    const auto screen = X11Screen::connect(server.display().c_str());
+    FixtureDisplay& fixture = *fixture_;
+    X11Screen* screen = screen_.get();
     const std::uint32_t pixels[] = {fixture.pixelOf(Red), fixture.pixelOf(Yellow),
                                     fixture.pixelOf(White)};
 

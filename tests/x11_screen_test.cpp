@@ -19,6 +19,7 @@
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/process_checks.h"
 #include "support/x11/reading_oracle.h"
+#include "support/x11/server_test.h"
 #include "support/x11/x_server.h"
 
 namespace tarnwick::testing::x11 {
@@ -28,21 +29,8 @@ using platform::HWND;
 using platform::POINT;
 using platform::x11::X11Screen;
 
-constexpr std::int32_t ScreenWidth = 1280;
-constexpr std::int32_t ScreenHeight = 1024;
-constexpr std::int16_t Preset = -1;
-constexpr std::int16_t Mouse = 0;
-
-class NoWindowManager : public ::testing::Test {
+class NoWindowManager : public ServerTest<false> {
   protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<XServer>(XServer::Options{}); }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        fixture_.emplace(server_->display());
-        screen_ = X11Screen::connect(server_->display().c_str());
-    }
-
     const std::string& display() const { return server_->display(); }
 
     // A top-level window with the focus; the model of the screen shows it alone.
@@ -74,10 +62,6 @@ class NoWindowManager : public ::testing::Test {
     }
 
     void expectNothingAlive() { EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{}); }
-
-    static inline std::unique_ptr<XServer> server_;
-    std::optional<FixtureDisplay> fixture_;
-    std::unique_ptr<X11Screen> screen_;
 };
 
 struct PointCase {

@@ -20,6 +20,7 @@
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/reading_oracle.h"
+#include "support/x11/server_test.h"
 #include "support/x11/x_server.h"
 
 extern char** environ;
@@ -32,24 +33,8 @@ using platform::POINT;
 using platform::RECT;
 using platform::x11::X11Screen;
 
-constexpr std::int32_t ScreenWidth = 1280;
-constexpr std::int32_t ScreenHeight = 1024;
-constexpr std::int16_t Preset = -1;
-constexpr std::int16_t Mouse = 0;
-
-class UnderOpenbox : public ::testing::Test {
+class UnderOpenbox : public ServerTest<true> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<XServer>(
-            XServer::Options{.windowManager = true, .extraArguments = {}});
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        fixture_.emplace(server_->display());
-        screen_ = X11Screen::connect(server_->display().c_str());
-    }
-
     // Reads the active window at the worked points, in both modes, and compares each reading
     // with the model of a client area at `origin` that shows `pattern`.
     void expectWorkedPoints(POINT origin, std::int32_t width, std::int32_t height,
@@ -66,10 +51,6 @@ class UnderOpenbox : public ::testing::Test {
             EXPECT_EQ(read(*screen_, Mouse, {}), expectedReading(shown, client, Mouse, cursor));
         }
     }
-
-    static inline std::unique_ptr<XServer> server_;
-    std::optional<FixtureDisplay> fixture_;
-    std::unique_ptr<X11Screen> screen_;
 };
 
 TEST_F(UnderOpenbox, ReadsTheActiveWindowWithoutItsFrame) {

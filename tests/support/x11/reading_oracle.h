@@ -19,6 +19,10 @@ inline constexpr COLORREF Blue = platform::RGB(0, 0, 255);
 inline constexpr COLORREF White = platform::RGB(255, 255, 255);
 inline constexpr COLORREF Yellow = platform::RGB(255, 255, 0);
 
+// The fixed-point flag of the two modes.
+inline constexpr std::int16_t Preset = -1;
+inline constexpr std::int16_t Mouse = 0;
+
 Pattern uniform(COLORREF colour);
 // Colours that change every 3 columns and every 5 rows, so that a reading one pixel off shows.
 Pattern stripes();
