@@ -154,31 +154,51 @@ Reading readExpected(const FixtureWindow& fixture, bool mouse, ::POINT point) {
     return read(memory, mouse, point);
 }
 
+bool isPaletteDisplay() {
+    const ::HDC dc = ::GetDC(nullptr);
+    const bool palette = (::GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0 &&
+                         ::GetDeviceCaps(dc, SIZEPALETTE) == 256;
+    ::ReleaseDC(nullptr, dc);
+    return palette;
+}
+
+// On a true-colour display.
 class Win32ScreenTest : public ::testing::Test {
   protected:
     FixtureWindow fixture;
     Win32Screen screen;
 
+    void SetUp() override {
+        if (isPaletteDisplay()) {
+            GTEST_SKIP() << "for a true-colour display; this one has a palette";
+        }
+    }
     void TearDown() override { EXPECT_EQ(screen.liveObjects(), Win32Screen::LiveObjects{}); }
 };
 
-constexpr COLORREF Grey = RGB(0x40, 0x40, 0x40);
+// On an 8-bit palette display, which win32_palette_screen_test starts this program on.
+class Win32PaletteScreenTest : public Win32ScreenTest {
+  protected:
+    void SetUp() override {
+        if (!isPaletteDisplay()) {
+            GTEST_SKIP() << "needs an 8-bit palette display";
+        }
+    }
+};
+
+constexpr COLORREF Grey = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF Red = RGB(0xFF, 0, 0);
 constexpr COLORREF Blue = RGB(0, 0, 0xFF);
+constexpr COLORREF White = RGB(0xFF, 0xFF, 0xFF);
 
-TEST_F(Win32ScreenTest, ReadingsGiveTheLinesThePixelsImply) {
-    struct Pattern {
-        const char* name;
-        Paint paint;
-    };
-    const std::vector<Pattern> patterns{
-        {"one colour", [](auto, auto) { return Grey; }},
-        {"the scans' start colour", [](auto, auto) { return ScanStartColor; }},
-        {"columns alternating every pixel", [](auto x, auto) { return x % 2 ? Red : Blue; }},
-        {"rows in bands of three", [](auto, auto y) { return y / 3 % 2 ? Red : Grey; }},
-        {"a gradient", [](auto x, auto y) { return RGB(x, y, 7); }},
-        {"a checkerboard of five", [](auto x, auto y) { return (x / 5 + y / 5) % 2 ? Red : Blue; }},
-    };
+struct Pattern {
+    const char* name;
+    Paint paint;
+};
+
+// Shows each pattern and reads it at points inside, at and beyond the client area's edges.
+void expectReadingsAsTheirPixelsImply(FixtureWindow& fixture, Win32Screen& screen,
+                                      const std::vector<Pattern>& patterns) {
     const std::vector<::POINT> points{{50, 100}, {5, 5},   {0, 0},     {-40, 10},
                                       {90, 90},  {199, 3}, {150, 149}, {250, 300}};
     for (const Pattern& pattern : patterns) {
@@ -192,6 +212,46 @@ TEST_F(Win32ScreenTest, ReadingsGiveTheLinesThePixelsImply) {
             }
         }
     }
+}
+
+// Colours that an 8-bit display shows as they are, among them the sixteen of its fixed entries.
+const std::vector<Pattern> PaletteSafePatterns{
+    {"one colour", [](auto, auto) { return Grey; }},
+    {"columns alternating every pixel", [](auto x, auto) { return x % 2 ? Red : Blue; }},
+    {"rows in bands of three", [](auto, auto y) { return y / 3 % 2 ? Red : White; }},
+    {"a checkerboard of five", [](auto x, auto y) { return (x / 5 + y / 5) % 2 ? Red : Blue; }},
+};
+
+TEST_F(Win32ScreenTest, ReadingsGiveTheLinesThePixelsImply) {
+    std::vector<Pattern> patterns = PaletteSafePatterns;
+    patterns.push_back({"the scans' start colour", [](auto, auto) { return ScanStartColor; }});
+    patterns.push_back({"a gradient", [](auto x, auto y) { return RGB(x, y, 7); }});
+    expectReadingsAsTheirPixelsImply(fixture, screen, patterns);
+}
+
+TEST_F(Win32PaletteScreenTest, ReadingsGiveTheLinesThePixelsImply) {
+    expectReadingsAsTheirPixelsImply(fixture, screen, PaletteSafePatterns);
+}
+
+TEST_F(Win32PaletteScreenTest, CopyGoesThroughAPaletteThatLeavesWithTheImage) {
+    fixture.paint([](auto x, auto) { return x < 100 ? Red : Blue; });
+    std::uint32_t palette = 0;
+    {
+        const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+            screen, fixture.handle(), -1, 0, 0, ClientWidth, ClientHeight);
+        palette = image.palette().value;
+        ASSERT_NE(palette, 0u);
+        EXPECT_EQ(::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(palette))),
+                  static_cast<DWORD>(OBJ_PAL));
+        const platform::HDC dc = screen.CreateCompatibleDC({});
+        const platform::HBITMAP previous =
+            screen.SelectObject(dc, platform::HBITMAP{image.Handle()});
+        EXPECT_NE(screen.GetPixel(dc, 10, 10), screen.GetPixel(dc, 150, 10));
+        EXPECT_EQ(screen.GetPixel(dc, ClientWidth, 0), CLR_INVALID);
+        screen.SelectObject(dc, previous);
+        screen.DeleteDC(dc);
+    }
+    EXPECT_EQ(::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(palette))), 0u);
 }
 
 TEST_F(Win32ScreenTest, OneColourReadsAsWorkedOut) {
@@ -311,7 +371,8 @@ class RememberingScreen : public Win32Screen {
     std::vector<std::uint32_t> made_;
 };
 
-TEST_F(Win32ScreenTest, TenThousandReadingsLeaveNothingBehind) {
+// Takes the same reading over and over; each must give the same lines and leave nothing behind.
+void expectRepeatedReadingsLeaveNothingBehind(FixtureWindow& fixture, int readings) {
     fixture.paint([](auto x, auto y) { return (x / 5 + y / 5) % 2 ? Red : Blue; });
     RememberingScreen remembering;
     {
@@ -323,19 +384,27 @@ TEST_F(Win32ScreenTest, TenThousandReadingsLeaveNothingBehind) {
         remembering.DeleteObject(bitmap);
     }
     const Reading expected = readExpected(fixture, false, {50, 100});
-    for (int i = 0; i < 10'000; ++i) {
+    for (int i = 0; i < readings; ++i) {
         const Reading reading = read(remembering, false, {50, 100});
         if (reading != expected || remembering.liveObjects() != Win32Screen::LiveObjects{}) {
             ADD_FAILURE() << "reading " << i << " went wrong";
             EXPECT_EQ(reading, expected);
             EXPECT_EQ(remembering.liveObjects(), Win32Screen::LiveObjects{});
-            break;
+            return;
         }
         if (const auto alive = remembering.stillThere(); !alive.empty()) {
             ADD_FAILURE() << "reading " << i << " left " << alive.size() << " GDI objects";
-            break;
+            return;
         }
     }
+}
+
+TEST_F(Win32ScreenTest, TenThousandReadingsLeaveNothingBehind) {
+    expectRepeatedReadingsLeaveNothingBehind(fixture, 10'000);
+}
+
+TEST_F(Win32PaletteScreenTest, TenThousandReadingsLeaveNothingBehind) {
+    expectRepeatedReadingsLeaveNothingBehind(fixture, 10'000);
 }
 
 }  // namespace

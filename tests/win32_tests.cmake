@@ -6,3 +6,17 @@ tarnwick_add_test(win32_window_test SOURCES win32_window_test.cpp LIBS tarnwick_
 # Each brings its own window to the foreground of the one display, and reads it from there.
 set_tests_properties(win32_screen_test win32_window_test PROPERTIES
                      RESOURCE_LOCK win32_foreground_window)
+
+# The palette branch of the capture needs an 8-bit display: the same program on a server of its
+# own, running only the tests for such a display (which would skip, and so fail here, elsewhere).
+# Its wine prefix is its own too, as one wine session keeps to one display.
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 tarnwick_wine_run)
+  add_test(NAME win32_palette_screen_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --screen 1024x768x8
+                   ${tarnwick_wine_run} --prefix ${PROJECT_BINARY_DIR}/wine-8bit
+                   $<TARGET_FILE:win32_screen_test> --gtest_filter=Win32PaletteScreenTest.*
+                   --gtest_color=no)
+  set_tests_properties(win32_palette_screen_test PROPERTIES LABELS win32
+                       FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
