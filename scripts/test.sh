@@ -13,12 +13,15 @@ for preset in default sanitize; do
 done
 
 # The Windows build, cross-compiled; its tests run under wine on an Xvfb of their own with
-# openbox, which brings windows to the foreground at once. Waiting for the wine prefix's server to
-# end lets wine's own processes go before the display does.
+# openbox, which brings windows to the foreground at once. Waiting for the wine prefixes' servers
+# to end lets wine's own processes go before the display does.
 cmake --preset windows -DTARNWICK_WERROR=ON
 cmake --build --preset windows
-tests/support/with_x_server.sh --wm \
-  sh -c 'ctest --preset windows; status=$?; WINEPREFIX="$PWD/build/windows/wine" wineserver -w; exit $status'
+tests/support/with_x_server.sh --wm sh -c 'ctest --preset windows; status=$?
+  for prefix in build/windows/wine build/windows/wine-8bit; do
+    WINEPREFIX="$PWD/$prefix" wineserver -w
+  done
+  exit $status'
 
 # The text forms under libFuzzer for a bounded time: no crash, no undefined behaviour.
 cmake --preset fuzz -DTARNWICK_WERROR=ON
