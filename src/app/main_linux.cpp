@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
             "only X11 windows can be read, and this Wayland session has no X display "
             "(DISPLAY is not set; is XWayland running?)");
     }
+
+    // A write to an X server that has gone away must end in the toolkit's clear message about
+    // the broken connection, not in a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<tarnwick::platform::x11::X11Screen> screen;
     try {
