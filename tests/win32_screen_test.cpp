@@ -11,130 +11,16 @@
 #include <vector>
 
 #include "capture/module_capture_visual.h"
-#include "reading/module_main.h"
 #include "reading/text.h"
 #include "support/memory_screen.h"
-#include "win32_message_loop.h"
+#include "win32_fixture_window.h"
 
 namespace tarnwick::testing {
 namespace {
 
 using ModuleMain::ScanStartColor;
-using ModuleMain::TakeReading;
 using platform::RGB;
-using platform::win32::UniqueWindow;
 using platform::win32::Win32Screen;
-using Paint = std::function<COLORREF(std::int32_t, std::int32_t)>;
-
-constexpr std::int32_t ClientWidth = 200;
-constexpr std::int32_t ClientHeight = 150;
-constexpr ::POINT WindowPosition{120, 90};
-
-// A framed top-level window whose client area shows exactly the pixels it is given.
-class FixtureWindow {
-  public:
-    FixtureWindow() {
-        static const ATOM windowClass = [] {
-            WNDCLASSW windowClass{};
-            windowClass.lpfnWndProc = &FixtureWindow::procedure;
-            windowClass.hInstance = ::GetModuleHandleW(nullptr);
-            windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-            windowClass.lpszClassName = L"TarnwickFixture";
-            return ::RegisterClassW(&windowClass);
-        }();
-        constexpr DWORD style = WS_OVERLAPPEDWINDOW;
-        ::RECT frame{0, 0, ClientWidth, ClientHeight};
-        ::AdjustWindowRect(&frame, style, FALSE);
-        window_ = UniqueWindow(
-            ::CreateWindowExW(0, MAKEINTATOM(windowClass), L"Fixture", style, WindowPosition.x,
-                              WindowPosition.y, frame.right - frame.left, frame.bottom - frame.top,
-                              nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr));
-        ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        ::ShowWindow(window_.get(), SW_SHOW);
-    }
-
-    ::HWND get() const { return window_.get(); }
-    platform::HWND handle() const {
-        return platform::HWND{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(get()))};
-    }
-    const FakeWindow& pixels() const { return pixels_; }
-    void destroy() { window_.close(); }
-
-    // Shows the pattern and waits until it is on the screen and the window is in the foreground.
-    void paint(const Paint& paint) {
-        pixels_ = FakeWindow::painted(ClientWidth, ClientHeight, paint);
-        // A device-independent bitmap holds blue in the low byte, a COLORREF red.
-        dib_.resize(pixels_.pixels.size());
-        for (std::size_t i = 0; i < dib_.size(); ++i) {
-            const COLORREF c = pixels_.pixels[i];
-            dib_[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-        }
-        ::InvalidateRect(get(), nullptr, FALSE);
-        ::UpdateWindow(get());
-        ::SetForegroundWindow(get());
-        ASSERT_TRUE(
-            pumpUntil([&] { return ::GetForegroundWindow() == get(); }, std::chrono::seconds(10)))
-            << "the fixture window did not come to the foreground";
-        ::POINT origin{0, 0};
-        ::ClientToScreen(get(), &origin);
-        pixels_.origin = {origin.x, origin.y};
-    }
-
-  private:
-    static LRESULT CALLBACK procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<FixtureWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && message == WM_PAINT) {
-            PAINTSTRUCT paint;
-            const ::HDC dc = ::BeginPaint(window, &paint);
-            self->paintInto(dc);
-            ::EndPaint(window, &paint);
-            return 0;
-        }
-        if (message == WM_ERASEBKGND) {
-            return 1;
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    void paintInto(::HDC dc) const {
-        if (dib_.empty()) {
-            return;
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = ClientWidth;
-        info.bmiHeader.biHeight = -ClientHeight;  // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        ::SetDIBitsToDevice(dc, 0, 0, ClientWidth, ClientHeight, 0, 0, 0, ClientHeight, dib_.data(),
-                            &info, DIB_RGB_COLORS);
-    }
-
-    UniqueWindow window_;
-    FakeWindow pixels_;
-    std::vector<std::uint32_t> dib_;
-};
-
-struct Reading {
-    std::u16string text;
-    std::int32_t width = -7;
-    std::int32_t height = -7;
-
-    friend bool operator==(const Reading&, const Reading&) = default;
-};
-
-void PrintTo(const Reading& reading, std::ostream* out) {
-    *out << '"' << std::string(reading.text.begin(), reading.text.end()) << "\" " << reading.width
-         << " x " << reading.height;
-}
-
-Reading read(platform::Screen& screen, bool mouse, ::POINT point) {
-    Reading reading;
-    const std::int16_t fixedPoint = mouse ? 0 : -1;
-    reading.text = TakeReading(screen, fixedPoint, point.x, point.y, reading.width, reading.height);
-    return reading;
-}
 
 // In mouse mode the cursor is put at the point, in the fixture's client coordinates.
 Reading readReal(platform::Screen& screen, const FixtureWindow& fixture, bool mouse,
@@ -143,15 +29,6 @@ Reading readReal(platform::Screen& screen, const FixtureWindow& fixture, bool mo
         ::SetCursorPos(fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y);
     }
     return read(screen, mouse, point);
-}
-
-// What the same pixels give over the in-memory screen.
-Reading readExpected(const FixtureWindow& fixture, bool mouse, ::POINT point) {
-    MemoryScreen memory;
-    const platform::HWND window = memory.addWindow(fixture.pixels());
-    memory.setForeground(window);
-    memory.setCursor({fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y});
-    return read(memory, mouse, point);
 }
 
 bool isPaletteDisplay() {

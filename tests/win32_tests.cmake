@@ -20,3 +20,12 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   set_tests_properties(win32_palette_screen_test PROPERTIES LABELS win32
                        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
+
+# The program itself, started as an operator starts it.
+if(TARGET tarnwick)
+  tarnwick_add_test(win32_app_test SOURCES win32_app_test.cpp LIBS tarnwick_win32
+                    tarnwick_test_support LABELS win32)
+  target_compile_definitions(win32_app_test PRIVATE TARNWICK_EXE="$<TARGET_FILE:tarnwick>")
+  add_dependencies(win32_app_test tarnwick)
+  set_tests_properties(win32_app_test PROPERTIES RESOURCE_LOCK win32_foreground_window)
+endif()
