@@ -17,7 +17,9 @@ done
 # to end lets wine's own processes go before the display does.
 cmake --preset windows -DTARNWICK_WERROR=ON
 cmake --build --preset windows
-tests/support/with_x_server.sh --wm sh -c 'ctest --preset windows; status=$?
+# Starting the wine session once before the tests spares each of them waiting for the others'.
+tests/support/with_x_server.sh --wm sh -c 'cmake/wine-run.sh --prefix build/windows/wine cmd /c exit
+  ctest --preset windows; status=$?
   for prefix in build/windows/wine build/windows/wine-8bit; do
     WINEPREFIX="$PWD/$prefix" wineserver -w
   done
