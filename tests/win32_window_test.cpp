@@ -355,6 +355,49 @@ TEST_F(Win32WindowTest, LogReadsBackWithTheBreaksWrittenAndTyped) {
     EXPECT_EQ(narrow(form.text(ElementId::TextSigns)), "a\r\nb");
 }
 
+TEST_F(Win32WindowTest, MovingToA144DpiMonitorLaysTheWindowOutAgain) {
+    click(ElementId::LabelMouse);
+    const LONG fontHeightAt96 = [&] {
+        LOGFONTW font{};
+        ::GetObjectW(reinterpret_cast<HFONT>(
+                         ::SendMessageW(form.element(ElementId::TextSigns), WM_GETFONT, 0, 0)),
+                     sizeof font, &font);
+        return font.lfHeight;
+    }();
+    ::RECT suggested;
+    ::GetWindowRect(form.window(), &suggested);
+    ::SendMessageW(form.window(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                   reinterpret_cast<LPARAM>(&suggested));
+
+    EXPECT_FLOAT_EQ(form.twipsPerPixelX(), 10);
+    EXPECT_FLOAT_EQ(form.twipsPerPixelY(), 10);
+    // Twips at 10 per pixel, to the nearest pixel.
+    const struct {
+        ElementId id;
+        ::RECT pixels;
+    } rows[] = {
+        {ElementId::LabelMouse, {24, 12, 146, 38}},
+        {ElementId::FrameMouse, {12, 48, 974, 734}},
+        {ElementId::TextSigns, {12, 24, 950, 674}},
+        {ElementId::CommandStop, {828, 804, 986, 866}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(ui::element(row.id).name));
+        const ::RECT rect = rectInParent(form.element(row.id));
+        EXPECT_EQ(rect.left, row.pixels.left);
+        EXPECT_EQ(rect.top, row.pixels.top);
+        EXPECT_EQ(rect.right, row.pixels.right);
+        EXPECT_EQ(rect.bottom, row.pixels.bottom);
+    }
+    EXPECT_EQ(fontWeight(form.element(ElementId::LabelMouse)), FW_BOLD) << "the chosen mode stays";
+    EXPECT_EQ(fontWeight(form.element(ElementId::LabelFixed)), FW_NORMAL);
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(
+                     ::SendMessageW(form.element(ElementId::TextSigns), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, ::MulDiv(fontHeightAt96, 144, 96));
+}
+
 TEST_F(Win32WindowTest, ClosingTheWindowEndsTheMessageLoop) {
     ::SendMessageW(form.window(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(::IsWindow(form.window()));
