@@ -39,6 +39,11 @@ bool isPaletteDisplay() {
     return palette;
 }
 
+// What Windows knows a GDI handle as, 0 once the object is gone.
+DWORD objectType(std::uint32_t handle) {
+    return ::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(handle)));
+}
+
 // On a true-colour display.
 class Win32ScreenTest : public ::testing::Test {
   protected:
@@ -118,8 +123,7 @@ TEST_F(Win32PaletteScreenTest, CopyGoesThroughAPaletteThatLeavesWithTheImage) {
             screen, fixture.handle(), -1, 0, 0, ClientWidth, ClientHeight);
         palette = image.palette().value;
         ASSERT_NE(palette, 0u);
-        EXPECT_EQ(::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(palette))),
-                  static_cast<DWORD>(OBJ_PAL));
+        EXPECT_EQ(objectType(palette), static_cast<DWORD>(OBJ_PAL));
         const platform::HDC dc = screen.CreateCompatibleDC({});
         const platform::HBITMAP previous =
             screen.SelectObject(dc, platform::HBITMAP{image.Handle()});
@@ -128,7 +132,7 @@ TEST_F(Win32PaletteScreenTest, CopyGoesThroughAPaletteThatLeavesWithTheImage) {
         screen.SelectObject(dc, previous);
         screen.DeleteDC(dc);
     }
-    EXPECT_EQ(::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(palette))), 0u);
+    EXPECT_EQ(objectType(palette), 0u);
 }
 
 TEST_F(Win32ScreenTest, OneColourReadsAsWorkedOut) {
@@ -211,6 +215,41 @@ TEST_F(Win32ScreenTest, WindowDestroyedAfterTheForegroundTestReadsAsEmptyArea) {
     }
 }
 
+TEST_F(Win32ScreenTest, WhatIsStillOutGoesWithTheScreen) {
+    std::vector<std::uint32_t> made;
+    std::uint32_t ownedBitmap = 0;
+    IUnknown* picture = nullptr;
+    {
+        Win32Screen forgetful;
+        const platform::HDC window = forgetful.GetDC(fixture.handle());
+        const platform::HDC memory = forgetful.CreateCompatibleDC(window);
+        const platform::HBITMAP selected = forgetful.CreateCompatibleBitmap(window, 8, 8);
+        forgetful.SelectObject(memory, selected);
+        platform::LOGPALETTE256 entries{};
+        entries.palVersion = 0x300;
+        entries.palNumEntries = 256;
+        const platform::HPALETTE palette = forgetful.CreatePalette(entries);
+        forgetful.SelectPalette(memory, palette, false);
+        const platform::HBITMAP owned = forgetful.CreateCompatibleBitmap(window, 8, 8);
+        const platform::PictureRef reference = forgetful.OleCreatePictureIndirect(
+            {20, platform::PICTYPE_BITMAP, owned.value, 0, 0}, platform::IID_IDispatch, true);
+        ASSERT_TRUE(reference);
+        picture = reinterpret_cast<IUnknown*>(static_cast<std::uintptr_t>(reference.value));
+        picture->AddRef();
+        EXPECT_EQ(
+            forgetful.liveObjects(),
+            (Win32Screen::LiveObjects{.contexts = 2, .bitmaps = 1, .palettes = 1, .pictures = 1}));
+        made = {memory.value, selected.value, palette.value};
+        ownedBitmap = owned.value;
+    }
+    for (const std::uint32_t handle : made) {
+        EXPECT_EQ(objectType(handle), 0u) << "handle " << handle << " outlived the screen";
+    }
+    EXPECT_EQ(objectType(ownedBitmap), static_cast<DWORD>(OBJ_BITMAP)) << "the picture's bitmap";
+    EXPECT_EQ(picture->Release(), 0u) << "the screen kept its reference to the picture";
+    EXPECT_EQ(objectType(ownedBitmap), 0u) << "the picture took its bitmap along";
+}
+
 // Remembers every context, bitmap and palette it made, to ask Windows about them afterwards.
 class RememberingScreen : public Win32Screen {
   public:
@@ -229,8 +268,7 @@ class RememberingScreen : public Win32Screen {
     std::vector<std::uint32_t> stillThere() {
         std::vector<std::uint32_t> alive;
         for (const std::uint32_t handle : made_) {
-            if (::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(handle))) !=
-                0) {
+            if (objectType(handle) != 0) {
                 alive.push_back(handle);
             }
         }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Move-only owners of what the Windows calls hand out, one per handle kind. None of them
-// deselects anything: whoever selects an object into a context puts the previous one back before
-// the object's owner lets it go, because Windows refuses to delete a selected bitmap.
+// Move-only owners of what the Windows calls hand out, one per handle kind. A memory context's
+// owner puts back the stock objects that selections into it displaced before it lets the context
+// go, so nothing of ours stays selected there: Windows refuses to delete a selected bitmap.
 
 #include <utility>
 
@@ -48,13 +48,66 @@ inline ULONG releaseComObject(IUnknown* object) {
     return object->Release();
 }
 
-using UniqueMemoryDC = UniqueHandle<::HDC, ::DeleteDC>;
 using UniqueBitmap = UniqueHandle<::HBITMAP, deleteGdiObject>;
 using UniquePalette = UniqueHandle<::HPALETTE, deleteGdiObject>;
 using UniqueFont = UniqueHandle<::HFONT, deleteGdiObject>;
 using UniqueWindow = UniqueHandle<::HWND, ::DestroyWindow>;
 // One counted reference to a COM object; close() returns how many remain.
 using UniqueComRef = UniqueHandle<IUnknown*, releaseComObject>;
+
+// A memory context from CreateCompatibleDC, deleted with DeleteDC. Selections made through
+// select() remember the stock bitmap and palette of a fresh context, and close() selects them
+// back first.
+class UniqueMemoryDC {
+  public:
+    UniqueMemoryDC() = default;
+    explicit UniqueMemoryDC(::HDC dc) : dc_(dc) {}
+    UniqueMemoryDC(UniqueMemoryDC&& other) noexcept
+        : dc_(std::exchange(other.dc_, nullptr)),
+          stockBitmap_(other.stockBitmap_),
+          stockPalette_(other.stockPalette_) {}
+    UniqueMemoryDC& operator=(UniqueMemoryDC&&) = delete;
+    ~UniqueMemoryDC() { close(); }
+
+    ::HDC get() const { return dc_; }
+
+    // SelectObject and SelectPalette: what was selected before, or null on failure.
+    ::HGDIOBJ select(::HBITMAP bitmap) {
+        const ::HGDIOBJ previous = ::SelectObject(dc_, bitmap);
+        if (previous == HGDI_ERROR) {
+            return nullptr;
+        }
+        if (stockBitmap_ == nullptr) {
+            stockBitmap_ = previous;
+        }
+        return previous;
+    }
+    ::HPALETTE select(::HPALETTE palette, bool forceBackground) {
+        const ::HPALETTE previous = ::SelectPalette(dc_, palette, forceBackground ? TRUE : FALSE);
+        if (stockPalette_ == nullptr) {
+            stockPalette_ = previous;
+        }
+        return previous;
+    }
+
+    bool close() {
+        if (dc_ == nullptr) {
+            return false;
+        }
+        if (stockBitmap_ != nullptr) {
+            ::SelectObject(dc_, stockBitmap_);
+        }
+        if (stockPalette_ != nullptr) {
+            ::SelectPalette(dc_, stockPalette_, FALSE);
+        }
+        return ::DeleteDC(std::exchange(dc_, nullptr)) != 0;
+    }
+
+  private:
+    ::HDC dc_ = nullptr;
+    ::HGDIOBJ stockBitmap_ = nullptr;
+    ::HPALETTE stockPalette_ = nullptr;
+};
 
 // A window's drawing context from GetDC or GetWindowDC, given back to that window.
 class UniqueWindowDC {

@@ -133,7 +133,7 @@ HDC Win32Screen::CreateCompatibleDC(HDC dc) {
 
 bool Win32Screen::DeleteDC(HDC dc) {
     if (const auto found = memoryDCs_.find(dc.value); found != memoryDCs_.end()) {
-        const bool deleted = found->second.close() != 0;
+        const bool deleted = found->second.close();
         memoryDCs_.erase(found);
         return deleted;
     }
@@ -147,7 +147,11 @@ HBITMAP Win32Screen::CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int
 }
 
 HBITMAP Win32Screen::SelectObject(HDC dc, HBITMAP bitmap) {
-    const ::HGDIOBJ previous = ::SelectObject(toNative<::HDC>(dc), toNative<::HBITMAP>(bitmap));
+    const ::HBITMAP native = toNative<::HBITMAP>(bitmap);
+    if (const auto found = memoryDCs_.find(dc.value); found != memoryDCs_.end()) {
+        return fromNative<HBITMAP>(found->second.select(native));
+    }
+    const ::HGDIOBJ previous = ::SelectObject(toNative<::HDC>(dc), native);
     return previous == HGDI_ERROR ? HBITMAP{} : fromNative<HBITMAP>(previous);
 }
 
@@ -189,8 +193,12 @@ HPALETTE Win32Screen::CreatePalette(const LOGPALETTE256& palette) {
 }
 
 HPALETTE Win32Screen::SelectPalette(HDC dc, HPALETTE palette, bool forceBackground) {
-    return fromNative<HPALETTE>(::SelectPalette(toNative<::HDC>(dc), toNative<::HPALETTE>(palette),
-                                                forceBackground ? TRUE : FALSE));
+    const ::HPALETTE native = toNative<::HPALETTE>(palette);
+    if (const auto found = memoryDCs_.find(dc.value); found != memoryDCs_.end()) {
+        return fromNative<HPALETTE>(found->second.select(native, forceBackground));
+    }
+    return fromNative<HPALETTE>(
+        ::SelectPalette(toNative<::HDC>(dc), native, forceBackground ? TRUE : FALSE));
 }
 
 std::uint32_t Win32Screen::RealizePalette(HDC dc) {
