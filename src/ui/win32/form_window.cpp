@@ -118,11 +118,11 @@ std::vector<ElementId> focusOrder() {
     return order;
 }
 
-ATOM registerWindowClass() {
+ATOM registerWindowClass(WNDPROC procedure) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &::DefWindowProcW;
+    windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     // The program's first icon, where it has one.
     windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
@@ -138,19 +138,17 @@ ATOM registerWindowClass() {
 }  // namespace
 
 FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
-    static const ATOM windowClass = registerWindowClass();
+    static const ATOM windowClass = registerWindowClass(&procedure);
     if (windowClass == 0) {
         throw std::runtime_error("cannot register the window class");
     }
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     window_ = UniqueWindow(::CreateWindowExW(
         WindowExStyle, WindowClassName, toWide(WindowCaption).c_str(), WindowStyle, CW_USEDEFAULT,
-        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr));
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this));
     if (!window_) {
         throw std::runtime_error("cannot create the window");
     }
-    ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    ::SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
 
     for (const ElementSpec& spec : Elements) {
         if (spec.kind == ElementKind::Timer) {
@@ -172,12 +170,21 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
 }
 
 FormWindow::~FormWindow() {
-    // While every member is still there for the messages that destruction sends.
+    // Now, while every member is still there; the window's messages stop reaching it first.
     window_.close();
 }
 
 LRESULT CALLBACK FormWindow::procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
     auto* self = reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    // The messages of creation come before the window is there to answer them.
+    if (self == nullptr || !self->window_) {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     if (self == nullptr) {
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
@@ -222,7 +229,6 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (lastFocus_ != nullptr && ::IsWindowVisible(lastFocus_)) {
                 ::SetFocus(lastFocus_);
             } else {
-                ::SetFocus(nullptr);
                 moveFocus(false);
             }
             return 0;
@@ -230,8 +236,12 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             layout(HIWORD(wParam), reinterpret_cast<const ::RECT*>(lParam));
             return 0;
         case WM_DESTROY:
+            // Closed by the operator: the program ends with its window.
             ::PostQuitMessage(0);
             return 0;
+        case WM_NCDESTROY:
+            window_.release();
+            break;
         default:
             break;
     }
