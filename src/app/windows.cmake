@@ -12,7 +12,9 @@ if(TARGET tarnwick_win32 AND TARGET tarnwick_ui_win32)
                         tarnwick_warnings)
   # One file with nothing beside it: the runtimes are linked in.
   if(MINGW)
-    target_link_options(tarnwick PRIVATE -static -static-libgcc -static-libstdc++)
+    # The runtime's own debugging sections are left out of a release too.
+    target_link_options(tarnwick PRIVATE -static -static-libgcc -static-libstdc++
+                        $<$<CONFIG:Release,MinSizeRel>:-s>)
   elseif(MSVC)
     set_property(TARGET tarnwick PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
     # The manifest is the resource's own; the linker's would be a second one.
