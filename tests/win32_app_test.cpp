@@ -9,6 +9,7 @@
 #include <string>
 
 #include "win32_fixture_window.h"
+#include "win32_message_loop.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -117,17 +118,6 @@ bool isClass(::HWND window, const wchar_t* className) {
         }
     }
     return nullptr;
-}
-
-void clickOn(::HWND control) {
-    ::RECT rect;
-    ::GetWindowRect(control, &rect);
-    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(2, inputs, sizeof(INPUT));
 }
 
 void setText(::HWND control, const wchar_t* text) {

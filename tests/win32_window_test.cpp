@@ -72,14 +72,7 @@ class Win32WindowTest : public ::testing::Test {
     }
 
     void click(ElementId id) {
-        ::RECT rect;
-        ::GetWindowRect(form.element(id), &rect);
-        ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        INPUT inputs[2] = {};
-        inputs[0].type = inputs[1].type = INPUT_MOUSE;
-        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(2, inputs, sizeof(INPUT));
+        clickOn(form.element(id));
         pump(100ms);
     }
 

@@ -4,11 +4,13 @@
 // in twips relative to the parent's client area, start text and settings. The front ends turn
 // twips into pixels at the screen's twips per pixel and add nothing of their own.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::ui {
 
@@ -165,6 +167,24 @@ inline TwipsRect twipsToPixels(const TwipsRect& twips, float twipsPerPixelX, flo
     return {twipsToPixels(twips.left, twipsPerPixelX), twipsToPixels(twips.top, twipsPerPixelY),
             twipsToPixels(twips.width, twipsPerPixelX),
             twipsToPixels(twips.height, twipsPerPixelY)};
+}
+
+// The elements that take the keyboard focus, in their focus order.
+inline std::vector<ElementId> elementsInFocusOrder() {
+    std::vector<const ElementSpec*> focusable;
+    for (const ElementSpec& spec : Elements) {
+        if (spec.focusOrder >= 0) {
+            focusable.push_back(&spec);
+        }
+    }
+    std::sort(focusable.begin(), focusable.end(), [](const ElementSpec* a, const ElementSpec* b) {
+        return a->focusOrder < b->focusOrder;
+    });
+    std::vector<ElementId> order;
+    for (const ElementSpec* spec : focusable) {
+        order.push_back(spec->id);
+    }
+    return order;
 }
 
 static_assert([] {

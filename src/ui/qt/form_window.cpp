@@ -122,19 +122,11 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
         }
     }
 
-    std::vector<const ElementSpec*> focusable;
-    for (const ElementSpec& spec : Elements) {
-        if (spec.focusOrder >= 0) {
-            focusable.push_back(&spec);
-        }
-    }
-    std::sort(focusable.begin(), focusable.end(), [](const ElementSpec* a, const ElementSpec* b) {
-        return a->focusOrder < b->focusOrder;
-    });
+    const std::vector<ElementId> focusable = elementsInFocusOrder();
     for (std::size_t i = 1; i < focusable.size(); ++i) {
-        setTabOrder(element(focusable[i - 1]->id), element(focusable[i]->id));
+        setTabOrder(element(focusable[i - 1]), element(focusable[i]));
     }
-    element(focusable.front()->id)->setFocus();
+    element(focusable.front())->setFocus();
 
     timer_.start();
 }

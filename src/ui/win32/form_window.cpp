@@ -100,24 +100,6 @@ Control controlFor(const ElementSpec& spec) {
     return {nullptr, 0, 0};
 }
 
-// The focusable elements in their focus order.
-std::vector<ElementId> focusOrder() {
-    std::vector<const ElementSpec*> specs;
-    for (const ElementSpec& spec : Elements) {
-        if (spec.focusOrder >= 0) {
-            specs.push_back(&spec);
-        }
-    }
-    std::sort(specs.begin(), specs.end(), [](const ElementSpec* a, const ElementSpec* b) {
-        return a->focusOrder < b->focusOrder;
-    });
-    std::vector<ElementId> order;
-    for (const ElementSpec* spec : specs) {
-        order.push_back(spec->id);
-    }
-    return order;
-}
-
 ATOM registerWindowClass(WNDPROC procedure) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
@@ -312,7 +294,7 @@ bool FormWindow::translate(const MSG& message) {
 }
 
 void FormWindow::moveFocus(bool backwards) {
-    static const std::vector<ElementId> order = focusOrder();
+    static const std::vector<ElementId> order = elementsInFocusOrder();
     const auto count = static_cast<std::ptrdiff_t>(order.size());
     const ::HWND focus = ::GetFocus();
     std::ptrdiff_t at = -1;
