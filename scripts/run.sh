@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Linux program and starts it.
+# Installs what is missing, builds the Linux program and starts it. Its own build folder and no
+# tests or benchmarks, so that it needs only what the program needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh run
-cmake --preset default -DTARNWICK_BUILD_TESTS=OFF >/dev/null
-cmake --build --preset default --target tarnwick
-exec build/default/src/app/tarnwick "$@"
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=OFF >/dev/null
+cmake --build build/run --target tarnwick
+exec build/run/src/app/tarnwick "$@"
