@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(TARNWICK_APP_ID)));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral(TARNWICK_APP_ID), QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png"))));
 
     tarnwick::ui::qt::FormWindow window(*screen);
     window.show();
