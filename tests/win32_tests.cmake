@@ -29,3 +29,17 @@ if(TARGET tarnwick)
   add_dependencies(win32_app_test tarnwick)
   set_tests_properties(win32_app_test PROPERTIES RESOURCE_LOCK win32_foreground_window)
 endif()
+
+# tarnwick.exe driven from outside as an operator drives it: xdotool clicks and types, the logs
+# come back through the clipboard, and a separate Windows program holds the window it reads.
+if(TARGET tarnwick AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_executable(win32_fixture_window win32_fixture_main.cpp)
+  target_link_libraries(win32_fixture_window PRIVATE tarnwick_win32 tarnwick_test_support
+                        GTest::gtest tarnwick_warnings)
+  add_test(NAME wine_end_to_end
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/wine_end_to_end.sh ${tarnwick_wine_run}
+                   ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:tarnwick>
+                   $<TARGET_FILE:win32_fixture_window>)
+  set_tests_properties(wine_end_to_end PROPERTIES LABELS "win32;app"
+                       RESOURCE_LOCK win32_foreground_window)
+endif()
