@@ -1,11 +1,9 @@
 # The packages as a user gets them: built with CPack from this tree and opened again.
-if(TARGET tarnwick)
-  if(WIN32)
-    add_test(NAME package_zip
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh zip ${PROJECT_BINARY_DIR})
-  else()
-    add_test(NAME package_deb
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh deb ${PROJECT_BINARY_DIR}
-                     ${TARNWICK_APP_ID})
-  endif()
+if(WIN32)
+  add_test(NAME package_zip
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh zip ${PROJECT_BINARY_DIR})
+else()
+  add_test(NAME package_deb
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh deb ${PROJECT_BINARY_DIR}
+                   ${TARNWICK_APP_ID})
 endif()
