@@ -9,6 +9,7 @@
 
 #include "reading/text.h"
 #include "support/memory_screen.h"
+#include "support/readings.h"
 #include "support/screen_assertions.h"
 
 namespace tarnwick::testing {
@@ -28,28 +29,6 @@ constexpr POINT Origin{300, 400};
 FakeWindow withOrigin(FakeWindow window) {
     window.origin = Origin;
     return window;
-}
-
-std::u16string lines(std::int32_t px, std::int32_t py, std::int32_t width, std::int32_t height,
-                     const std::u16string& signs) {
-    const std::u16string point = toText(px) + u"," + toText(py) + u",";
-    return u"IfVisual:" + point + signs + u"\r\nIfVisualForcingSizing:" + point + toText(width) +
-           u"," + toText(height) + u"," + signs;
-}
-
-struct Reading {
-    std::u16string text;
-    std::int32_t width;
-    std::int32_t height;
-};
-
-constexpr std::int32_t Untouched = -7;
-
-Reading read(MemoryScreen& screen, std::int16_t fixedPoint, std::int32_t x = 0,
-             std::int32_t y = 0) {
-    Reading reading{{}, Untouched, Untouched};
-    reading.text = TakeReading(screen, fixedPoint, x, y, reading.width, reading.height);
-    return reading;
 }
 
 struct WorkedCase {
@@ -100,7 +79,7 @@ TEST(TakeReading, WorkedCases) {
             screen.setCursor({1, 1});  // must not matter
         }
         const Reading reading =
-            read(screen, fixedPoint, c.mouse ? 0 : c.point.x, c.mouse ? 0 : c.point.y);
+            read(screen, fixedPoint, {c.mouse ? 0 : c.point.x, c.mouse ? 0 : c.point.y});
         EXPECT_EQ(reading.text,
                   lines(c.point.x, c.point.y, c.window.width, c.window.height, c.signs));
         EXPECT_EQ(reading.width, c.window.width);
@@ -113,10 +92,10 @@ TEST(TakeReading, WorkedCases) {
 TEST(TakeReading, NoForegroundWindowGivesEmptyTextAndLeavesSizeAlone) {
     MemoryScreen screen;
     screen.addWindow(FakeWindow::filled(10, 10, Grey));
-    const Reading reading = read(screen, -1, 5, 5);
+    const Reading reading = read(screen, -1, {5, 5});
     EXPECT_EQ(reading.text, u"");
-    EXPECT_EQ(reading.width, Untouched);
-    EXPECT_EQ(reading.height, Untouched);
+    EXPECT_EQ(reading.width, Reading::Untouched);
+    EXPECT_EQ(reading.height, Reading::Untouched);
     EXPECT_EQ(screen.calls(), std::vector<std::string>{"GetForegroundWindow"});
 }
 
@@ -124,8 +103,8 @@ TEST(TakeReading, AnyNonZeroFlagSelectsThePresetPoint) {
     MemoryScreen screen;
     screen.setForeground(screen.addWindow(withOrigin(FakeWindow::filled(200, 200, Grey))));
     screen.setCursor({Origin.x + 10, Origin.y + 20});
-    EXPECT_EQ(read(screen, 1, 50, 100).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
-    EXPECT_EQ(read(screen, 0, 50, 100).text, lines(10, 20, 200, 200, repeat(u'0', 24)));
+    EXPECT_EQ(read(screen, 1, {50, 100}).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
+    EXPECT_EQ(read(screen, 0, {50, 100}).text, lines(10, 20, 200, 200, repeat(u'0', 24)));
 }
 
 TEST(TakeReading, WindowGoneAfterTheForegroundTestReadsAsEmptyArea) {
@@ -134,7 +113,7 @@ TEST(TakeReading, WindowGoneAfterTheForegroundTestReadsAsEmptyArea) {
         screen.setForeground(screen.addWindow(withOrigin(FakeWindow::filled(200, 200, Grey))));
         screen.setCursor({Origin.x + 50, Origin.y + 100});
         screen.vanishAfterForeground();
-        const Reading reading = read(screen, fixedPoint, 50, 100);
+        const Reading reading = read(screen, fixedPoint, {50, 100});
         // The origin reads as (0, 0), so in mouse mode the point is the cursor itself.
         const POINT point = fixedPoint ? POINT{50, 100} : POINT{Origin.x + 50, Origin.y + 100};
         EXPECT_EQ(reading.text, lines(point.x, point.y, 0, 0, u""));
@@ -149,7 +128,7 @@ TEST(TakeReading, FailedCopyCountsTheBlackBitmap) {
     screen.setForeground(screen.addWindow(
         FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
     screen.failCopies();
-    EXPECT_EQ(read(screen, -1, 50, 100).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
+    EXPECT_EQ(read(screen, -1, {50, 100}).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
     EXPECT_TRUE(allReleased(screen));
 }
 
@@ -158,7 +137,7 @@ TEST(TakeReading, ReadsTheBitmapWhenNoPictureCanBeMade) {
     screen.setForeground(screen.addWindow(
         FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; })));
     screen.failPictures();
-    EXPECT_EQ(read(screen, -1, 50, 100).text,
+    EXPECT_EQ(read(screen, -1, {50, 100}).text,
               lines(50, 100, 200, 200, repeat(u'0', 16) + u"2" + repeat(u'4', 15)));
     EXPECT_TRUE(allReleased(screen));
 }
@@ -167,7 +146,7 @@ TEST(TakeReading, PaletteDisplayReadsAndReleasesEverything) {
     MemoryScreen screen;
     screen.usePaletteDisplay();
     screen.setForeground(screen.addWindow(FakeWindow::filled(200, 200, Grey)));
-    EXPECT_EQ(read(screen, -1, 50, 100).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
+    EXPECT_EQ(read(screen, -1, {50, 100}).text, lines(50, 100, 200, 200, repeat(u'0', 32)));
     EXPECT_TRUE(allReleased(screen));
 }
 
@@ -184,7 +163,7 @@ TEST(TakeReading, CoordinatesAtTheEndsOfThe32BitRange) {
             SCOPED_TRACE(std::to_string(c.coordinate) + (onX ? " as X" : " as Y"));
             MemoryScreen screen;
             screen.setForeground(screen.addWindow(FakeWindow::filled(200, 200, Grey)));
-            Reading reading{{}, Untouched, Untouched};
+            Reading reading;
             const std::int32_t x = onX ? c.coordinate : 50;
             const std::int32_t y = onX ? 100 : c.coordinate;
             auto take = [&] {
@@ -192,7 +171,8 @@ TEST(TakeReading, CoordinatesAtTheEndsOfThe32BitRange) {
             };
             if (c.overflows) {
                 EXPECT_THROW(take(), std::overflow_error);
-                EXPECT_EQ(reading.width, Untouched) << "size is written only after the bounds";
+                EXPECT_EQ(reading.width, Reading::Untouched)
+                    << "size is written only after the bounds";
             } else {
                 EXPECT_NO_THROW(take());
                 EXPECT_EQ(reading.text.rfind(u"IfVisual:" + toText(x) + u"," + toText(y) + u",", 0),
@@ -210,8 +190,8 @@ TEST(TakeReading, CursorSubtractionOverflows) {
     window.origin = {10, 10};
     screen.setForeground(screen.addWindow(window));
     screen.setCursor({std::numeric_limits<std::int32_t>::min(), 50});
-    std::int32_t width = Untouched;
-    std::int32_t height = Untouched;
+    std::int32_t width = Reading::Untouched;
+    std::int32_t height = Reading::Untouched;
     EXPECT_THROW(TakeReading(screen, 0, 0, 0, width, height), std::overflow_error);
     EXPECT_TRUE(allReleased(screen));
 }

@@ -10,6 +10,7 @@
 
 #include "reading/text.h"
 #include "support/memory_screen.h"
+#include "support/readings.h"
 #include "support/recording_widgets.h"
 #include "support/screen_assertions.h"
 #include "support/window_layout.h"
@@ -29,13 +30,6 @@ constexpr POINT Origin{300, 400};
 constexpr std::int32_t Width = 200;
 constexpr std::int32_t Height = 150;
 const std::vector<std::string> TwipsLinesOnly{"setText Label3", "setText Label4"};
-
-std::u16string lines(std::int32_t px, std::int32_t py, std::int32_t width, std::int32_t height,
-                     const std::u16string& signs) {
-    const std::u16string point = toText(px) + u"," + toText(py) + u",";
-    return u"IfVisual:" + point + signs + u"\r\nIfVisualForcingSizing:" + point + toText(width) +
-           u"," + toText(height) + u"," + signs;
-}
 
 // A grey client area with the point well inside gives 32 zeros.
 std::u16string greyLines(std::int32_t px, std::int32_t py) {

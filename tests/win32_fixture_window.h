@@ -16,6 +16,7 @@
 
 #include "reading/module_main.h"
 #include "support/memory_screen.h"
+#include "support/readings.h"
 #include "win32_message_loop.h"
 
 namespace tarnwick::testing {
@@ -112,34 +113,13 @@ class FixtureWindow {
     std::vector<std::uint32_t> dib_;
 };
 
-struct Reading {
-    std::u16string text;
-    std::int32_t width = -7;
-    std::int32_t height = -7;
-
-    friend bool operator==(const Reading&, const Reading&) = default;
-};
-
-inline void PrintTo(const Reading& reading, std::ostream* out) {
-    *out << '"' << std::string(reading.text.begin(), reading.text.end()) << "\" " << reading.width
-         << " x " << reading.height;
-}
-
-inline Reading read(platform::Screen& screen, bool mouse, ::POINT point) {
-    Reading reading;
-    const std::int16_t fixedPoint = mouse ? 0 : -1;
-    reading.text = ModuleMain::TakeReading(screen, fixedPoint, point.x, point.y, reading.width,
-                                           reading.height);
-    return reading;
-}
-
 // What the same pixels give over the in-memory screen.
 inline Reading readExpected(const FixtureWindow& fixture, bool mouse, ::POINT point) {
     MemoryScreen memory;
     const platform::HWND window = memory.addWindow(fixture.pixels());
     memory.setForeground(window);
     memory.setCursor({fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y});
-    return read(memory, mouse, point);
+    return read(memory, mouse ? Mouse : Preset, {point.x, point.y});
 }
 
 }  // namespace tarnwick::testing

@@ -28,7 +28,7 @@ Reading readReal(platform::Screen& screen, const FixtureWindow& fixture, bool mo
     if (mouse) {
         ::SetCursorPos(fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y);
     }
-    return read(screen, mouse, point);
+    return read(screen, mouse ? Mouse : Preset, {point.x, point.y});
 }
 
 bool isPaletteDisplay() {
@@ -209,7 +209,7 @@ TEST_F(Win32ScreenTest, WindowDestroyedAfterTheForegroundTestReadsAsEmptyArea) {
         const ::POINT point = mouse ? cursor : ::POINT{50, 100};
         const std::u16string at = toText(point.x) + u"," + toText(point.y) + u",";
         EXPECT_EQ(
-            read(vanishing, mouse, {50, 100}),
+            read(vanishing, mouse ? Mouse : Preset, {50, 100}),
             (Reading{u"IfVisual:" + at + u"\r\nIfVisualForcingSizing:" + at + u"0,0,", 0, 0}));
         EXPECT_EQ(vanishing.liveObjects(), Win32Screen::LiveObjects{});
     }
@@ -300,7 +300,7 @@ void expectRepeatedReadingsLeaveNothingBehind(FixtureWindow& fixture, int readin
     }
     const Reading expected = readExpected(fixture, false, {50, 100});
     for (int i = 0; i < readings; ++i) {
-        const Reading reading = read(remembering, false, {50, 100});
+        const Reading reading = read(remembering, Preset, {50, 100});
         if (reading != expected || remembering.liveObjects() != Win32Screen::LiveObjects{}) {
             ADD_FAILURE() << "reading " << i << " went wrong";
             EXPECT_EQ(reading, expected);

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "reading/module_main.h"
-#include "reading/text.h"
 #include "support/memory_screen.h"
 
 namespace tarnwick::testing::x11 {
@@ -34,13 +32,6 @@ Pattern screenShowing(std::int32_t width, std::int32_t height, std::vector<Place
     };
 }
 
-Reading read(platform::Screen& screen, std::int16_t fixedPoint, platform::POINT point) {
-    Reading reading;
-    reading.text = ModuleMain::TakeReading(screen, fixedPoint, point.x, point.y, reading.width,
-                                           reading.height);
-    return reading;
-}
-
 Reading expectedReading(const Pattern& shown, Geometry client, std::int16_t fixedPoint,
                         platform::POINT point) {
     MemoryScreen model;
@@ -51,13 +42,6 @@ Reading expectedReading(const Pattern& shown, Geometry client, std::int16_t fixe
     model.setForeground(model.addWindow(std::move(window)));
     model.setCursor(point);
     return read(model, fixedPoint, point);
-}
-
-std::u16string lines(std::int32_t px, std::int32_t py, std::int32_t width, std::int32_t height,
-                     const std::u16string& signs) {
-    const std::u16string point = toText(px) + u"," + toText(py) + u",";
-    return u"IfVisual:" + point + signs + u"\r\nIfVisualForcingSizing:" + point + toText(width) +
-           u"," + toText(height) + u"," + signs;
 }
 
 }  // namespace tarnwick::testing::x11

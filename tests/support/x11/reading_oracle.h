@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "support/readings.h"
 #include "support/x11/fixture_display.h"
 
 namespace tarnwick::testing::x11 {
@@ -18,10 +19,6 @@ inline constexpr COLORREF Green = platform::RGB(0, 255, 0);
 inline constexpr COLORREF Blue = platform::RGB(0, 0, 255);
 inline constexpr COLORREF White = platform::RGB(255, 255, 255);
 inline constexpr COLORREF Yellow = platform::RGB(255, 255, 0);
-
-// The fixed-point flag of the two modes.
-inline constexpr std::int16_t Preset = -1;
-inline constexpr std::int16_t Mouse = 0;
 
 Pattern uniform(COLORREF colour);
 // Colours that change every 3 columns and every 5 rows, so that a reading one pixel off shows.
@@ -37,25 +34,9 @@ struct Placed {
 // black root; off the screen is black too.
 Pattern screenShowing(std::int32_t width, std::int32_t height, std::vector<Placed> windows);
 
-struct Reading {
-    std::u16string text;
-    std::int32_t width = Untouched;
-    std::int32_t height = Untouched;
-
-    static constexpr std::int32_t Untouched = -7;
-    friend bool operator==(const Reading&, const Reading&) = default;
-};
-
-// TakeReading over `screen`, width and height starting out as Reading::Untouched.
-Reading read(platform::Screen& screen, std::int16_t fixedPoint, platform::POINT point);
-
 // The reading of a foreground window whose client area is `client` on a screen that shows
 // `shown`; `point` is the preset point, or the cursor in root coordinates when fixedPoint is 0.
 Reading expectedReading(const Pattern& shown, Geometry client, std::int16_t fixedPoint,
                         platform::POINT point);
-
-// The two rule lines as text, for readings the tests spell out.
-std::u16string lines(std::int32_t px, std::int32_t py, std::int32_t width, std::int32_t height,
-                     const std::u16string& signs);
 
 }  // namespace tarnwick::testing::x11
