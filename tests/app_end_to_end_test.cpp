@@ -200,6 +200,31 @@ TEST_F(Program, ReadsTheForegroundWindowAsAnOperatorDrivesIt) {
     EXPECT_EQ(tarnwick.state(), QProcess::Running);
 }
 
+// A click on the bare desktop leaves no window in the foreground: each tick logs an empty line.
+TEST_F(Program, LogsAnEmptyLineForTheBareDesktop) {
+    tarnwick.start(program, {});
+    ASSERT_TRUE(tarnwick.waitForStarted());
+    const QString window =
+        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarnwick$"})
+            .split('\n')
+            .front();
+    click(window, LabelMouse);
+    // The bottom right corner of the 1280 x 1024 screen, where no window reaches.
+    xdotool({"mousemove", "1270", "1010", "click", "1"});
+    QTest::qWait(4500);  // two full intervals: at least one tick sees the desktop
+    click(window, CommandStop);
+    copyLog(window, TextSigns);
+    // Untrimmed: the empty lines are what is looked for.
+    QProcess clipboard;
+    clipboard.start("xclip", {"-o", "-selection", "clipboard"});
+    ASSERT_TRUE(clipboard.waitForFinished(20000));
+    QString log = QString::fromUtf8(clipboard.readAllStandardOutput());
+    log.remove('\r');
+    // Ticks while the operator window was in front read it; those between read nothing.
+    EXPECT_TRUE(log.startsWith("\n") || log.contains("\n\n")) << log.toStdString();
+    EXPECT_FALSE(log.contains(",1,1,")) << log.toStdString();
+}
+
 TEST_F(Program, SaysSoWithoutAnXDisplay) {
     struct Case {
         const char* name;

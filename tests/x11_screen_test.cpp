@@ -76,6 +76,20 @@ const PointCase WorkedPoints[] = {
     {Mouse, {7, 3}},     {Mouse, {198, 130}},
 };
 
+TEST_F(NoWindowManager, TheFocusLeadsToItsTopLevelClientButNeverToAHelperWindow) {
+    const Geometry client{100, 80, 200, 160};
+    const xcb_window_t window = fixture_->createWindow(client, stripes());
+    const xcb_window_t child =
+        fixture_->createWindow(Geometry{10, 10, 50, 40}, uniform(Yellow), window);
+    fixture_->focus(child);
+    EXPECT_EQ(screen_->GetForegroundWindow(), HWND{window});
+
+    fixture_->focus(fixture_->createHelperWindow());
+    EXPECT_EQ(screen_->GetForegroundWindow(), HWND{});
+    EXPECT_EQ(read(*screen_, Preset, POINT{50, 100}),
+              (Reading{u"", Reading::Untouched, Reading::Untouched}));
+}
+
 TEST_F(NoWindowManager, ReadsAUniformWindowAsItsPixelsImply) {
     struct Case {
         COLORREF colour;

@@ -165,5 +165,98 @@ TEST_F(UnderOpenbox, AnIconifiedWindowReadsAsAWindowWithNoClientArea) {
     EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
 }
 
+// The foreground window is the client the operator clicked last and that is now in front.
+class Clicks : public UnderOpenbox {
+  protected:
+    // A spot of the bare desktop: no fixture window reaches there.
+    static constexpr POINT Desktop{ScreenWidth - 20, ScreenHeight - 20};
+
+    void clickInto(xcb_window_t window) {
+        const POINT origin = fixture_->clientOrigin(window);
+        fixture_->click(origin.x + 10, origin.y + 10);
+    }
+    // Polls the screen under test until its foreground window is `expected`.
+    bool foregroundBecomes(HWND expected) {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (screen_->GetForegroundWindow() == expected) {
+                return true;
+            }
+            fixture_->sync();
+            usleep(10000);
+        }
+        return false;
+    }
+};
+
+TEST_F(Clicks, TheBareDesktopIsNoForegroundWindow) {
+    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    fixture_->click(Desktop.x, Desktop.y);
+    ASSERT_TRUE(fixture_->waitUntilActive(XCB_NONE));
+    EXPECT_EQ(screen_->GetForegroundWindow(), HWND{});
+    EXPECT_EQ(read(*screen_, Preset, POINT{50, 100}),
+              (Reading{u"", Reading::Untouched, Reading::Untouched}));
+    // A click into a window makes it the foreground window again.
+    clickInto(window);
+    EXPECT_TRUE(foregroundBecomes(HWND{window}));
+}
+
+TEST_F(Clicks, AWindowThatTakesNoFocusIsReadOnceClickedAndUntilAnotherIs) {
+    const Geometry client{100, 100, 320, 240};
+    const Geometry noInputClient{600, 200, 200, 160};
+    const xcb_window_t window = fixture_->createWindow(client, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const xcb_window_t noInput = fixture_->createWindow(noInputClient, uniform(Yellow), XCB_NONE,
+                                                        FixtureDisplay::Input::Refuses);
+    clickInto(noInput);
+    ASSERT_TRUE(foregroundBecomes(HWND{noInput}));
+    // The window manager could not make it active; it only raised it.
+    EXPECT_EQ(fixture_->activeWindow(), window);
+    const POINT origin = fixture_->clientOrigin(noInput);
+    const Geometry shownAt{origin.x, origin.y, noInputClient.width, noInputClient.height};
+    EXPECT_EQ(
+        read(*screen_, Preset, POINT{50, 100}),
+        expectedReading(screenShowing(ScreenWidth, ScreenHeight, {{shownAt, uniform(Yellow)}}),
+                        shownAt, Preset, POINT{50, 100}));
+    // Raised over it by a click, the other window is read again.
+    clickInto(window);
+    EXPECT_TRUE(foregroundBecomes(HWND{window}));
+    EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
+}
+
+TEST_F(Clicks, XclockIsReadOnceClicked) {
+    const xcb_window_t window = fixture_->createWindow(Geometry{100, 100, 320, 240}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    pid_t clock = -1;
+    const std::string display = server_->display();
+    char* argv[] = {const_cast<char*>("xclock"),          const_cast<char*>("-display"),
+                    const_cast<char*>(display.c_str()),   const_cast<char*>("-geometry"),
+                    const_cast<char*>("150x150+700+300"), nullptr};
+    ASSERT_EQ(posix_spawnp(&clock, "xclock", nullptr, nullptr, argv, environ), 0);
+    // A click before it shows would be a click on the desktop.
+    ASSERT_EQ(std::system(("DISPLAY=" + display +
+                           " xdotool search --sync --onlyvisible --class xclock >/dev/null")
+                              .c_str()),
+              0);
+    fixture_->click(775, 375);
+    // xclock takes no focus, so it never becomes active: the window manager only raises it.
+    HWND found;
+    for (int attempt = 0; attempt < 300 && !found; ++attempt) {
+        const HWND foreground = screen_->GetForegroundWindow();
+        if (foreground != HWND{window}) {
+            found = foreground;
+        }
+        usleep(10000);
+    }
+    ASSERT_TRUE(found);
+    RECT rect;
+    EXPECT_TRUE(screen_->GetClientRect(found, rect));
+    EXPECT_EQ((std::array{rect.right, rect.bottom}), (std::array{150, 150}));
+    EXPECT_EQ(fixture_->activeWindow(), window);
+    kill(clock, SIGTERM);
+    int status = 0;
+    waitpid(clock, &status, 0);
+}
+
 }  // namespace
 }  // namespace tarnwick::testing::x11

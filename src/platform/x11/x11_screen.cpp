@@ -119,6 +119,52 @@ struct Span {
     }
 };
 
+// The atoms the foreground rules need, interned once at connection.
+struct Atoms {
+    xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
+    xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeDock = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeDesktop = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t wmProtocols = XCB_ATOM_NONE;
+    xcb_atom_t wmTakeFocus = XCB_ATOM_NONE;
+
+    void intern(xcb_connection_t* connection) {
+        const std::pair<const char*, xcb_atom_t*> names[] = {
+            {"_NET_ACTIVE_WINDOW", &netActiveWindow},
+            {"_NET_CLIENT_LIST_STACKING", &netClientListStacking},
+            {"_NET_WM_WINDOW_TYPE", &netWmWindowType},
+            {"_NET_WM_WINDOW_TYPE_DOCK", &netWmWindowTypeDock},
+            {"_NET_WM_WINDOW_TYPE_DESKTOP", &netWmWindowTypeDesktop},
+            {"WM_STATE", &wmState},
+            {"WM_PROTOCOLS", &wmProtocols},
+            {"WM_TAKE_FOCUS", &wmTakeFocus},
+        };
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const auto& [name, atom] : names) {
+            cookies.push_back(xcb_intern_atom(connection, 0,
+                                              static_cast<std::uint16_t>(std::strlen(name)), name));
+        }
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            if (const auto reply = waitFor(connection, xcb_intern_atom_reply, cookies[i])) {
+                *names[i].second = reply->atom;
+            }
+        }
+    }
+};
+
+// The 32-bit values of a property reply (none when the property is missing or of another form).
+std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+    if (reply == nullptr || reply->type != type || reply->format != 32) {
+        return {};
+    }
+    const auto* first = static_cast<const std::uint32_t*>(
+        xcb_get_property_value(const_cast<xcb_get_property_reply_t*>(reply)));
+    return std::vector<std::uint32_t>(
+        first, first + xcb_get_property_value_length(reply) / sizeof(std::uint32_t));
+}
+
 }  // namespace
 
 struct X11Screen::State {
@@ -131,8 +177,7 @@ struct X11Screen::State {
     bool paletteDisplay = false;
     std::uint32_t rootDepth = 0;
     PixelFormat format;
-    xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
-    xcb_atom_t wmState = XCB_ATOM_NONE;
+    Atoms atoms;
 
     bool sharedMemory = false;
     // On the usual TrueColor servers a bitmap holds the server's own pixels, read as COLORREF
@@ -231,24 +276,91 @@ struct X11Screen::State {
         return window;
     }
 
-    // From a focused window up to the client window that holds it: the first with WM_STATE (set by
-    // a window manager on the clients it manages), else the child of the root.
+    // Without a window manager that keeps _NET_ACTIVE_WINDOW: from the focused window up to the
+    // client window that holds it, the first that carries WM_STATE (which a window manager sets on
+    // the clients it manages). With no window manager at all nothing carries it, and the top-level
+    // window itself is the client, unless it is override-redirect (menus, tooltips and a window
+    // manager's own helper windows are never what an operator clicked).
     xcb_window_t clientOf(xcb_window_t window) {
         while (window != root) {
             const auto stateCookie =
-                xcb_get_property(connection, 0, window, wmState, XCB_ATOM_ANY, 0, 0);
+                xcb_get_property(connection, 0, window, atoms.wmState, XCB_ATOM_ANY, 0, 0);
             const auto treeCookie = xcb_query_tree(connection, window);
+            const auto attributesCookie = xcb_get_window_attributes(connection, window);
             const auto state = waitFor(connection, xcb_get_property_reply, stateCookie);
             const auto tree = waitFor(connection, xcb_query_tree_reply, treeCookie);
-            if (!state || !tree) {
+            const auto attributes =
+                waitFor(connection, xcb_get_window_attributes_reply, attributesCookie);
+            if (!state || !tree || !attributes) {
                 return 0;
             }
-            if (state->type != XCB_ATOM_NONE || tree->parent == root || tree->parent == XCB_NONE) {
+            if (state->type != XCB_ATOM_NONE) {
                 return window;
+            }
+            if (tree->parent == root || tree->parent == XCB_NONE) {
+                return attributes->override_redirect ? 0 : window;
             }
             window = tree->parent;
         }
         return 0;
+    }
+
+    // The client in front, given the active window and the stacking order (bottom first): the
+    // topmost client above the active one that takes no keyboard focus (a window manager raises
+    // such a window when it is clicked but cannot make it active, so for the operator it is the
+    // window in front), else the active window while it is viewable. 0 when there is none.
+    xcb_window_t clientInFront(xcb_window_t active, const std::vector<std::uint32_t>& stacking) {
+        const auto at = std::find(stacking.begin(), stacking.end(), active);
+        const auto activeAttributes = xcb_get_window_attributes(connection, active);
+        struct Asked {
+            xcb_window_t window;
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_property_cookie_t hints;
+            xcb_get_property_cookie_t protocols;
+            xcb_get_property_cookie_t type;
+        };
+        std::vector<Asked> above;
+        for (auto window = stacking.rbegin(); at != stacking.end() && *window != active; ++window) {
+            above.push_back(Asked{
+                *window, xcb_get_window_attributes(connection, *window),
+                xcb_get_property(connection, 0, *window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0,
+                                 2),
+                xcb_get_property(connection, 0, *window, atoms.wmProtocols, XCB_ATOM_ATOM, 0, 64),
+                xcb_get_property(connection, 0, *window, atoms.netWmWindowType, XCB_ATOM_ATOM, 0,
+                                 64)});
+        }
+        // Every reply is collected, so none is left behind in the connection.
+        xcb_window_t found = 0;
+        for (const Asked& asked : above) {
+            const auto attributes =
+                waitFor(connection, xcb_get_window_attributes_reply, asked.attributes);
+            const auto hints = waitFor(connection, xcb_get_property_reply, asked.hints);
+            const auto protocols = waitFor(connection, xcb_get_property_reply, asked.protocols);
+            const auto type = waitFor(connection, xcb_get_property_reply, asked.type);
+            if (found != 0 || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+                attributes->override_redirect) {
+                continue;
+            }
+            // ICCCM WM_HINTS: flags, then input; InputHint is bit 0.
+            const std::vector<std::uint32_t> hint = values32(hints.get(), XCB_ATOM_WM_HINTS);
+            const bool refusesInput = hint.size() >= 2 && (hint[0] & 1) != 0 && hint[1] == 0;
+            const std::vector<std::uint32_t> offered = values32(protocols.get(), XCB_ATOM_ATOM);
+            const bool takesFocus =
+                std::find(offered.begin(), offered.end(), atoms.wmTakeFocus) != offered.end();
+            const std::vector<std::uint32_t> types = values32(type.get(), XCB_ATOM_ATOM);
+            const bool panel = std::any_of(types.begin(), types.end(), [&](std::uint32_t t) {
+                return t == atoms.netWmWindowTypeDock || t == atoms.netWmWindowTypeDesktop;
+            });
+            if (refusesInput && !takesFocus && !panel) {
+                found = asked.window;
+            }
+        }
+        const auto attributes =
+            waitFor(connection, xcb_get_window_attributes_reply, activeAttributes);
+        if (found == 0 && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            found = active;
+        }
+        return found;
     }
 
     // --- copies ---------------------------------------------------------------------------------
@@ -537,15 +649,7 @@ std::unique_ptr<X11Screen> X11Screen::connect(const char* displayName, Options o
         throw std::runtime_error("X display \"" + name + "\" does not describe its root visual");
     }
 
-    const auto activeCookie =
-        xcb_intern_atom(connection, 0, std::strlen("_NET_ACTIVE_WINDOW"), "_NET_ACTIVE_WINDOW");
-    const auto stateCookie = xcb_intern_atom(connection, 0, std::strlen("WM_STATE"), "WM_STATE");
-    if (const auto active = waitFor(connection, xcb_intern_atom_reply, activeCookie)) {
-        state->netActiveWindow = active->atom;
-    }
-    if (const auto wmState = waitFor(connection, xcb_intern_atom_reply, stateCookie)) {
-        state->wmState = wmState->atom;
-    }
+    state->atoms.intern(connection);
 
     if (options.useSharedMemory) {
         // Shared memory only means the same memory on this machine: a local socket.
@@ -575,19 +679,24 @@ bool X11Screen::usesSharedMemory() const {
 
 HWND X11Screen::GetForegroundWindow() {
     State& s = *state_;
-    // Both asked at once: one round trip whichever answer decides.
-    const auto propertyCookie =
-        xcb_get_property(s.connection, 0, s.root, s.netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    // Everything either rule may need, asked at once: one round trip whichever decides.
+    const auto activeCookie =
+        xcb_get_property(s.connection, 0, s.root, s.atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    const auto stackingCookie = xcb_get_property(
+        s.connection, 0, s.root, s.atoms.netClientListStacking, XCB_ATOM_WINDOW, 0, 1 << 16);
     const auto focusCookie = xcb_get_input_focus(s.connection);
-    const auto property = waitFor(s.connection, xcb_get_property_reply, propertyCookie);
+    const auto active = waitFor(s.connection, xcb_get_property_reply, activeCookie);
+    const auto stacking = waitFor(s.connection, xcb_get_property_reply, stackingCookie);
     const auto focus = waitFor(s.connection, xcb_get_input_focus_reply, focusCookie);
-    if (property && property->type == XCB_ATOM_WINDOW && property->format == 32 &&
-        xcb_get_property_value_length(property.get()) >= 4) {
-        xcb_window_t active;
-        std::memcpy(&active, xcb_get_property_value(property.get()), sizeof active);
-        if (active != XCB_NONE) {
-            return HWND{active};
+
+    const std::vector<std::uint32_t> activeWindow = values32(active.get(), XCB_ATOM_WINDOW);
+    if (!activeWindow.empty()) {
+        // The window manager keeps the active window: 0 is its word for none (the bare desktop),
+        // and the focus then rests on a helper window of its own.
+        if (activeWindow[0] == XCB_NONE) {
+            return {};
         }
+        return HWND{s.clientInFront(activeWindow[0], values32(stacking.get(), XCB_ATOM_WINDOW))};
     }
     if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
         focus->focus == s.root) {

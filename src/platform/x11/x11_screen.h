@@ -41,8 +41,12 @@ class X11Screen final : public Screen {
     // Whether the copies go through MIT-SHM at present (it is given up when attaching fails).
     bool usesSharedMemory() const;
 
-    // Foreground: the root's _NET_ACTIVE_WINDOW; without it the input focus, walked up to its
-    // top-level client window (None and PointerRoot mean no foreground window).
+    // Foreground: the client window the operator clicked or activated last and that is now in
+    // front. Where the window manager keeps _NET_ACTIVE_WINDOW, that window, or a client above it
+    // in _NET_CLIENT_LIST_STACKING that takes no keyboard focus (the manager raises such a window
+    // on a click but cannot make it active); docks, desktops and override-redirect windows never
+    // count, and an active window of 0 means none. Only without such a window manager the input
+    // focus, walked up to its client window (None and PointerRoot mean no foreground window).
     HWND GetForegroundWindow() override;
     // These fail (false, output untouched) for a window that is gone or not viewable.
     bool GetClientRect(HWND window, RECT& rect) override;

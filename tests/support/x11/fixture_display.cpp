@@ -45,7 +45,7 @@ bool waitFor(Done done, int attempts = 500) {
 
 }  // namespace
 
-FixtureDisplay::FixtureDisplay(const std::string& display) {
+FixtureDisplay::FixtureDisplay(const std::string& display) : display_(display) {
     connection_ = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(connection_) != 0) {
         xcb_disconnect(connection_);
@@ -129,7 +129,7 @@ std::uint32_t FixtureDisplay::pixelOf(COLORREF colour) {
 }
 
 xcb_window_t FixtureDisplay::createWindow(Geometry geometry, const Pattern& pattern,
-                                          xcb_window_t parent) {
+                                          xcb_window_t parent, Input input) {
     const bool topLevel = parent == XCB_NONE;
     if (topLevel) {
         parent = root_;
@@ -191,11 +191,30 @@ xcb_window_t FixtureDisplay::createWindow(Geometry geometry, const Pattern& patt
         const char title[] = "tarnwick fixture";
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                             XCB_ATOM_STRING, 8, sizeof title - 1, title);
+        if (input == Input::Refuses) {
+            // WM_HINTS: flags with InputHint, then input = False.
+            const std::uint32_t wmHints[9] = {1, 0};
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
+                                XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+        }
     }
     xcb_map_window(connection_, window);
     if (!waitFor([&] { return viewable(window); })) {
         throw std::runtime_error("fixture window did not become viewable");
     }
+    return window;
+}
+
+xcb_window_t FixtureDisplay::createHelperWindow() {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {1};
+    check(connection_,
+          xcb_create_window_checked(connection_, XCB_COPY_FROM_PARENT, window, root_, -100, -100, 1,
+                                    1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
+                                    XCB_CW_OVERRIDE_REDIRECT, values),
+          "CreateWindow");
+    xcb_map_window(connection_, window);
+    sync();
     return window;
 }
 
@@ -256,15 +275,27 @@ platform::POINT FixtureDisplay::clientOrigin(xcb_window_t window) {
     return platform::POINT{reply->dst_x, reply->dst_y};
 }
 
-bool FixtureDisplay::waitUntilActive(xcb_window_t window) {
+xcb_window_t FixtureDisplay::activeWindow() {
     const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
-    return waitFor([&] {
-        const auto reply = own(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, root_, active, XCB_ATOM_WINDOW, 0, 1),
-            nullptr));
-        return reply && xcb_get_property_value_length(reply.get()) == 4 &&
-               *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get())) == window;
-    });
+    const auto reply = own(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, active, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    return reply && xcb_get_property_value_length(reply.get()) == 4
+               ? *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()))
+               : xcb_window_t{XCB_NONE};
+}
+
+bool FixtureDisplay::waitUntilActive(xcb_window_t window) {
+    return waitFor([&] { return activeWindow() == window; });
+}
+
+void FixtureDisplay::click(std::int32_t x, std::int32_t y) {
+    warpPointer(x, y);
+    const std::string command = "DISPLAY=" + display_ + " xdotool click 1";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("xdotool could not click");
+    }
+    sync();
 }
 
 Geometry FixtureDisplay::frameOf(xcb_window_t window) {

@@ -30,6 +30,7 @@ struct Geometry {
 class FixtureDisplay {
   public:
     explicit FixtureDisplay(const std::string& display);
+    const std::string& display() const { return display_; }
     FixtureDisplay(const FixtureDisplay&) = delete;
     FixtureDisplay& operator=(const FixtureDisplay&) = delete;
     ~FixtureDisplay();
@@ -39,10 +40,20 @@ class FixtureDisplay {
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
 
+    // How a top-level window takes the keyboard focus: as most do, or not at all (WM_HINTS input
+    // False and no WM_TAKE_FOCUS, as xclock and on-screen displays).
+    enum class Input { Takes, Refuses };
+
     // A window showing `pattern`, mapped and viewable on return. Top-level windows ask the window
     // manager for exactly this position. Throws when a colour cannot be shown exactly.
     xcb_window_t createWindow(Geometry geometry, const Pattern& pattern,
-                              xcb_window_t parent = XCB_NONE);
+                              xcb_window_t parent = XCB_NONE, Input input = Input::Takes);
+    // A 1 x 1 override-redirect window off the screen, as a window manager keeps for itself.
+    xcb_window_t createHelperWindow();
+    // Clicks the first button at (x, y) of the root, through xdotool, as an operator does.
+    void click(std::int32_t x, std::int32_t y);
+    // The root's _NET_ACTIVE_WINDOW now (XCB_NONE when it says none or is missing).
+    xcb_window_t activeWindow();
     void destroy(xcb_window_t window);
     // Iconifies through the window manager when one runs, else unmaps; returns once the window
     // is no longer viewable.
@@ -52,7 +63,8 @@ class FixtureDisplay {
     void warpPointer(std::int32_t x, std::int32_t y);
     // The client area's top-left corner in root coordinates.
     platform::POINT clientOrigin(xcb_window_t window);
-    // Waits until the window manager names `window` the active window; false on timeout.
+    // Waits until the window manager names `window` the active window (XCB_NONE: none); false on
+    // timeout.
     bool waitUntilActive(xcb_window_t window);
     // The geometry of the child of the root that holds `window` (its frame under a window manager).
     Geometry frameOf(xcb_window_t window);
@@ -65,6 +77,7 @@ class FixtureDisplay {
     bool viewable(xcb_window_t window);
     xcb_atom_t atom(const char* name);
 
+    std::string display_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     std::int32_t width_ = 0;
