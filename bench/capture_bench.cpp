@@ -1,12 +1,17 @@
-// Whole readings of fixture windows on an Xvfb of the benchmark's own, through MIT-SHM and through
-// plain GetImage, each against a memcpy of the client area's width * height * 4 bytes measured in
-// the same run. The ratio (vs_memcpy) is what to compare between machines, not the times.
+// Whole readings of fixture windows on an Xvfb of the benchmark's own, over the local socket and
+// over TCP, each against a memcpy of the client area's width * height * 4 bytes and against one X
+// round trip (GetInputFocus) on the same connection kind, both measured in the same run. The
+// ratios are what to compare between machines, not the times. At the end it prints the table and
+// the peak RSS growth over 1,000 readings of the largest window.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,6 +22,7 @@
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
 #include "support/x11/fixture_display.h"
+#include "support/x11/process_checks.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/x_server.h"
 
@@ -31,13 +37,20 @@ struct Size {
     std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
 
-const Size Sizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
+const Size Sizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}, {7680, 4320}};
+
+struct Row {
+    double vsMemcpy = 0;
+    double vsRoundTrip = 0;
+    double perReadingRoundTrips = 0;
+};
 
 struct Bench {
     std::unique_ptr<fixtures::XServer> server;
     std::unique_ptr<fixtures::FixtureDisplay> display;
-    std::map<std::string, double> memcpySeconds;         // per size
-    std::vector<std::pair<std::string, double>> ratios;  // "size path" -> ratio
+    std::map<std::string, double> memcpySeconds;     // per size
+    std::map<std::string, double> roundTripSeconds;  // per connection kind
+    std::vector<std::pair<std::string, Row>> rows;   // "size kind" -> ratios
 };
 
 Bench& bench() {
@@ -45,8 +58,12 @@ Bench& bench() {
     return instance;
 }
 
+std::string displayName(bool tcp) {
+    return (tcp ? "localhost" : "") + bench().server->display();
+}
+
 // Seconds per iteration of `body`, measured over the benchmark's own loop in wall time: the
-// server's part of a copy runs in another process.
+// server's part of a reading runs in another process.
 template <class Body>
 double timeLoop(benchmark::State& state, Body body) {
     const auto start = std::chrono::steady_clock::now();
@@ -61,27 +78,34 @@ void memcpyOfClientArea(benchmark::State& state, Size size) {
     const std::size_t bytes = std::size_t(size.width) * size.height * 4;
     std::vector<unsigned char> from(bytes, 0x5A);
     std::vector<unsigned char> to(bytes, 0);
-    const double seconds = timeLoop(state, [&] {
+    bench().memcpySeconds[size.name()] = timeLoop(state, [&] {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     });
-    bench().memcpySeconds[size.name()] = seconds;
-    state.counters["vs_memcpy"] = 1.0;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void readingOfWindow(benchmark::State& state, Size size, bool sharedMemory) {
+void roundTrip(benchmark::State& state, bool tcp) {
+    xcb_connection_t* connection = xcb_connect(displayName(tcp).c_str(), nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        state.SkipWithError("cannot connect");
+    }
+    bench().roundTripSeconds[tcp ? "TCP" : "local"] = timeLoop(state, [&] {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    });
+    xcb_disconnect(connection);
+}
+
+void readingOfWindow(benchmark::State& state, Size size, bool tcp) {
     Bench& b = bench();
     const xcb_window_t window = b.display->createWindow(
         fixtures::Geometry{0, 0, size.width, size.height}, fixtures::stripes());
     b.display->focus(window);
-    const auto screen = X11Screen::connect(b.server->display().c_str(), {sharedMemory});
-    if (screen->usesSharedMemory() != sharedMemory) {
-        state.SkipWithError("MIT-SHM is not available on this server");
-    }
+    const auto screen = X11Screen::connect(displayName(tcp).c_str());
     std::int32_t width = 0;
     std::int32_t height = 0;
+    const auto before = screen->traffic();
     const double seconds = timeLoop(state, [&] {
         std::u16string lines =
             tarnwick::ModuleMain::TakeReading(*screen, -1, 50, 100, width, height);
@@ -90,17 +114,52 @@ void readingOfWindow(benchmark::State& state, Size size, bool sharedMemory) {
     if (width != size.width || height != size.height) {
         state.SkipWithError("the reading did not see the whole window");
     }
-    const double ratio = seconds / b.memcpySeconds[size.name()];
-    state.counters["vs_memcpy"] = ratio;
+    const std::string kind = tcp ? "TCP" : "local";
+    Row row;
+    row.vsMemcpy = seconds / b.memcpySeconds[size.name()];
+    row.vsRoundTrip = seconds / b.roundTripSeconds[kind];
+    row.perReadingRoundTrips =
+        static_cast<double>(screen->traffic().roundTrips - before.roundTrips) /
+        static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["vs_memcpy"] = row.vsMemcpy;
+    state.counters["vs_roundtrip"] = row.vsRoundTrip;
+    state.counters["roundtrips"] = row.perReadingRoundTrips;
     // The benchmark is run more than once to find its iteration count; the last run counts.
-    const std::string name = size.name() + (sharedMemory ? " MIT-SHM" : " GetImage");
-    const auto found = std::find_if(b.ratios.begin(), b.ratios.end(),
+    const std::string name = size.name() + " " + kind;
+    const auto found = std::find_if(b.rows.begin(), b.rows.end(),
                                     [&](const auto& entry) { return entry.first == name; });
-    if (found != b.ratios.end()) {
-        found->second = ratio;
+    if (found != b.rows.end()) {
+        found->second = row;
     } else {
-        b.ratios.emplace_back(name, ratio);
+        b.rows.emplace_back(name, row);
     }
+    b.display->destroy(window);
+}
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Peak RSS growth over 1,000 readings of a 3840 x 2160 window, after one to warm up.
+void residentGrowth() {
+    Bench& b = bench();
+    const xcb_window_t window =
+        b.display->createWindow(fixtures::Geometry{0, 0, 3840, 2160}, fixtures::stripes());
+    b.display->focus(window);
+    const auto screen = X11Screen::connect(displayName(false).c_str());
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    tarnwick::ModuleMain::TakeReading(*screen, -1, 50, 100, width, height);
+    const long before = peakResidentKilobytes();
+    for (int i = 0; i < 1000; ++i) {
+        tarnwick::ModuleMain::TakeReading(*screen, -1, 1900 + i % 7, 1000, width, height);
+    }
+    std::printf(
+        "\npeak RSS growth over 1,000 readings of 3840x2160: %ld KB; "
+        "System V segments of this process: %zu\n",
+        peakResidentKilobytes() - before, fixtures::sharedSegmentsOfThisProcess().size());
     b.display->destroy(window);
 }
 
@@ -113,32 +172,40 @@ int main(int argc, char** argv) {
     }
     Bench& b = bench();
     b.server = std::make_unique<fixtures::XServer>(fixtures::XServer::Options{
-        .screen = "3840x2160x24", .windowManager = false, .extraArguments = {}});
+        .screen = "7680x4320x24", .windowManager = false, .extraArguments = {"-listen", "tcp"}});
     b.display = std::make_unique<fixtures::FixtureDisplay>(b.server->display());
 
-    // Registered in this order, so each size's memcpy is measured before its readings.
+    // Registered in this order, so that each reference is measured before what is set against it.
+    for (const bool tcp : {false, true}) {
+        benchmark::RegisterBenchmark(tcp ? "roundtrip/TCP" : "roundtrip/local", roundTrip, tcp)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
     for (const Size& size : Sizes) {
         benchmark::RegisterBenchmark(("memcpy/" + size.name()).c_str(), memcpyOfClientArea, size)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("reading_mitshm/" + size.name()).c_str(), readingOfWindow,
-                                     size, true)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("reading_getimage/" + size.name()).c_str(), readingOfWindow,
-                                     size, false)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
+        for (const bool tcp : {false, true}) {
+            benchmark::RegisterBenchmark(
+                ("reading_" + std::string(tcp ? "tcp/" : "local/") + size.name()).c_str(),
+                readingOfWindow, size, tcp)
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n| client area | path | reading / memcpy |\n|---|---|---|\n");
-    for (const auto& [name, ratio] : b.ratios) {
+    std::printf(
+        "\n| client area | display | reading / memcpy | reading / round trip | "
+        "round trips |\n|---|---|---|---|---|\n");
+    for (const auto& [name, row] : b.rows) {
         const std::size_t space = name.find(' ');
-        std::printf("| %s | %s | %.2f |\n", name.substr(0, space).c_str(),
-                    name.substr(space + 1).c_str(), ratio);
+        std::printf("| %s | %s | %.4f | %.2f | %.0f |\n", name.substr(0, space).c_str(),
+                    name.substr(space + 1).c_str(), row.vsMemcpy, row.vsRoundTrip,
+                    row.perReadingRoundTrips);
     }
+    residentGrowth();
     b.display.reset();
     b.server.reset();
     return 0;

@@ -30,14 +30,13 @@ struct ServerKind {
     const char* screen;
     std::vector<std::string> extraArguments;
     bool paletteDisplay;
-    bool sharedMemory;
 };
 
 const ServerKind Kinds[] = {
-    {"TrueColor24", "640x480x24", {}, false, true},
-    {"TrueColor16", "640x480x16", {}, false, true},
-    {"PseudoColor8", "640x480x8", {}, true, true},
-    {"WithoutSharedMemory", "640x480x24", {"-extension", "MIT-SHM"}, false, false},
+    {"TrueColor24", "640x480x24", {}, false},
+    {"TrueColor16", "640x480x16", {}, false},
+    {"PseudoColor8", "640x480x8", {}, true},
+    {"WithoutSharedMemory", "640x480x24", {"-extension", "MIT-SHM"}, false},
 };
 
 // Counts the palette calls of a reading.
@@ -84,7 +83,6 @@ TEST_P(OnVisual, ReadsTheColoursTheServerShows) {
     const ServerKind& kind = GetParam();
     FixtureDisplay& fixture = *fixture_;
     X11Screen* screen = screen_.get();
-    EXPECT_EQ(screen->usesSharedMemory(), kind.sharedMemory);
 
     // Partly off the right edge, so that the black of the off-screen part is read too.
     const Geometry client{500, 60, 200, 160};

@@ -5,12 +5,14 @@
 #include <sys/shm.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/x11/x11_screen.h"
@@ -225,27 +227,70 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
     expectNothingAlive();
 }
 
-TEST_F(NoWindowManager, CopiesThroughSharedMemoryOrPlainRequestsAlike) {
-    const Geometry client{100, 80, 200, 160};
-    focusedWindow(client, stripes());
-    const Reading expected =
-        expectedAt(showing({{client, stripes()}}), client, Preset, POINT{50, 100});
-    for (const bool sharedMemory : {true, false}) {
-        SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "GetImage");
-        {
-            const auto screen = X11Screen::connect(display().c_str(), {sharedMemory});
-            EXPECT_EQ(screen->usesSharedMemory(), sharedMemory);
-            EXPECT_EQ(read(*screen, Preset, POINT{50, 100}), expected);
-            const auto segments = sharedSegmentsOfThisProcess();
-            ASSERT_EQ(segments.size(), sharedMemory ? 1u : 0u);
-            if (sharedMemory) {
-                // Private to this user, and already marked to go with the last detach.
-                EXPECT_EQ(segments[0].mode & 0777, 0600u);
-                EXPECT_NE(segments[0].mode & SHM_DEST, 0u);
-            }
+// A reading costs a fixed handful of requests and round trips, whatever the window's size: the
+// foreground and its client window, the questions asked ahead of the size, origin and cursor,
+// where the copy comes from, and one block of pixels.
+TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
+    for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
+        SCOPED_TRACE(client.width);
+        focusedWindow(client, uniform(Yellow));
+        for (const std::int16_t mode : {Preset, Mouse}) {
+            const X11Screen::Traffic before = screen_->traffic();
+            read(*screen_, mode, POINT{50, 100});
+            const X11Screen::Traffic after = screen_->traffic();
+            EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
+            EXPECT_LE(after.requests - before.requests, 13u);
         }
-        EXPECT_TRUE(sharedSegmentsOfThisProcess().empty());
     }
+}
+
+// Another client repaints the window all the time in one colour or another; every reading sees
+// one of the two, never pixels of two moments.
+TEST_F(NoWindowManager, EveryReadingIsOfOneMoment) {
+    const Geometry client{100, 80, 400, 300};
+    const xcb_window_t window = focusedWindow(client, uniform(Yellow));
+    const Reading expected{lines(200, 150, 400, 300, std::u16string(32, u'0')), 400, 300};
+    std::atomic<bool> done = false;
+    std::thread painter([&] {
+        FixtureDisplay other(display());
+        xcb_connection_t* c = other.connection();
+        const std::uint32_t colours[] = {other.pixelOf(Yellow), other.pixelOf(Blue)};
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, window, 0, nullptr);
+        const xcb_rectangle_t whole{0, 0, 400, 300};
+        for (unsigned frame = 0; !done; ++frame) {
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colours[frame % 2]);
+            xcb_poly_fill_rectangle(c, window, gc, 1, &whole);
+            other.sync();
+        }
+        xcb_free_gc(c, gc);
+    });
+    int mixed = 0;
+    for (int i = 0; i < 1000; ++i) {
+        mixed += read(*screen_, Preset, POINT{200, 150}) != expected;
+    }
+    done = true;
+    painter.join();
+    EXPECT_EQ(mixed, 0);
+}
+
+// A remote display is read exactly as a local one, and no shared memory is ever set up.
+TEST(X11ScreenOverTcp, ReadsAsOverALocalSocket) {
+    const XServer server(XServer::Options{
+        .screen = "640x480x24", .windowManager = false, .extraArguments = {"-listen", "tcp"}});
+    FixtureDisplay fixture(server.display());
+    const Geometry client{100, 80, 200, 160};
+    const xcb_window_t window = fixture.createWindow(client, stripes());
+    fixture.focus(window);
+    const Reading expected = expectedReading(screenShowing(640, 480, {{client, stripes()}}), client,
+                                             Preset, POINT{50, 100});
+    for (const std::string& name : {server.display(), "localhost" + server.display()}) {
+        SCOPED_TRACE(name);
+        const auto screen = X11Screen::connect(name.c_str());
+        EXPECT_EQ(read(*screen, Preset, POINT{50, 100}), expected);
+        EXPECT_EQ(screen->liveObjects(), X11Screen::LiveObjects{});
+    }
+    EXPECT_TRUE(sharedSegmentsOfThisProcess().empty());
 }
 
 TEST_F(NoWindowManager, AThousandReadingsGiveEverythingBack) {
@@ -261,10 +306,10 @@ TEST_F(NoWindowManager, AThousandReadingsGiveEverythingBack) {
         ASSERT_EQ(read(*screen_, Preset, POINT{50, 100}), expected);
     }
     // A few kilobytes of slack for the test's own bookkeeping; a leak per reading would be
-    // a bitmap's 300 KB a time.
+    // at least a fetched block's 64 KB a time.
     EXPECT_LT(allocatedBytes(), before + 16 * 1024);
     expectNothingAlive();
-    EXPECT_EQ(sharedSegmentsOfThisProcess().size(), 1u);
+    EXPECT_TRUE(sharedSegmentsOfThisProcess().empty());
 }
 
 // DISPLAY set or unset for the length of a scope.

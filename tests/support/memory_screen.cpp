@@ -26,6 +26,10 @@ FakeWindow FakeWindow::painted(std::int32_t width, std::int32_t height,
     return window;
 }
 
+MemoryScreen::MemoryScreen() {
+    objects_.onBreach = [this](const char* what) { error(what); };
+}
+
 HWND MemoryScreen::addWindow(FakeWindow window) {
     const std::uint32_t handle = nextHandle();
     windows_.emplace(handle, std::move(window));
@@ -37,9 +41,21 @@ void MemoryScreen::usePaletteDisplay(std::int32_t paletteSize, bool paletteBit) 
     paletteSize_ = paletteSize;
 }
 
+void MemoryScreen::failCall(std::string operation, int nth) {
+    failAt_[std::move(operation)] = nth;
+}
+
+bool MemoryScreen::fails(const char* operation, bool record) {
+    if (record) {
+        calls_.push_back(operation);
+    }
+    const int call = ++callCount_[operation];
+    const auto failing = failAt_.find(operation);
+    return failing != failAt_.end() && failing->second == call;
+}
+
 bool MemoryScreen::isSelectedAnywhere(HBITMAP bitmap) const {
-    return std::any_of(dcs_.begin(), dcs_.end(),
-                       [&](const auto& entry) { return entry.second.bitmap == bitmap; });
+    return objects_.isSelectedAnywhere(bitmap);
 }
 
 FakeWindow* MemoryScreen::window(HWND handle) {
@@ -47,13 +63,10 @@ FakeWindow* MemoryScreen::window(HWND handle) {
     return found == windows_.end() ? nullptr : &found->second;
 }
 
-MemoryScreen::Dc* MemoryScreen::dc(HDC handle) {
-    const auto found = dcs_.find(handle.value);
-    return found == dcs_.end() ? nullptr : &found->second;
-}
-
 HWND MemoryScreen::GetForegroundWindow() {
-    calls_.push_back("GetForegroundWindow");
+    if (fails("GetForegroundWindow")) {
+        return {};
+    }
     const HWND result = window(foreground_) ? foreground_ : HWND{};
     if (vanish_ && result) {
         windows_.erase(result.value);
@@ -62,9 +75,8 @@ HWND MemoryScreen::GetForegroundWindow() {
 }
 
 bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
-    calls_.push_back("GetClientRect");
     const FakeWindow* found = window(handle);
-    if (!found) {
+    if (fails("GetClientRect") || !found) {
         return false;
     }
     rect = RECT{0, 0, found->width, found->height};
@@ -72,9 +84,8 @@ bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
 }
 
 bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
-    calls_.push_back("ClientToScreen");
     const FakeWindow* found = window(handle);
-    if (!found) {
+    if (fails("ClientToScreen") || !found) {
         return false;
     }
     point.x += found->origin.x;
@@ -83,112 +94,62 @@ bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
 }
 
 bool MemoryScreen::GetCursorPos(POINT& point) {
-    calls_.push_back("GetCursorPos");
     ++cursorQueries_;
+    if (fails("GetCursorPos")) {
+        return false;
+    }
     point = cursor_;
     return true;
 }
 
 HDC MemoryScreen::GetDC(HWND handle) {
-    calls_.push_back("GetDC");
-    if (!window(handle)) {
+    if (fails("GetDC") || !window(handle)) {
         return {};
     }
-    const std::uint32_t result = nextHandle();
-    dcs_.emplace(result, Dc{Dc::Kind::Client, handle, {}, {}});
-    return HDC{result};
+    return objects_.addWindowContext(handle, ClientArea);
 }
 
 HDC MemoryScreen::GetWindowDC(HWND handle) {
-    calls_.push_back("GetWindowDC");
-    if (!window(handle)) {
+    if (fails("GetWindowDC") || !window(handle)) {
         return {};
     }
-    const std::uint32_t result = nextHandle();
-    dcs_.emplace(result, Dc{Dc::Kind::Whole, handle, {}, {}});
-    return HDC{result};
+    return objects_.addWindowContext(handle, WholeWindow);
 }
 
 bool MemoryScreen::ReleaseDC(HWND handle, HDC context) {
-    calls_.push_back("ReleaseDC");
-    const Dc* found = dc(context);
-    if (!found || found->kind == Dc::Kind::Memory || found->window != handle) {
-        error("ReleaseDC of a context that is not that window's");
-        return false;
-    }
-    dcs_.erase(context.value);
-    return true;
+    return !fails("ReleaseDC") && objects_.ReleaseDC(handle, context);
 }
 
 HDC MemoryScreen::CreateCompatibleDC(HDC context) {
-    calls_.push_back("CreateCompatibleDC");
-    if (context && !dc(context)) {
-        return {};
-    }
-    const std::uint32_t result = nextHandle();
-    dcs_.emplace(result, Dc{Dc::Kind::Memory, {}, StockBitmap, StockPalette});
-    return HDC{result};
+    return fails("CreateCompatibleDC") ? HDC{} : objects_.CreateCompatibleDC(context);
 }
 
 bool MemoryScreen::DeleteDC(HDC context) {
-    calls_.push_back("DeleteDC");
-    const Dc* found = dc(context);
-    if (!found || found->kind != Dc::Kind::Memory) {
-        error("DeleteDC of a context that is not a memory context");
-        return false;
-    }
-    if (found->bitmap != StockBitmap) {
-        error("DeleteDC with a bitmap still selected");
-    }
-    dcs_.erase(context.value);
-    return true;
+    return !fails("DeleteDC") && objects_.DeleteDC(context);
 }
 
 HBITMAP MemoryScreen::CreateCompatibleBitmap(HDC context, std::int32_t width, std::int32_t height) {
-    calls_.push_back("CreateCompatibleBitmap");
-    if (!dc(context) || width < 0 || height < 0) {
+    if (fails("CreateCompatibleBitmap") || !objects_.context(context) || width < 0 || height < 0) {
         return {};
     }
-    const std::uint32_t result = nextHandle();
-    bitmaps_.emplace(
-        result,
-        Bitmap{width, height, std::vector<COLORREF>(static_cast<std::size_t>(width) * height)});
-    return HBITMAP{result};
+    return objects_.addBitmap(width, height,
+                              std::vector<COLORREF>(static_cast<std::size_t>(width) * height));
 }
 
 HBITMAP MemoryScreen::SelectObject(HDC context, HBITMAP bitmap) {
-    calls_.push_back("SelectObject");
-    Dc* found = dc(context);
-    const bool known = bitmap == StockBitmap || bitmaps_.count(bitmap.value) != 0;
-    if (!found || found->kind != Dc::Kind::Memory || !known) {
-        return {};
-    }
-    if (bitmap != StockBitmap && isSelectedAnywhere(bitmap) && found->bitmap != bitmap) {
-        return {};  // one context at a time
-    }
-    return std::exchange(found->bitmap, bitmap);
+    return fails("SelectObject") ? HBITMAP{} : objects_.SelectObject(context, bitmap);
 }
 
 bool MemoryScreen::DeleteObject(HBITMAP bitmap) {
-    calls_.push_back("DeleteObject(bitmap)");
-    if (bitmaps_.count(bitmap.value) == 0) {
-        error("DeleteObject of an unknown bitmap");
-        return false;
-    }
-    if (isSelectedAnywhere(bitmap)) {
-        error("DeleteObject of a bitmap that is still selected");
-        return false;
-    }
-    bitmaps_.erase(bitmap.value);
-    return true;
+    return !fails("DeleteObject(bitmap)") && objects_.DeleteObject(bitmap);
 }
 
-COLORREF MemoryScreen::sourcePixel(const Dc& source, std::int32_t x, std::int32_t y) {
+COLORREF MemoryScreen::sourcePixel(const Objects::Context& source, std::int32_t x, std::int32_t y) {
     const FakeWindow* found = window(source.window);
     if (!found) {
         return 0;
     }
-    if (source.kind == Dc::Kind::Whole) {
+    if (source.source == WholeWindow) {
         x -= found->frame;
         y -= found->frame;
         const bool inFrame = x >= -found->frame && y >= -found->frame &&
@@ -206,24 +167,18 @@ COLORREF MemoryScreen::sourcePixel(const Dc& source, std::int32_t x, std::int32_
 bool MemoryScreen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, HDC source, std::int32_t sourceX,
                           std::int32_t sourceY, std::uint32_t rasterOperation) {
-    calls_.push_back("BitBlt");
-    Dc* target = dc(destination);
-    const Dc* from = dc(source);
-    if (failCopies_ || !target || !from || from->kind == Dc::Kind::Memory ||
+    Objects::Bitmap* bitmap = objects_.selectedBitmap(destination);
+    const Objects::Context* from = objects_.context(source);
+    if (fails("BitBlt") || failCopies_ || !bitmap || !from || from->memory ||
         rasterOperation != SRCCOPY) {
         return false;
     }
-    const auto bitmap = bitmaps_.find(target->bitmap.value);
-    if (bitmap == bitmaps_.end()) {
-        return false;
-    }
-    Bitmap& pixels = bitmap->second;
     for (std::int32_t row = 0; row < height; ++row) {
         for (std::int32_t column = 0; column < width; ++column) {
             const std::int32_t tx = x + column;
             const std::int32_t ty = y + row;
-            if (tx >= 0 && ty >= 0 && tx < pixels.width && ty < pixels.height) {
-                pixels.pixels[static_cast<std::size_t>(ty) * pixels.width + tx] =
+            if (tx >= 0 && ty >= 0 && tx < bitmap->width && ty < bitmap->height) {
+                bitmap->pixels[static_cast<std::size_t>(ty) * bitmap->width + tx] =
                     sourcePixel(*from, sourceX + column, sourceY + row);
             }
         }
@@ -232,21 +187,16 @@ bool MemoryScreen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::
 }
 
 COLORREF MemoryScreen::GetPixel(HDC context, std::int32_t x, std::int32_t y) {
-    const Dc* found = dc(context);
-    if (!found || found->kind != Dc::Kind::Memory) {
+    const Objects::Bitmap* bitmap = objects_.selectedBitmap(context);
+    if (fails("GetPixel", false) || !bitmap || x < 0 || y < 0 || x >= bitmap->width ||
+        y >= bitmap->height) {
         return CLR_INVALID;
     }
-    const auto bitmap = bitmaps_.find(found->bitmap.value);
-    if (bitmap == bitmaps_.end() || x < 0 || y < 0 || x >= bitmap->second.width ||
-        y >= bitmap->second.height) {
-        return CLR_INVALID;
-    }
-    return bitmap->second.pixels[static_cast<std::size_t>(y) * bitmap->second.width + x];
+    return bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x];
 }
 
 std::int32_t MemoryScreen::GetDeviceCaps(HDC context, std::int32_t index) {
-    calls_.push_back("GetDeviceCaps");
-    if (!dc(context)) {
+    if (fails("GetDeviceCaps") || !objects_.context(context)) {
         return 0;
     }
     if (index == RASTERCAPS) {
@@ -260,8 +210,7 @@ std::int32_t MemoryScreen::GetDeviceCaps(HDC context, std::int32_t index) {
 
 std::uint32_t MemoryScreen::GetSystemPaletteEntries(HDC context, std::uint32_t start,
                                                     std::uint32_t count, PALETTEENTRY* entries) {
-    calls_.push_back("GetSystemPaletteEntries");
-    if (!dc(context) || paletteSize_ <= 0) {
+    if (fails("GetSystemPaletteEntries") || !objects_.context(context) || paletteSize_ <= 0) {
         return 0;
     }
     std::uint32_t copied = 0;
@@ -274,98 +223,44 @@ std::uint32_t MemoryScreen::GetSystemPaletteEntries(HDC context, std::uint32_t s
 }
 
 HPALETTE MemoryScreen::CreatePalette(const LOGPALETTE256& palette) {
-    calls_.push_back("CreatePalette");
-    if (palette.palVersion != 0x300 || palette.palNumEntries == 0 || palette.palNumEntries > 256) {
-        return {};
-    }
-    const std::uint32_t result = nextHandle();
-    palettes_.emplace(result,
-                      std::vector<PALETTEENTRY>(palette.palPalEntry,
-                                                palette.palPalEntry + palette.palNumEntries));
-    return HPALETTE{result};
+    return fails("CreatePalette") ? HPALETTE{} : objects_.CreatePalette(palette);
 }
 
 HPALETTE MemoryScreen::SelectPalette(HDC context, HPALETTE palette, bool) {
-    calls_.push_back("SelectPalette");
-    Dc* found = dc(context);
-    if (!found || (palette != StockPalette && palettes_.count(palette.value) == 0)) {
-        return {};
-    }
-    found->realized = false;
-    return std::exchange(found->palette, palette);
+    return fails("SelectPalette") ? HPALETTE{} : objects_.SelectPalette(context, palette);
 }
 
 std::uint32_t MemoryScreen::RealizePalette(HDC context) {
-    calls_.push_back("RealizePalette");
-    Dc* found = dc(context);
-    if (!found) {
-        return 0xFFFFFFFF;
-    }
-    found->realized = true;
-    return 256;
+    return fails("RealizePalette") ? 0xFFFFFFFF : objects_.RealizePalette(context);
 }
 
 bool MemoryScreen::DeleteObject(HPALETTE palette) {
-    calls_.push_back("DeleteObject(palette)");
-    if (palettes_.count(palette.value) == 0) {
-        error("DeleteObject of an unknown palette");
-        return false;
-    }
-    const bool selected = std::any_of(dcs_.begin(), dcs_.end(), [&](const auto& entry) {
-        return entry.second.palette == palette;
-    });
-    if (selected) {
-        error("DeleteObject of a palette that is still selected");
-        return false;
-    }
-    palettes_.erase(palette.value);
-    return true;
+    return !fails("DeleteObject(palette)") && objects_.DeleteObject(palette);
 }
 
 PictureRef MemoryScreen::OleCreatePictureIndirect(const PICTDESC& description, const GUID& riid,
                                                   bool own) {
-    calls_.push_back("OleCreatePictureIndirect");
     pictureRecords_.push_back({description, riid, own});
-    if (failPictures_ || description.cbSizeofstruct != sizeof(PICTDESC) ||
-        description.picType != PICTYPE_BITMAP) {
+    if (fails("OleCreatePictureIndirect") || failPictures_) {
         return {};
     }
-    const std::uint32_t result = nextHandle();
-    pictures_.emplace(result, Picture{1, HBITMAP{description.hbitmap}, own});
-    return PictureRef{result};
+    return objects_.OleCreatePictureIndirect(description, riid, own);
 }
 
 PictureRef MemoryScreen::QueryInterface(PictureRef picture, const GUID& riid) {
-    calls_.push_back("QueryInterface");
-    const auto found = pictures_.find(picture.value);
-    if (found == pictures_.end() || !(riid == IID_IPictureDisp || riid == IID_IDispatch)) {
-        return {};
-    }
-    ++found->second.references;
-    return picture;
+    return fails("QueryInterface") ? PictureRef{} : objects_.QueryInterface(picture, riid);
 }
 
 std::uint32_t MemoryScreen::Release(PictureRef picture) {
-    calls_.push_back("Release");
-    const auto found = pictures_.find(picture.value);
-    if (found == pictures_.end()) {
-        error("Release of an unknown picture");
+    if (fails("Release")) {
         return 0;
     }
-    if (--found->second.references > 0) {
-        return found->second.references;
-    }
-    const Picture gone = found->second;
-    pictures_.erase(found);
-    if (gone.own && gone.bitmap) {
-        DeleteObject(gone.bitmap);
-    }
-    return 0;
+    const std::uint32_t left = objects_.Release(picture);
+    return left;
 }
 
 std::uint32_t MemoryScreen::GetPictureHandle(PictureRef picture) {
-    const auto found = pictures_.find(picture.value);
-    return found == pictures_.end() ? 0 : found->second.bitmap.value;
+    return fails("GetPictureHandle", false) ? 0 : objects_.GetPictureHandle(picture);
 }
 
 }  // namespace tarnwick::testing

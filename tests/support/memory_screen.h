@@ -1,10 +1,11 @@
 #pragma once
 
 // An in-memory Screen for tests of the reading logic: windows with client sizes, screen origins and
-// pixels, a cursor and a foreground window. It keeps Windows' rules (a bitmap is selected into one
-// context at a time, a selected bitmap cannot be deleted, window contexts are released and memory
-// contexts deleted) and records every breach in errors(), and it counts what is alive so a test
-// can prove that a reading gave everything back.
+// pixels, a cursor and a foreground window. It keeps Windows' rules through the same GDI object
+// model as the X11 screen (a bitmap is selected into one context at a time, a selected bitmap
+// cannot be deleted, window contexts are released and memory contexts deleted) and records every
+// breach in errors(), and it counts what is alive so a test can prove that a reading gave
+// everything back. Any operation can be made to fail as Windows fails it, on its Nth call.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi_objects.h"
 #include "platform/screen.h"
 
 namespace tarnwick::testing {
@@ -36,8 +38,10 @@ struct FakeWindow {
 class MemoryScreen : public platform::Screen {
   public:
     // Stock objects that a fresh memory context has selected, as on Windows.
-    static constexpr platform::HBITMAP StockBitmap{1};
-    static constexpr platform::HPALETTE StockPalette{2};
+    static constexpr platform::HBITMAP StockBitmap = platform::GdiObjects<int>::StockBitmap;
+    static constexpr platform::HPALETTE StockPalette = platform::GdiObjects<int>::StockPalette;
+
+    MemoryScreen();
 
     platform::HWND addWindow(FakeWindow window);
     void setForeground(platform::HWND window) { foreground_ = window; }
@@ -47,14 +51,18 @@ class MemoryScreen : public platform::Screen {
     // Makes every BitBlt fail, leaving the bitmap black.
     void failCopies() { failCopies_ = true; }
     void failPictures() { failPictures_ = true; }
+    // The fault seam: the `nth` call (from 1) of `operation` (its name as calls() records it,
+    // e.g. "BitBlt", "DeleteObject(bitmap)", "GetPixel") fails as Windows fails it: the null
+    // handle, false, 0, CLR_INVALID or 0xFFFFFFFF, with its output arguments untouched.
+    void failCall(std::string operation, int nth = 1);
     // Reports a 256-entry palette display whose system palette entry i is (i, 255 - i, i / 2).
     void usePaletteDisplay(std::int32_t paletteSize = 256, bool paletteBit = true);
 
     // Bookkeeping for the tests.
-    int liveDCs() const { return static_cast<int>(dcs_.size()); }
-    int liveBitmaps() const { return static_cast<int>(bitmaps_.size()); }
-    int livePalettes() const { return static_cast<int>(palettes_.size()); }
-    int livePictures() const { return static_cast<int>(pictures_.size()); }
+    int liveDCs() const { return static_cast<int>(objects_.contexts()); }
+    int liveBitmaps() const { return static_cast<int>(objects_.bitmaps()); }
+    int livePalettes() const { return static_cast<int>(objects_.palettes()); }
+    int livePictures() const { return static_cast<int>(objects_.pictures()); }
     const std::vector<std::string>& errors() const { return errors_; }
     const std::vector<std::string>& calls() const { return calls_; }
     bool isSelectedAnywhere(platform::HBITMAP bitmap) const;
@@ -102,37 +110,25 @@ class MemoryScreen : public platform::Screen {
     std::uint32_t GetPictureHandle(platform::PictureRef picture) override;
 
   private:
-    struct Dc {
-        enum class Kind { Client, Whole, Memory } kind;
-        platform::HWND window;
-        platform::HBITMAP bitmap;
-        platform::HPALETTE palette;
-        bool realized = false;
-    };
-    struct Bitmap {
-        std::int32_t width;
-        std::int32_t height;
-        std::vector<COLORREF> pixels;
-    };
-    struct Picture {
-        std::uint32_t references;
-        platform::HBITMAP bitmap;
-        bool own;
-    };
+    // Window contexts name their window and which area they draw: the client area or the whole.
+    static constexpr std::uint32_t ClientArea = 0;
+    static constexpr std::uint32_t WholeWindow = 1;
+    using Objects = platform::GdiObjects<std::vector<COLORREF>>;
 
+    // Every operation starts here: records the call (unless `record` is false) and says whether
+    // this call must fail.
+    bool fails(const char* operation, bool record = true);
     std::uint32_t nextHandle() { return next_++; }
     FakeWindow* window(platform::HWND handle);
-    Dc* dc(platform::HDC handle);
     void error(std::string what) { errors_.push_back(std::move(what)); }
     // What a window context shows at (x, y) of its own coordinates.
-    COLORREF sourcePixel(const Dc& source, std::int32_t x, std::int32_t y);
+    COLORREF sourcePixel(const Objects::Context& source, std::int32_t x, std::int32_t y);
 
     std::uint32_t next_ = 100;
     std::map<std::uint32_t, FakeWindow> windows_;
-    std::map<std::uint32_t, Dc> dcs_;
-    std::map<std::uint32_t, Bitmap> bitmaps_;
-    std::map<std::uint32_t, std::vector<platform::PALETTEENTRY>> palettes_;
-    std::map<std::uint32_t, Picture> pictures_;
+    Objects objects_;
+    std::map<std::string, int> failAt_;  // operation -> the call that fails
+    std::map<std::string, int> callCount_;
     platform::HWND foreground_;
     platform::POINT cursor_;
     bool vanish_ = false;

@@ -2,11 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tarnwick::platform::x11 {
 
@@ -51,50 +46,7 @@ std::uint32_t readPixel(const std::uint8_t* at, std::uint32_t bytes, bool msbFir
     return value;
 }
 
-std::uint32_t loadPixel(const std::uint8_t* row, std::uint32_t x) {
-    std::uint32_t pixel;
-    std::memcpy(&pixel, row + 4 * std::size_t{x}, 4);
-    return pixel;
-}
-
-#if defined(__SSE2__)
-// Four pixels at a time, written past the cache: the copy is read back only at the few points a
-// reading scans, and stores that first fetch their lines would double the memory traffic.
-void convertCommonRow(const std::uint8_t* source, COLORREF* destination, std::uint32_t width) {
-    std::uint32_t x = 0;
-    for (; x < width && reinterpret_cast<std::uintptr_t>(destination + x) % 16 != 0; ++x) {
-        destination[x] = colourOfCommonPixel(loadPixel(source, x));
-    }
-    const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i middle = _mm_set1_epi32(0xFF00);
-    for (; x + 4 <= width; x += 4) {
-        const __m128i pixels =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * std::size_t{x}));
-        const __m128i colours =
-            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(pixels, low), 16),
-                                      _mm_and_si128(pixels, middle)),
-                         _mm_and_si128(_mm_srli_epi32(pixels, 16), low));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(destination + x), colours);
-    }
-    for (; x < width; ++x) {
-        destination[x] = colourOfCommonPixel(loadPixel(source, x));
-    }
-}
-#else
-void convertCommonRow(const std::uint8_t* source, COLORREF* destination, std::uint32_t width) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-        destination[x] = colourOfCommonPixel(loadPixel(source, x));
-    }
-}
-#endif
-
 }  // namespace
-
-bool PixelFormat::isCommonLayout() const {
-    return !indexed && bitsPerPixel == 32 && !mostSignificantByteFirst &&
-           std::endian::native == std::endian::little && redMask == 0xFF0000 &&
-           greenMask == 0x00FF00 && blueMask == 0x0000FF;
-}
 
 bool PixelFormat::supported() const {
     return bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
@@ -109,12 +61,6 @@ std::size_t PixelFormat::stride(std::uint32_t width) const {
 void convertImage(const PixelFormat& format, const std::vector<COLORREF>& colormap,
                   const std::uint8_t* source, std::size_t sourceStride, COLORREF* destination,
                   std::size_t destinationStride, std::uint32_t width, std::uint32_t height) {
-    if (format.isCommonLayout()) {
-        for (std::uint32_t y = 0; y < height; ++y) {
-            convertCommonRow(source + y * sourceStride, destination + y * destinationStride, width);
-        }
-        return;
-    }
     const std::uint32_t bytes = format.bitsPerPixel / 8;
     const Channel red(format.redMask);
     const Channel green(format.greenMask);

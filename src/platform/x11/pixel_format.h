@@ -24,16 +24,9 @@ struct PixelFormat {
 
     // False for pixel sizes this conversion does not read (below 8 bits).
     bool supported() const;
-    // 32-bit pixels with red, green and blue in the three low bytes of a little-endian word, as
-    // the usual 24- and 32-bit servers give them: a COLORREF with red and blue swapped.
-    bool isCommonLayout() const;
     // Bytes per row of a Z-format image `width` pixels wide.
     std::size_t stride(std::uint32_t width) const;
 };
-
-inline COLORREF colourOfCommonPixel(std::uint32_t pixel) {
-    return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
-}
 
 // Converts `height` rows of `width` pixels of a Z-format image into COLORREF rows. `colormap` maps
 // the pixel values of an indexed format (values beyond it read black) and is not used otherwise.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The Screen over an X server. It owns one xcb connection of its own (never the toolkit's) and
-// keeps its own handle tables for contexts, bitmaps, palettes and pictures; a window handle is the
+// keeps the GDI object model for contexts, bitmaps, palettes and pictures; a window handle is the
 // X window id.
 
 #include <cstddef>
@@ -13,17 +13,10 @@ namespace tarnwick::platform::x11 {
 
 class X11Screen final : public Screen {
   public:
-    struct Options {
-        // Copies through a shared-memory segment where the server offers MIT-SHM; off, every copy
-        // is a plain GetImage.
-        bool useSharedMemory = true;
-    };
-
     // Opens its own xcb connection (nullptr = $DISPLAY). Throws std::runtime_error whose what() is
     // one clear line for an operator, e.g. "cannot open X display \":7\"" or
     // "no X display: DISPLAY is not set".
     static std::unique_ptr<X11Screen> connect(const char* displayName = nullptr);
-    static std::unique_ptr<X11Screen> connect(const char* displayName, Options options);
 
     X11Screen(const X11Screen&) = delete;
     X11Screen& operator=(const X11Screen&) = delete;
@@ -38,8 +31,12 @@ class X11Screen final : public Screen {
         friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
     };
     LiveObjects liveObjects() const;
-    // Whether the copies go through MIT-SHM at present (it is given up when attaching fails).
-    bool usesSharedMemory() const;
+    // What the screen has asked of the server so far: requests sent, and round trips waited for.
+    struct Traffic {
+        std::uint64_t requests = 0;
+        std::uint64_t roundTrips = 0;
+    };
+    Traffic traffic() const;
 
     // Foreground: the client window the operator clicked or activated last and that is now in
     // front. Where the window manager keeps _NET_ACTIVE_WINDOW, that window, or a client above it
@@ -47,6 +44,8 @@ class X11Screen final : public Screen {
     // on a click but cannot make it active); docks, desktops and override-redirect windows never
     // count, and an active window of 0 means none. Only without such a window manager the input
     // focus, walked up to its client window (None and PointerRoot mean no foreground window).
+    // It asks ahead for that window's client size and origin and for the pointer: those three
+    // answers describe one moment, the first of them that is waited for.
     HWND GetForegroundWindow() override;
     // These fail (false, output untouched) for a window that is gone or not viewable.
     bool GetClientRect(HWND window, RECT& rect) override;
@@ -54,7 +53,8 @@ class X11Screen final : public Screen {
     bool GetCursorPos(POINT& point) override;
 
     // GetDC names the window itself (the null window: the whole screen); GetWindowDC the frame a
-    // reparenting window manager put around it. Both fail for a window that is gone.
+    // reparenting window manager put around it. GetDC costs no round trip: a window that is gone
+    // makes the copy from its context fail.
     HDC GetDC(HWND window) override;
     HDC GetWindowDC(HWND window) override;
     bool ReleaseDC(HWND window, HDC dc) override;
@@ -62,14 +62,16 @@ class X11Screen final : public Screen {
     // A fresh memory context has a stock bitmap and a stock palette selected.
     HDC CreateCompatibleDC(HDC dc) override;
     bool DeleteDC(HDC dc) override;
-    // A black buffer of COLORREF pixels; null when it cannot be had.
+    // A bitmap that reads black until a copy is made into it; null when it would be larger than
+    // many screens.
     HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height) override;
     HBITMAP SelectObject(HDC dc, HBITMAP bitmap) override;
     bool DeleteObject(HBITMAP bitmap) override;
 
     // From a window's context into the bitmap of a memory context: what the screen shows of that
-    // area, covering windows included; whatever lies off the screen reads black. Fails (bitmap
-    // untouched) when the window is gone or not viewable.
+    // area, covering windows included; whatever lies off the screen reads black. It records where
+    // the area is now and moves no pixels: the first GetPixel fetches a block around the pixel
+    // read, in one request. Fails (bitmap untouched) when the window is gone or not viewable.
     bool BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
                 std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
                 std::uint32_t rasterOperation) override;

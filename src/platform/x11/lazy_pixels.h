@@ -1,0 +1,59 @@
+#pragma once
+
+// A bitmap's pixels on X11. A copy into the bitmap only records where on the root its pixels
+// come from; the first read fetches, in one request, a block around the pixel read that holds both
+// scans of a reading, and later reads inside it cost nothing. So a reading costs the same at every
+// window size and nothing is held in proportion to the window.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/screen.h"
+#include "platform/x11/x_display.h"
+
+namespace tarnwick::platform::x11 {
+
+// Every pixel of both scans through a point lies within 64 of the first pixel a reading reads.
+inline constexpr std::int64_t BlockReach = 64;
+
+struct PixelBlock {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::vector<COLORREF> pixels;  // row by row; black where the root has nothing
+
+    bool contains(std::int64_t x, std::int64_t y) const {
+        return x >= left && y >= top && x < left + width && y < top + height;
+    }
+    COLORREF at(std::int64_t x, std::int64_t y) const {
+        return pixels[static_cast<std::size_t>((y - top) * width + (x - left))];
+    }
+};
+
+// One BitBlt into the bitmap: the area of the bitmap written, and where the root shows it.
+struct RecordedCopy {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;  // one past the end
+    std::int64_t bottom = 0;
+    std::int64_t shiftX = 0;  // root = bitmap + shift
+    std::int64_t shiftY = 0;
+    std::vector<PixelBlock> blocks;
+
+    bool contains(std::int64_t x, std::int64_t y) const {
+        return x >= left && y >= top && x < right && y < bottom;
+    }
+};
+
+struct LazyPixels {
+    // Oldest first; a later copy covers an earlier one where they overlap.
+    std::vector<RecordedCopy> copies;
+
+    void record(RecordedCopy copy);
+    // The pixel at (x, y) of a bitmap, which the caller has checked lies inside it: what the last
+    // copy that wrote it fetched, black where no copy did.
+    COLORREF read(XDisplay& display, std::int64_t x, std::int64_t y);
+};
+
+}  // namespace tarnwick::platform::x11

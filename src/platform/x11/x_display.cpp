@@ -1,0 +1,115 @@
+#include "platform/x11/x_display.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarnwick::platform::x11 {
+
+XDisplay::XDisplay(const char* displayName) {
+    const char* fromEnvironment = std::getenv("DISPLAY");
+    const bool named = displayName != nullptr && *displayName != '\0';
+    if (!named && (fromEnvironment == nullptr || *fromEnvironment == '\0')) {
+        throw std::runtime_error("no X display: DISPLAY is not set");
+    }
+    const std::string name = named ? displayName : fromEnvironment;
+
+    int screenNumber = 0;
+    connection_ = xcb_connect(name.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection_) != 0) {
+        xcb_disconnect(std::exchange(connection_, nullptr));
+        throw std::runtime_error("cannot open X display \"" + name + "\"");
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem == 0) {
+        xcb_disconnect(std::exchange(connection_, nullptr));
+        throw std::runtime_error("X display \"" + name + "\" has no screen " +
+                                 std::to_string(screenNumber));
+    }
+    const xcb_screen_t* screen = screens.data;
+    root_ = screen->root;
+    rootWidth_ = screen->width_in_pixels;
+    rootHeight_ = screen->height_in_pixels;
+    colormap_ = screen->default_colormap;
+    rootDepth_ = screen->root_depth;
+
+    format_.mostSignificantByteFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0;
+         xcb_format_next(&formats)) {
+        if (formats.data->depth == screen->root_depth) {
+            format_.bitsPerPixel = formats.data->bits_per_pixel;
+            format_.scanlinePad = formats.data->scanline_pad;
+        }
+    }
+    bool visualFound = false;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0 && !visualFound;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t* visual = visuals.data;
+            if (visual->visual_id != screen->root_visual) {
+                continue;
+            }
+            visualFound = true;
+            format_.indexed = visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                              visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR;
+            format_.redMask = visual->red_mask;
+            format_.greenMask = visual->green_mask;
+            format_.blueMask = visual->blue_mask;
+            colormapEntries_ = visual->colormap_entries;
+            paletteDisplay_ =
+                visual->_class == XCB_VISUAL_CLASS_PSEUDO_COLOR && visual->colormap_entries == 256;
+            break;
+        }
+    }
+    if (!visualFound) {
+        xcb_disconnect(std::exchange(connection_, nullptr));
+        throw std::runtime_error("X display \"" + name + "\" does not describe its root visual");
+    }
+    internAtoms();
+}
+
+XDisplay::~XDisplay() {
+    if (connection_ != nullptr) {
+        xcb_disconnect(connection_);
+    }
+}
+
+bool XDisplay::succeeded(xcb_void_cookie_t cookie) {
+    countRoundTrip();
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    const bool ok = error == nullptr;
+    std::free(error);
+    return ok;
+}
+
+void XDisplay::internAtoms() {
+    const std::pair<const char*, xcb_atom_t*> names[] = {
+        {"_NET_ACTIVE_WINDOW", &atoms_.netActiveWindow},
+        {"_NET_CLIENT_LIST_STACKING", &atoms_.netClientListStacking},
+        {"_NET_WM_WINDOW_TYPE", &atoms_.netWmWindowType},
+        {"_NET_WM_WINDOW_TYPE_DOCK", &atoms_.netWmWindowTypeDock},
+        {"_NET_WM_WINDOW_TYPE_DESKTOP", &atoms_.netWmWindowTypeDesktop},
+        {"WM_STATE", &atoms_.wmState},
+        {"WM_PROTOCOLS", &atoms_.wmProtocols},
+        {"WM_TAKE_FOCUS", &atoms_.wmTakeFocus},
+    };
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const auto& [name, atom] : names) {
+        cookies.push_back(ask(
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name)));
+    }
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        if (const auto reply = wait(xcb_intern_atom_reply, cookies[i])) {
+            *names[i].second = reply->atom;
+        }
+    }
+}
+
+}  // namespace tarnwick::platform::x11
