@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "reading/text.h"
 #include "support/memory_screen.h"
@@ -194,6 +196,85 @@ TEST(TakeReading, CursorSubtractionOverflows) {
     std::int32_t height = Reading::Untouched;
     EXPECT_THROW(TakeReading(screen, 0, 0, 0, width, height), std::overflow_error);
     EXPECT_TRUE(allReleased(screen));
+}
+
+// Every operation that a reading acquires or reads with fails in turn, as Windows fails it: the
+// reading gives everything back, breaks no rule, and reads what the failed call implies. (The
+// calls that give things back have no failure a caller could mend, and are left out.)
+TEST(TakeReading, EachFailingCallReadsAsItImpliesAndLeaksNothing) {
+    const std::u16string normal = repeat(u'0', 16) + u"2" + repeat(u'4', 15);
+    const std::u16string invalid = repeat(u'0', 32);  // nothing but one colour, black or invalid
+    struct Case {
+        const char* operation;
+        bool paletteDisplay;
+        std::optional<std::u16string> signs;  // none: no foreground window
+        std::int32_t width = 200;
+        std::int32_t height = 150;
+    } cases[] = {
+        {"GetForegroundWindow", false, std::nullopt},
+        {"GetClientRect", false, u"", 0, 0},
+        {"ClientToScreen", false, normal},
+        {"GetCursorPos", false, normal},
+        {"GetDC", false, invalid},
+        {"CreateCompatibleDC", false, invalid},  // the capture's: nothing is copied
+        {"CreateCompatibleBitmap", false, invalid},
+        {"SelectObject", false, invalid},
+        {"GetDeviceCaps", true, normal},
+        {"GetSystemPaletteEntries", true, normal},
+        {"CreatePalette", true, normal},
+        {"SelectPalette", true, normal},
+        {"RealizePalette", true, normal},
+        {"BitBlt", false, invalid},
+        {"OleCreatePictureIndirect", false, normal},
+        {"QueryInterface", false, normal},  // once leaked the bitmap
+        {"GetPictureHandle", false, invalid},
+        // The first pixel reads invalid: the first group of the column sees one change after it.
+        {"GetPixel", false, u"01" + repeat(u'0', 14) + u"2" + repeat(u'4', 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + (c.paletteDisplay ? " on a palette display" : ""));
+        MemoryScreen screen;
+        screen.setForeground(screen.addWindow(
+            FakeWindow::painted(200, 150, [](auto x, auto) { return x % 2 ? Blue : Red; })));
+        if (c.paletteDisplay) {
+            screen.usePaletteDisplay();
+        }
+        screen.failCall(c.operation);
+        const Reading expected =
+            c.signs ? Reading{lines(50, 100, c.width, c.height, *c.signs), c.width, c.height}
+                    : Reading{u"", Reading::Untouched, Reading::Untouched};
+        EXPECT_EQ(read(screen, Preset, POINT{50, 100}), expected);
+        EXPECT_TRUE(allReleased(screen));
+    }
+}
+
+// Memory that runs out in any operation that creates or fetches ends the reading with
+// std::bad_alloc, and what it held is given back on the way out.
+TEST(TakeReading, AnOperationThatThrowsLeaksNothing) {
+    const std::pair<const char*, int> calls[] = {{"GetForegroundWindow", 1},
+                                                 {"GetClientRect", 1},
+                                                 {"ClientToScreen", 1},
+                                                 {"GetCursorPos", 1},
+                                                 {"GetDC", 1},
+                                                 {"CreateCompatibleDC", 1},
+                                                 {"CreateCompatibleDC", 2},
+                                                 {"CreateCompatibleBitmap", 1},
+                                                 {"GetDeviceCaps", 1},
+                                                 {"GetSystemPaletteEntries", 1},
+                                                 {"CreatePalette", 1},
+                                                 {"BitBlt", 1},
+                                                 {"OleCreatePictureIndirect", 1},
+                                                 {"GetPixel", 1},
+                                                 {"GetPixel", 40}};
+    for (const auto& [operation, nth] : calls) {
+        SCOPED_TRACE(std::string(operation) + " call " + std::to_string(nth));
+        MemoryScreen screen;
+        screen.setForeground(screen.addWindow(FakeWindow::filled(200, 150, Grey)));
+        screen.usePaletteDisplay();
+        screen.throwFromCall(operation, nth);
+        EXPECT_THROW(read(screen, Preset, POINT{50, 100}), std::bad_alloc);
+        EXPECT_TRUE(allReleased(screen));
+    }
 }
 
 }  // namespace

@@ -364,6 +364,20 @@ TEST(FormTarnwick, TickEndsQuietlyWhenTheCursorPointOverflows) {
     EXPECT_EQ(f.text(ElementId::TextSigns), u"old" + greyLines(50, 100) + u"\r\n");
 }
 
+TEST(FormTarnwick, TickEndsQuietlyWhenMemoryRunsOutDuringTheReading) {
+    Form f;
+    f.form.OnChooseMouse();
+    f.widgets.type(ElementId::TextSigns, u"old");
+    f.screen.throwFromCall("BitBlt");
+    f.widgets.clearChanges();
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.widgets.changes(), TwipsLinesOnly);
+    EXPECT_EQ(f.text(ElementId::TextSigns), u"old");
+    EXPECT_TRUE(allReleased(f.screen));
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.text(ElementId::TextSigns), u"old" + greyLines(50, 100) + u"\r\n");
+}
+
 TEST(FormTarnwick, TicksAppendAndKeepTheLast1024Units) {
     Form f;
     FakeWindow small = FakeWindow::filled(60, 100, Grey);

@@ -17,7 +17,7 @@ target_link_libraries(tarnwick_x11_test_support PUBLIC tarnwick_test_support
 add_executable(x11_fixture_window support/x11/fixture_window_main.cpp)
 target_link_libraries(x11_fixture_window PRIVATE tarnwick_x11_test_support tarnwick_warnings)
 
-foreach(name x11_screen_test x11_wm_test x11_depth_test)
+foreach(name x11_screen_test x11_wm_test x11_depth_test x11_pixel_format_test)
   if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
     continue()
   endif()

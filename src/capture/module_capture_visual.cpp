@@ -56,26 +56,32 @@ Image CaptureClientArea(Screen& screen, HWND window, std::int16_t clientOnly,
     const WindowDC source(screen, window,
                           clientOnly != 0 ? WindowDC::Area::Client : WindowDC::Area::Whole);
     MemoryDC memory(screen, source.get());
-    const HBITMAP bitmap = screen.CreateCompatibleBitmap(source.get(), width, height);
-    SelectedBitmap selectedBitmap(screen, memory.get(), bitmap);
+    // Owned from creation until the image takes them, so that nothing in between can leak them.
+    OwnedBitmap bitmap(screen, HWND{}, screen.CreateCompatibleBitmap(source.get(), width, height));
+    SelectedBitmap selectedBitmap(screen, memory.get(), bitmap.get());
 
     const bool hasPalette = (screen.GetDeviceCaps(source.get(), RASTERCAPS) & RC_PALETTE) != 0;
     const std::int32_t paletteSize = screen.GetDeviceCaps(source.get(), SIZEPALETTE);
 
-    HPALETTE palette;
+    std::optional<OwnedPalette> palette;
     std::optional<SelectedPalette> selectedPalette;
     if (hasPalette && paletteSize == 256) {
         LOGPALETTE256 entries{};
         entries.palVersion = 0x300;
         entries.palNumEntries = 256;
         screen.GetSystemPaletteEntries(source.get(), 0, 256, entries.palPalEntry);
-        palette = screen.CreatePalette(entries);
-        selectedPalette.emplace(screen, memory.get(), palette, false);
+        palette.emplace(screen, HWND{}, screen.CreatePalette(entries));
+        selectedPalette.emplace(screen, memory.get(), palette->get(), false);
         screen.RealizePalette(memory.get());
     }
 
     screen.BitBlt(memory.get(), 0, 0, width, height, source.get(), sourceLeft, sourceTop, SRCCOPY);
-    Image image = MakeImageFromBitmap(screen, bitmap, palette);
+    Image image = MakeImageFromBitmap(screen, bitmap.get(), palette ? palette->get() : HPALETTE{});
+    // The image holds them now, on every path of MakeImageFromBitmap.
+    bitmap.release();
+    if (palette) {
+        palette->release();
+    }
 
     selectedBitmap.restore();
     if (selectedPalette) {
@@ -96,6 +102,11 @@ Image MakeImageFromBitmap(Screen& screen, HBITMAP bitmap, HPALETTE palette) {
         return Image(screen, {}, bitmap, palette);
     }
     const PictureRef picture = screen.QueryInterface(created, IID_IPictureDisp);
+    if (!picture) {
+        // Released now, the only reference would take the bitmap with it while it is still
+        // selected for the copy, and so fail to free it: the image keeps this one instead.
+        return Image(screen, created, {}, palette);
+    }
     // Without the second reference this release destroys the picture and the bitmap with it.
     screen.Release(created);
     return Image(screen, picture, {}, palette);

@@ -101,9 +101,13 @@ inline constexpr GUID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 
 inline constexpr GUID IID_IPictureDisp{
     0x7BF80981, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 
-// Every operation behaves as its Windows namesake, failures included: nothing throws, and a call
-// that fails returns the null handle, false or 0 and leaves its output arguments untouched (so a
-// caller that zeroes them first reads zeros). A window that is gone makes every call on it fail.
+// Every operation behaves as its Windows namesake, failures included: a call that fails returns
+// the null handle, false or 0 and leaves its output arguments untouched (so a caller that zeroes
+// them first reads zeros). A window that is gone makes every call on it fail. No operation throws
+// for a failure of the screen. An operation that creates or fetches may, like any C++ code, throw
+// std::bad_alloc when memory runs out, so callers hold what they acquire through the owners of
+// screen_objects.h; the calls that select, add a reference or give something back never throw,
+// since those owners make them while unwinding.
 class Screen {
   public:
     virtual ~Screen() = default;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Move-only owners for what the Screen hands out, so that every context is given back and every
-// selection undone on all paths, exceptions included.
+// Move-only owners for what the Screen hands out, so that every context is given back, every
+// object deleted and every selection undone on all paths, exceptions included. One template over
+// the handle kind and its release call; each owner holds from the moment of creation.
 
 #include <utility>
 
@@ -9,96 +10,98 @@
 
 namespace tarnwick::platform {
 
+// Owns `handle`; `Release(screen, context, handle)` gives it back. `context` is what the release
+// call needs besides the handle (the window of a window context, the context of a selection).
+template <class H, class Context, void (*Release)(Screen&, Context, H)>
+class Owner {
+  public:
+    Owner(Screen& screen, Context context, H handle)
+        : screen_(&screen), context_(context), handle_(handle) {}
+    Owner(Owner&& other) noexcept
+        : screen_(other.screen_),
+          context_(other.context_),
+          handle_(std::exchange(other.handle_, {})) {}
+    Owner& operator=(Owner&&) = delete;
+    ~Owner() { reset(); }
+
+    H get() const { return handle_; }
+    // Gives the handle back now.
+    void reset() {
+        if (handle_) {
+            Release(*screen_, context_, std::exchange(handle_, {}));
+        }
+    }
+    // Hands the handle over to a new owner (a picture), which releases it from then on.
+    H release() { return std::exchange(handle_, {}); }
+
+  private:
+    Screen* screen_;
+    Context context_;
+    H handle_;
+};
+
+namespace release {
+
+inline void windowDC(Screen& screen, HWND window, HDC dc) {
+    screen.ReleaseDC(window, dc);
+}
+inline void memoryDC(Screen& screen, HWND, HDC dc) {
+    screen.DeleteDC(dc);
+}
+inline void bitmap(Screen& screen, HWND, HBITMAP bitmap) {
+    screen.DeleteObject(bitmap);
+}
+inline void palette(Screen& screen, HWND, HPALETTE palette) {
+    screen.DeleteObject(palette);
+}
+inline void picture(Screen& screen, HWND, PictureRef picture) {
+    screen.Release(picture);
+}
+inline void bitmapSelection(Screen& screen, HDC dc, HBITMAP previous) {
+    screen.SelectObject(dc, previous);
+}
+inline void paletteSelection(Screen& screen, HDC dc, HPALETTE previous) {
+    screen.SelectPalette(dc, previous, false);
+}
+
+}  // namespace release
+
+using OwnedBitmap = Owner<HBITMAP, HWND, release::bitmap>;
+using OwnedPalette = Owner<HPALETTE, HWND, release::palette>;
+using OwnedPicture = Owner<PictureRef, HWND, release::picture>;
+
 // A window's drawing context from GetDC or GetWindowDC, given back with ReleaseDC.
-class WindowDC {
+class WindowDC : public Owner<HDC, HWND, release::windowDC> {
   public:
     enum class Area { Client, Whole };
 
     WindowDC(Screen& screen, HWND window, Area area)
-        : screen_(&screen),
-          window_(window),
-          dc_(area == Area::Client ? screen.GetDC(window) : screen.GetWindowDC(window)) {}
-    WindowDC(WindowDC&& other) noexcept
-        : screen_(other.screen_), window_(other.window_), dc_(std::exchange(other.dc_, {})) {}
-    WindowDC& operator=(WindowDC&&) = delete;
-    ~WindowDC() {
-        if (dc_) {
-            screen_->ReleaseDC(window_, dc_);
-        }
-    }
-
-    HDC get() const { return dc_; }
-
-  private:
-    Screen* screen_;
-    HWND window_;
-    HDC dc_;
+        : Owner(screen, window,
+                area == Area::Client ? screen.GetDC(window) : screen.GetWindowDC(window)) {}
 };
 
 // A memory context from CreateCompatibleDC, deleted with DeleteDC.
-class MemoryDC {
+class MemoryDC : public Owner<HDC, HWND, release::memoryDC> {
   public:
     MemoryDC(Screen& screen, HDC compatibleWith)
-        : screen_(&screen), dc_(screen.CreateCompatibleDC(compatibleWith)) {}
-    MemoryDC(MemoryDC&& other) noexcept
-        : screen_(other.screen_), dc_(std::exchange(other.dc_, {})) {}
-    MemoryDC& operator=(MemoryDC&&) = delete;
-    ~MemoryDC() { reset(); }
-
-    HDC get() const { return dc_; }
-    void reset() {
-        if (dc_) {
-            screen_->DeleteDC(std::exchange(dc_, {}));
-        }
-    }
-
-  private:
-    Screen* screen_;
-    HDC dc_;
+        : Owner(screen, {}, screen.CreateCompatibleDC(compatibleWith)) {}
 };
 
-// Selects a bitmap into a context and puts the one selected before back.
-class SelectedBitmap {
+// Selects a bitmap into a context and, when it goes or is restored, puts the one selected before
+// back.
+class SelectedBitmap : public Owner<HBITMAP, HDC, release::bitmapSelection> {
   public:
     SelectedBitmap(Screen& screen, HDC dc, HBITMAP bitmap)
-        : screen_(&screen), dc_(dc), previous_(screen.SelectObject(dc, bitmap)) {}
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    ~SelectedBitmap() { restore(); }
-
-    void restore() {
-        if (previous_) {
-            screen_->SelectObject(dc_, std::exchange(previous_, {}));
-        }
-    }
-
-  private:
-    Screen* screen_;
-    HDC dc_;
-    HBITMAP previous_;
+        : Owner(screen, dc, screen.SelectObject(dc, bitmap)) {}
+    void restore() { reset(); }
 };
 
 // Selects a palette into a context and puts the one selected before back.
-class SelectedPalette {
+class SelectedPalette : public Owner<HPALETTE, HDC, release::paletteSelection> {
   public:
     SelectedPalette(Screen& screen, HDC dc, HPALETTE palette, bool forceBackground)
-        : screen_(&screen),
-          dc_(dc),
-          previous_(screen.SelectPalette(dc, palette, forceBackground)) {}
-    SelectedPalette(const SelectedPalette&) = delete;
-    SelectedPalette& operator=(const SelectedPalette&) = delete;
-    ~SelectedPalette() { restore(); }
-
-    void restore() {
-        if (previous_) {
-            screen_->SelectPalette(dc_, std::exchange(previous_, {}), false);
-        }
-    }
-
-  private:
-    Screen* screen_;
-    HDC dc_;
-    HPALETTE previous_;
+        : Owner(screen, dc, screen.SelectPalette(dc, palette, forceBackground)) {}
+    void restore() { reset(); }
 };
 
 }  // namespace tarnwick::platform

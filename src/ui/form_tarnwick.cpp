@@ -64,9 +64,10 @@ void FormTarnwick::OnTimerTick() {
         } else {
             return;
         }
-    } catch (const std::overflow_error&) {
-        // The point cannot be read in 32 bits; the operator sees the log unchanged and can fix
-        // the input while the timer runs on.
+    } catch (const std::exception&) {
+        // The point cannot be read in 32 bits (or memory ran out): the operator sees the log
+        // unchanged and can fix the input while the timer runs on. Everything the reading held is
+        // given back by its owners on the way out.
         return;
     }
     widgets_.setText(log, appendToLog(old, lines));

@@ -1,6 +1,7 @@
 #include "support/memory_screen.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace tarnwick::testing {
@@ -45,11 +46,19 @@ void MemoryScreen::failCall(std::string operation, int nth) {
     failAt_[std::move(operation)] = nth;
 }
 
+void MemoryScreen::throwFromCall(std::string operation, int nth) {
+    throwAt_[std::move(operation)] = nth;
+}
+
 bool MemoryScreen::fails(const char* operation, bool record) {
     if (record) {
         calls_.push_back(operation);
     }
     const int call = ++callCount_[operation];
+    if (const auto throwing = throwAt_.find(operation);
+        throwing != throwAt_.end() && throwing->second == call) {
+        throw std::bad_alloc();
+    }
     const auto failing = failAt_.find(operation);
     return failing != failAt_.end() && failing->second == call;
 }

@@ -55,6 +55,8 @@ class MemoryScreen : public platform::Screen {
     // e.g. "BitBlt", "DeleteObject(bitmap)", "GetPixel") fails as Windows fails it: the null
     // handle, false, 0, CLR_INVALID or 0xFFFFFFFF, with its output arguments untouched.
     void failCall(std::string operation, int nth = 1);
+    // The `nth` call of `operation` throws std::bad_alloc, as running out of memory would.
+    void throwFromCall(std::string operation, int nth = 1);
     // Reports a 256-entry palette display whose system palette entry i is (i, 255 - i, i / 2).
     void usePaletteDisplay(std::int32_t paletteSize = 256, bool paletteBit = true);
 
@@ -128,6 +130,7 @@ class MemoryScreen : public platform::Screen {
     std::map<std::uint32_t, FakeWindow> windows_;
     Objects objects_;
     std::map<std::string, int> failAt_;  // operation -> the call that fails
+    std::map<std::string, int> throwAt_;
     std::map<std::string, int> callCount_;
     platform::HWND foreground_;
     platform::POINT cursor_;

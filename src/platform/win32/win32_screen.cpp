@@ -222,7 +222,8 @@ PictureRef Win32Screen::OleCreatePictureIndirect(const PICTDESC& description, co
         return {};
     }
     if (own) {
-        // The picture deletes the bitmap now; deleting it here as well would hit a reused handle.
+        // The picture owns the bitmap from here on; deleting it here as well would hit a reused
+        // handle.
         if (const auto found = bitmaps_.find(description.hbitmap); found != bitmaps_.end()) {
             found->second.release();
             bitmaps_.erase(found);

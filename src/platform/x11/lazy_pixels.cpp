@@ -28,27 +28,25 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t 
     PixelBlock block;
     block.left = std::max(x - BlockReach, copy.left);
     block.top = std::max(y - BlockReach, copy.top);
-    block.width = std::min(x + BlockReach, copy.right) - block.left;
-    block.height = std::min(y + BlockReach, copy.bottom) - block.top;
-    block.pixels.assign(static_cast<std::size_t>(block.width * block.height), COLORREF{0});
-
-    const std::int64_t rootLeft = std::max<std::int64_t>(block.left + copy.shiftX, 0);
-    const std::int64_t rootTop = std::max<std::int64_t>(block.top + copy.shiftY, 0);
-    const std::int64_t rootRight =
-        std::min(block.left + block.width + copy.shiftX, display.rootWidth());
-    const std::int64_t rootBottom =
-        std::min(block.top + block.height + copy.shiftY, display.rootHeight());
+    block.right = std::min(x + BlockReach, copy.right);
+    block.bottom = std::min(y + BlockReach, copy.bottom);
+    block.fetchedLeft = std::max(block.left, -copy.shiftX);
+    block.fetchedTop = std::max(block.top, -copy.shiftY);
+    block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
+    block.fetchedBottom = std::min(block.bottom, display.rootHeight() - copy.shiftY);
     const PixelFormat& format = display.format();
-    if (rootRight <= rootLeft || rootBottom <= rootTop || !format.supported()) {
-        return block;  // all off the screen: black
+    if (block.fetchedRight <= block.fetchedLeft || block.fetchedBottom <= block.fetchedTop ||
+        !format.supported()) {
+        block.fetchedRight = block.fetchedLeft;  // all off the screen: black
+        return block;
     }
-    const auto width = static_cast<std::uint16_t>(rootRight - rootLeft);
-    const auto height = static_cast<std::uint16_t>(rootBottom - rootTop);
+    const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
+    const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
     xcb_connection_t* c = display.connection();
     const auto imageCookie = display.ask(xcb_get_image(
-        c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(), static_cast<std::int16_t>(rootLeft),
-        static_cast<std::int16_t>(rootTop), width, height, ~0u));
-    std::vector<COLORREF> colormap;
+        c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
+        static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
+        static_cast<std::int16_t>(block.fetchedTop + copy.shiftY), width, height, ~0u));
     if (format.indexed) {
         std::vector<std::uint32_t> entries(display.colormapEntries());
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
@@ -56,23 +54,29 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t 
         }
         const auto coloursCookie = display.ask(xcb_query_colors(
             c, display.colormap(), static_cast<std::uint32_t>(entries.size()), entries.data()));
-        colormap = colours(display.wait(xcb_query_colors_reply, coloursCookie).get());
+        block.colormap = colours(display.wait(xcb_query_colors_reply, coloursCookie).get());
     }
-    const auto image = display.wait(xcb_get_image_reply, imageCookie);
-    const std::size_t stride = format.stride(width);
-    if (!image ||
-        static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < stride * height) {
-        return block;
+    block.image = display.wait(xcb_get_image_reply, imageCookie);
+    block.stride = format.stride(width);
+    if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
+                            block.stride * height) {
+        block.image.reset();
+        block.fetchedRight = block.fetchedLeft;  // nothing came: black
     }
-    COLORREF* first = block.pixels.data() +
-                      static_cast<std::size_t>((rootTop - copy.shiftY - block.top) * block.width +
-                                               (rootLeft - copy.shiftX - block.left));
-    convertImage(format, colormap, xcb_get_image_data(image.get()), stride, first,
-                 static_cast<std::size_t>(block.width), width, height);
     return block;
 }
 
 }  // namespace
+
+COLORREF PixelBlock::at(const PixelFormat& format, std::int64_t x, std::int64_t y) const {
+    if (x < fetchedLeft || y < fetchedTop || x >= fetchedRight || y >= fetchedBottom) {
+        return 0;
+    }
+    const auto* data = xcb_get_image_data(image.get());
+    return convertPixel(format, colormap,
+                        data + static_cast<std::size_t>(y - fetchedTop) * stride +
+                            static_cast<std::size_t>(x - fetchedLeft) * (format.bitsPerPixel / 8));
+}
 
 void LazyPixels::record(RecordedCopy copy) {
     // What the new copy covers whole is never read again.
@@ -90,11 +94,11 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
         }
         for (const PixelBlock& block : copy->blocks) {
             if (block.contains(x, y)) {
-                return block.at(x, y);
+                return block.at(display.format(), x, y);
             }
         }
         copy->blocks.push_back(fetchBlock(display, *copy, x, y));
-        return copy->blocks.back().at(x, y);
+        return copy->blocks.back().at(display.format(), x, y);
     }
     return 0;  // never drawn on
 }

@@ -16,19 +16,27 @@ namespace tarnwick::platform::x11 {
 // Every pixel of both scans through a point lies within 64 of the first pixel a reading reads.
 inline constexpr std::int64_t BlockReach = 64;
 
+// A block of a copy as one GetImage gave it: the server's own pixels, each turned into a COLORREF
+// only when it is read, which costs nothing for the many a reading never looks at.
 struct PixelBlock {
+    // The block in bitmap coordinates.
     std::int64_t left = 0;
     std::int64_t top = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::vector<COLORREF> pixels;  // row by row; black where the root has nothing
+    std::int64_t right = 0;  // one past the end
+    std::int64_t bottom = 0;
+    // The part of it that lies on the root and was fetched; the rest is black.
+    std::int64_t fetchedLeft = 0;
+    std::int64_t fetchedTop = 0;
+    std::int64_t fetchedRight = 0;
+    std::int64_t fetchedBottom = 0;
+    Reply<xcb_get_image_reply_t> image;
+    std::size_t stride = 0;
+    std::vector<COLORREF> colormap;  // of an indexed visual, as it was at the fetch
 
     bool contains(std::int64_t x, std::int64_t y) const {
-        return x >= left && y >= top && x < left + width && y < top + height;
+        return x >= left && y >= top && x < right && y < bottom;
     }
-    COLORREF at(std::int64_t x, std::int64_t y) const {
-        return pixels[static_cast<std::size_t>((y - top) * width + (x - left))];
-    }
+    COLORREF at(const PixelFormat& format, std::int64_t x, std::int64_t y) const;
 };
 
 // One BitBlt into the bitmap: the area of the bitmap written, and where the root shows it.

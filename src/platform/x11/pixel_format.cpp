@@ -58,28 +58,19 @@ std::size_t PixelFormat::stride(std::uint32_t width) const {
     return (bits + pad - 1) / pad * pad / 8;
 }
 
-void convertImage(const PixelFormat& format, const std::vector<COLORREF>& colormap,
-                  const std::uint8_t* source, std::size_t sourceStride, COLORREF* destination,
-                  std::size_t destinationStride, std::uint32_t width, std::uint32_t height) {
-    const std::uint32_t bytes = format.bitsPerPixel / 8;
+COLORREF convertPixel(const PixelFormat& format, const std::vector<COLORREF>& colormap,
+                      const std::uint8_t* at) {
+    const std::uint32_t pixel =
+        readPixel(at, format.bitsPerPixel / 8, format.mostSignificantByteFirst);
+    if (format.indexed) {
+        return pixel < colormap.size() ? colormap[pixel] : 0;
+    }
     const Channel red(format.redMask);
     const Channel green(format.greenMask);
     const Channel blue(format.blueMask);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = source + y * sourceStride;
-        COLORREF* out = destination + y * destinationStride;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t pixel =
-                readPixel(row + std::size_t{x} * bytes, bytes, format.mostSignificantByteFirst);
-            if (format.indexed) {
-                out[x] = pixel < colormap.size() ? colormap[pixel] : 0;
-            } else {
-                out[x] = RGB(static_cast<std::uint8_t>(red.to8(pixel)),
-                             static_cast<std::uint8_t>(green.to8(pixel)),
-                             static_cast<std::uint8_t>(blue.to8(pixel)));
-            }
-        }
-    }
+    return RGB(static_cast<std::uint8_t>(red.to8(pixel)),
+               static_cast<std::uint8_t>(green.to8(pixel)),
+               static_cast<std::uint8_t>(blue.to8(pixel)));
 }
 
 }  // namespace tarnwick::platform::x11

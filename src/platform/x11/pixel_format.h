@@ -28,10 +28,9 @@ struct PixelFormat {
     std::size_t stride(std::uint32_t width) const;
 };
 
-// Converts `height` rows of `width` pixels of a Z-format image into COLORREF rows. `colormap` maps
-// the pixel values of an indexed format (values beyond it read black) and is not used otherwise.
-void convertImage(const PixelFormat& format, const std::vector<COLORREF>& colormap,
-                  const std::uint8_t* source, std::size_t sourceStride, COLORREF* destination,
-                  std::size_t destinationStride, std::uint32_t width, std::uint32_t height);
+// The COLORREF of the one pixel of a Z-format image at `at`. `colormap` maps the pixel values of
+// an indexed format (values beyond it read black) and is not used otherwise.
+COLORREF convertPixel(const PixelFormat& format, const std::vector<COLORREF>& colormap,
+                      const std::uint8_t* at);
 
 }  // namespace tarnwick::platform::x11

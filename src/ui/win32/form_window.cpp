@@ -167,9 +167,6 @@ LRESULT CALLBACK FormWindow::procedure(::HWND window, UINT message, WPARAM wPara
     if (self == nullptr || !self->window_) {
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
-    if (self == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
     try {
         return self->handle(message, wParam, lParam);
     } catch (...) {
