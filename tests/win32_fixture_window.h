@@ -115,11 +115,10 @@ class FixtureWindow {
 
 // What the same pixels give over the in-memory screen.
 inline Reading readExpected(const FixtureWindow& fixture, bool mouse, ::POINT point) {
-    MemoryScreen memory;
-    const platform::HWND window = memory.addWindow(fixture.pixels());
-    memory.setForeground(window);
-    memory.setCursor({fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y});
-    return read(memory, mouse ? Mouse : Preset, {point.x, point.y});
+    const platform::POINT origin = fixture.pixels().origin;
+    return expectedReading(fixture.pixels(), mouse ? Mouse : Preset,
+                           mouse ? platform::POINT{origin.x + point.x, origin.y + point.y}
+                                 : platform::POINT{point.x, point.y});
 }
 
 }  // namespace tarnwick::testing

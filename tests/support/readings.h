@@ -1,14 +1,17 @@
 #pragma once
 
-// One reading as the tests take and compare it, and the rule lines they spell out.
+// One reading as the tests take and compare it, the rule lines they spell out, and the reading
+// that a window's pixels imply.
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "platform/screen.h"
 #include "reading/module_main.h"
 #include "reading/text.h"
+#include "support/memory_screen.h"
 
 namespace tarnwick::testing {
 
@@ -46,6 +49,16 @@ inline std::u16string lines(std::int32_t px, std::int32_t py, std::int32_t width
     const std::u16string point = toText(px) + u"," + toText(py) + u",";
     return u"IfVisual:" + point + signs + u"\r\nIfVisualForcingSizing:" + point + toText(width) +
            u"," + toText(height) + u"," + signs;
+}
+
+// The one oracle that the tests of every screen compare with: what a reading of a foreground
+// window with these pixels (and client origin) gives. `point` is the preset point, or the cursor
+// in screen coordinates when fixedPoint is 0.
+inline Reading expectedReading(FakeWindow window, std::int16_t fixedPoint, platform::POINT point) {
+    MemoryScreen model;
+    model.setForeground(model.addWindow(std::move(window)));
+    model.setCursor(point);
+    return read(model, fixedPoint, point);
 }
 
 }  // namespace tarnwick::testing

@@ -34,14 +34,11 @@ Pattern screenShowing(std::int32_t width, std::int32_t height, std::vector<Place
 
 Reading expectedReading(const Pattern& shown, Geometry client, std::int16_t fixedPoint,
                         platform::POINT point) {
-    MemoryScreen model;
     FakeWindow window = FakeWindow::painted(
         client.width, client.height,
         [&](std::int32_t x, std::int32_t y) { return shown(client.x + x, client.y + y); });
     window.origin = platform::POINT{client.x, client.y};
-    model.setForeground(model.addWindow(std::move(window)));
-    model.setCursor(point);
-    return read(model, fixedPoint, point);
+    return testing::expectedReading(std::move(window), fixedPoint, point);
 }
 
 }  // namespace tarnwick::testing::x11

@@ -31,71 +31,6 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Starts `arguments` with stdout and stderr going to `logPath` and the environment plus `extra`.
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& logPath,
-            const std::vector<std::string>& extraEnvironment) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        envp.push_back(*variable);
-    }
-    for (const std::string& variable : extraEnvironment) {
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    }
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(failed));
-    }
-    return pid;
-}
-
-void terminate(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
-
-bool windowManagerRunning(const std::string& display) {
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    bool running = false;
-    if (xcb_connection_has_error(connection) == 0) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const char name[] = "_NET_SUPPORTING_WM_CHECK";
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
-                                  nullptr),
-            &std::free);
-        if (atom) {
-            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
-                xcb_get_property_reply(
-                    connection,
-                    xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-                    nullptr),
-                &std::free);
-            running = property && xcb_get_property_value_length(property.get()) == 4;
-        }
-    }
-    xcb_disconnect(connection);
-    return running;
-}
-
 // Maps a probe window until the window manager has put it on the screen: a manager that has just
 // claimed the screen may still drop the first map requests while it starts.
 bool windowManagerMapsWindows(const std::string& display) {
@@ -127,66 +62,77 @@ bool windowManagerMapsWindows(const std::string& display) {
 
 }  // namespace
 
+// The starter script runs a shell that prints the display and then waits for its standard input
+// to close; closing it stops the shell, and the script stops the servers.
 XServer::XServer(Options options) {
     char pattern[] = "/tmp/tarnwick-xserver-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         throw std::runtime_error("cannot make a directory for the X server's log");
     }
     logDirectory_ = pattern;
-    const std::string serverLog = logDirectory_ + "/xvfb.log";
+    const std::string log = logDirectory_ + "/starter.log";
 
-    // The server writes its display number to this pipe once it accepts connections.
-    int displayPipe[2];
-    if (pipe(displayPipe) != 0) {
-        throw std::runtime_error("cannot make a pipe for the X server");
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) {
+        throw std::runtime_error("cannot make pipes for the X server");
     }
-    std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(displayPipe[1]),
-                                       "-screen",   "0",          options.screen,
-                                       "-nolisten", "tcp",        "-br",
-                                       "-noreset"};
-    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
-    try {
-        server_ = spawn(arguments, serverLog, {});
-    } catch (...) {
-        close(displayPipe[0]);
-        close(displayPipe[1]);
-        throw;
+    std::vector<std::string> arguments{TARNWICK_WITH_X_SERVER, "--screen", options.screen};
+    if (options.windowManager) {
+        arguments.push_back("--wm");
     }
-    close(displayPipe[1]);
+    for (const std::string& argument : options.extraArguments) {
+        arguments.insert(arguments.end(), {"--xvfb-arg", argument});
+    }
+    arguments.insert(arguments.end(), {"--", "sh", "-c", "echo \"$DISPLAY\"; exec cat >/dev/null"});
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const int failed = posix_spawn(&starter_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    if (failed != 0) {
+        close(output[0]);
+        stop();
+        throw std::runtime_error(std::string("cannot start the X server: ") +
+                                 std::strerror(failed));
+    }
 
-    std::string number;
-    pollfd ready{displayPipe[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
+    std::string line;
+    pollfd ready{output[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && line.find('\n') == std::string::npos) {
         if (poll(&ready, 1, 100) <= 0) {
             continue;
         }
         char buffer[32];
-        const ssize_t got = read(displayPipe[0], buffer, sizeof buffer);
+        const ssize_t got = read(output[0], buffer, sizeof buffer);
         if (got <= 0) {
             break;
         }
-        number.append(buffer, static_cast<std::size_t>(got));
+        line.append(buffer, static_cast<std::size_t>(got));
     }
-    close(displayPipe[0]);
-    if (number.find('\n') == std::string::npos) {
-        const std::string log = readFile(serverLog);
+    close(output[0]);
+    if (line.find('\n') == std::string::npos) {
         stop();
-        throw std::runtime_error("Xvfb did not start:\n" + log);
+        throw std::runtime_error("the X server did not start:\n" + readFile(log));
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
-
-    if (options.windowManager) {
-        windowManager_ = spawn({"openbox", "--sm-disable"}, logDirectory_ + "/openbox.log",
-                               {"DISPLAY=" + display_});
-        for (int attempt = 0; attempt < 200 && !windowManagerRunning(display_); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!windowManagerRunning(display_) || !windowManagerMapsWindows(display_)) {
-            const std::string log = readFile(logDirectory_ + "/openbox.log");
-            stop();
-            throw std::runtime_error("openbox did not start:\n" + log);
-        }
+    display_ = line.substr(0, line.find('\n'));
+    if (options.windowManager && !windowManagerMapsWindows(display_)) {
+        stop();
+        throw std::runtime_error("openbox does not map windows:\n" + readFile(log));
     }
 }
 
@@ -195,8 +141,14 @@ XServer::~XServer() {
 }
 
 void XServer::stop() {
-    terminate(windowManager_);
-    terminate(server_);
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    if (starter_ > 0) {
+        waitpid(starter_, nullptr, 0);
+        starter_ = -1;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(logDirectory_, ignored);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // An X server of the test's own: Xvfb on a display number it picks itself, optionally with openbox
-// as window manager. Both are stopped (by their process ids) when the object goes.
+// as window manager, started by the tests' one starter script. Both are stopped when the object
+// goes.
 
 #include <sys/types.h>
 #include <string>
@@ -31,8 +32,8 @@ class XServer {
 
     std::string logDirectory_;
     std::string display_;
-    pid_t server_ = -1;
-    pid_t windowManager_ = -1;
+    pid_t starter_ = -1;
+    int input_ = -1;  // the starter waits until this closes
 };
 
 }  // namespace tarnwick::testing::x11
