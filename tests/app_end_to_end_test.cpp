@@ -119,18 +119,22 @@ class Program : public ::testing::Test {
         }
     }
 
+    // Starts the program and gives its window's id once it is on the screen.
+    QString startTarnwick() {
+        tarnwick.start(program, {});
+        EXPECT_TRUE(tarnwick.waitForStarted());
+        return run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarnwick$"})
+            .split('\n')
+            .front();
+    }
+
     QProcess tarnwick;
 };
 
 // An operator's session: a reading by mouse, Stop, a preset reading, a blank Y, Start again and
 // back to the mouse page.
 TEST_F(Program, ReadsTheForegroundWindowAsAnOperatorDrivesIt) {
-    tarnwick.start(program, {});
-    ASSERT_TRUE(tarnwick.waitForStarted());
-    const QString window =
-        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarnwick$"})
-            .split('\n')
-            .front();
+    const QString window = startTarnwick();
     const QString geometry = run("xdotool", {"getwindowgeometry", window});
     const QString ownSize = QRegularExpression("Geometry: (\\d+)x(\\d+)")
                                 .match(geometry)
@@ -202,12 +206,7 @@ TEST_F(Program, ReadsTheForegroundWindowAsAnOperatorDrivesIt) {
 
 // A click on the bare desktop leaves no window in the foreground: each tick logs an empty line.
 TEST_F(Program, LogsAnEmptyLineForTheBareDesktop) {
-    tarnwick.start(program, {});
-    ASSERT_TRUE(tarnwick.waitForStarted());
-    const QString window =
-        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarnwick$"})
-            .split('\n')
-            .front();
+    const QString window = startTarnwick();
     click(window, LabelMouse);
     // The bottom right corner of the 1280 x 1024 screen, where no window reaches.
     xdotool({"mousemove", "1270", "1010", "click", "1"});

@@ -19,6 +19,7 @@
 #include "platform/x11/x11_screen.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
+#include "support/x11/piped_process.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/server_test.h"
 #include "support/x11/x_server.h"
@@ -97,52 +98,31 @@ TEST_F(UnderOpenbox, TheWholeWindowContextIsTheFrame) {
 // The fixture program: a window of another process, closed when its standard input closes.
 class FixtureProgram {
   public:
-    FixtureProgram(const std::string& display, std::int32_t width, std::int32_t height) {
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) {
-            throw std::runtime_error("no pipes for the fixture program");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        const std::string widthText = std::to_string(width);
-        const std::string heightText = std::to_string(height);
-        char* argv[] = {const_cast<char*>(TARNWICK_FIXTURE_WINDOW),
-                        const_cast<char*>(widthText.c_str()), const_cast<char*>(heightText.c_str()),
-                        nullptr};
-        setenv("DISPLAY", display.c_str(), 1);
-        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        input_ = input[1];
-        if (failed != 0) {
-            close(output[0]);
-            throw std::runtime_error("cannot start the fixture program");
-        }
-        FILE* lines = fdopen(output[0], "r");
+    FixtureProgram(const std::string& display, std::int32_t width, std::int32_t height)
+        : process_(withDisplay(
+              display, {TARNWICK_FIXTURE_WINDOW, std::to_string(width), std::to_string(height)})) {
+        FILE* lines = fdopen(dup(process_.output()), "r");
         unsigned id = 0;
-        if (lines == nullptr || std::fscanf(lines, "%u", &id) != 1) {
+        const bool read = lines != nullptr && std::fscanf(lines, "%u", &id) == 1;
+        if (lines != nullptr) {
+            std::fclose(lines);
+        }
+        if (!read) {
             throw std::runtime_error("the fixture program gave no window");
         }
-        std::fclose(lines);
         window_ = id;
-    }
-    ~FixtureProgram() {
-        close(input_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
     }
 
     xcb_window_t window() const { return window_; }
 
   private:
-    pid_t pid_ = -1;
-    int input_ = -1;
+    static std::vector<std::string> withDisplay(const std::string& display,
+                                                std::vector<std::string> arguments) {
+        setenv("DISPLAY", display.c_str(), 1);
+        return arguments;
+    }
+
+    PipedProcess process_;
     xcb_window_t window_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "support/x11/x_server.h"
 
+#include "support/x11/piped_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -72,11 +74,6 @@ XServer::XServer(Options options) {
     logDirectory_ = pattern;
     const std::string log = logDirectory_ + "/starter.log";
 
-    int input[2];
-    int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0) {
-        throw std::runtime_error("cannot make pipes for the X server");
-    }
     std::vector<std::string> arguments{TARNWICK_WITH_X_SERVER, "--screen", options.screen};
     if (options.windowManager) {
         arguments.push_back("--wm");
@@ -85,46 +82,22 @@ XServer::XServer(Options options) {
         arguments.insert(arguments.end(), {"--xvfb-arg", argument});
     }
     arguments.insert(arguments.end(), {"--", "sh", "-c", "echo \"$DISPLAY\"; exec cat >/dev/null"});
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addclose(&actions, input[1]);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const int failed = posix_spawn(&starter_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
-    input_ = input[1];
-    if (failed != 0) {
-        close(output[0]);
-        stop();
-        throw std::runtime_error(std::string("cannot start the X server: ") +
-                                 std::strerror(failed));
-    }
+    starter_ = std::make_unique<PipedProcess>(arguments, log);
 
     std::string line;
-    pollfd ready{output[0], POLLIN, 0};
+    pollfd ready{starter_->output(), POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline && line.find('\n') == std::string::npos) {
         if (poll(&ready, 1, 100) <= 0) {
             continue;
         }
         char buffer[32];
-        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        const ssize_t got = read(starter_->output(), buffer, sizeof buffer);
         if (got <= 0) {
             break;
         }
         line.append(buffer, static_cast<std::size_t>(got));
     }
-    close(output[0]);
     if (line.find('\n') == std::string::npos) {
         stop();
         throw std::runtime_error("the X server did not start:\n" + readFile(log));
@@ -141,14 +114,7 @@ XServer::~XServer() {
 }
 
 void XServer::stop() {
-    if (input_ >= 0) {
-        close(input_);
-        input_ = -1;
-    }
-    if (starter_ > 0) {
-        waitpid(starter_, nullptr, 0);
-        starter_ = -1;
-    }
+    starter_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(logDirectory_, ignored);
 }

@@ -4,11 +4,13 @@
 // as window manager, started by the tests' one starter script. Both are stopped when the object
 // goes.
 
-#include <sys/types.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tarnwick::testing::x11 {
+
+class PipedProcess;
 
 class XServer {
   public:
@@ -32,8 +34,7 @@ class XServer {
 
     std::string logDirectory_;
     std::string display_;
-    pid_t starter_ = -1;
-    int input_ = -1;  // the starter waits until this closes
+    std::unique_ptr<PipedProcess> starter_;  // runs until its input closes
 };
 
 }  // namespace tarnwick::testing::x11
