@@ -1,7 +1,11 @@
 // A separate Windows program with one fixture window for readings of another program's window:
-// columns alternating red and blue in a 200 x 150 client area, until the window is closed.
+// columns alternating red and blue in a 200 x 150 client area, until the window is closed. Prints
+// the window's handle in hexadecimal once it shows, for programs that are told which to read.
 
 #include "platform/win32/windows_api.h"
+
+#include <cstdint>
+#include <cstdio>
 
 #include "win32_fixture_window.h"
 
@@ -11,6 +15,8 @@ int main() {
     fixture.paint([](std::int32_t x, std::int32_t) {
         return x % 2 == 0 ? tarnwick::platform::RGB(255, 0, 0) : tarnwick::platform::RGB(0, 0, 255);
     });
+    std::printf("0x%08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(fixture.get())));
+    std::fflush(stdout);
     MSG message;
     while (::IsWindow(fixture.get()) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);

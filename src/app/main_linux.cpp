@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "platform/x11/x11_screen.h"
 #include "ui/qt/form_window.h"
 
@@ -26,6 +30,12 @@ int fail(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A command reads once and exits; it needs the X connection only, never the toolkit.
+    if (const std::optional<int> status =
+            tarnwick::app::runCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
+        return *status;
+    }
+
     // Only X11 windows can be read, so the window itself must be an X11 one too (on XWayland
     // under a Wayland session), or it could never be the foreground window that is read.
     if (isUnset("QT_QPA_PLATFORM")) {

@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "platform/win32/win32_screen.h"
 #include "ui/win32/form_window.h"
 
@@ -41,6 +43,11 @@ class OleSession {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     const OleSession ole;
+    // A command reads once and exits, writing to the parent's console; the window never shows.
+    if (const std::optional<int> status =
+            tarnwick::app::runCommandLine(tarnwick::app::commandLineArguments())) {
+        return *status;
+    }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     try {

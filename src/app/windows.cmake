@@ -6,9 +6,10 @@ configure_file(tarnwick.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnwick.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tarnwick.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/tarnwick.ico;${CMAKE_CURRENT_BINARY_DIR}/tarnwick.exe.manifest")
 
-add_executable(tarnwick WIN32 main_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/tarnwick.rc)
-target_link_libraries(tarnwick PRIVATE tarnwick_win32 tarnwick_ui_win32 comctl32 ole32
-                      tarnwick_warnings)
+add_executable(tarnwick WIN32 main_win32.cpp command_line_win32.cpp
+               ${CMAKE_CURRENT_BINARY_DIR}/tarnwick.rc)
+target_link_libraries(tarnwick PRIVATE tarnwick_win32 tarnwick_cli tarnwick_ui_win32 comctl32 ole32
+                      shell32 tarnwick_warnings)
 # One file with nothing beside it: the runtimes are linked in.
 if(MINGW)
   # The runtime's own debugging sections are left out of a release too.

@@ -1,0 +1,183 @@
+#include "reading/rule_line.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace tarnwick::rules {
+
+namespace {
+
+constexpr std::string_view VisualPrefix = "IfVisual:";
+constexpr std::string_view ForcingSizingPrefix = "IfVisualForcingSizing:";
+
+std::vector<std::string_view> splitAtCommas(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        parts.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool isSign(char c) {
+    return c == '/' || (c >= '0' && c <= '4');
+}
+
+// The rows (or columns) a scan through `at` covers in a client area `extent` pixels long,
+// clamped as the reading clamps them; 64-bit, so that no point can overflow here.
+struct ScanRange {
+    std::int64_t first;
+    std::int64_t last;
+
+    ScanRange(std::int32_t at, std::int32_t extent)
+        : first(std::max<std::int64_t>(std::int64_t{at} - 32, 0)),
+          last(std::min<std::int64_t>(std::int64_t{at} + 31, std::int64_t{extent} - 1)) {}
+
+    // A sign is written at every multiple of 4 in the range.
+    std::int64_t firstReport() const { return (first + 3) / 4 * 4; }
+    std::int64_t signs() const { return firstReport() > last ? 0 : (last - firstReport()) / 4 + 1; }
+
+    SignPlace place(Scan scan, std::int32_t line, std::int64_t group) const {
+        const std::int64_t report = firstReport() + 4 * group;
+        return SignPlace{scan, line, static_cast<std::int32_t>(group + 1),
+                         static_cast<std::int32_t>(group == 0 ? first : report - 3),
+                         static_cast<std::int32_t>(report)};
+    }
+};
+
+}  // namespace
+
+WholeNumber parseWholeNumber(std::string_view text) {
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return {0, "is not a whole number"};
+    }
+    const std::int64_t limit =
+        std::int64_t{std::numeric_limits<std::int32_t>::max()} + (text.starts_with('-') ? 1 : 0);
+    std::int64_t magnitude = 0;
+    for (const char digit : digits) {
+        magnitude = magnitude * 10 + (digit - '0');
+        if (magnitude > limit) {
+            return {0, "is out of the 32-bit range"};
+        }
+    }
+    return {static_cast<std::int32_t>(text.starts_with('-') ? -magnitude : magnitude), {}};
+}
+
+ParsedRule parseRuleLine(std::string_view line) {
+    RuleLine rule;
+    std::string_view rest;
+    if (line.starts_with(ForcingSizingPrefix)) {
+        rule.kind = Kind::VisualForcingSizing;
+        rest = line.substr(ForcingSizingPrefix.size());
+    } else if (line.starts_with(VisualPrefix)) {
+        rest = line.substr(VisualPrefix.size());
+    } else {
+        return {{}, quoted(line) + " does not begin with IfVisual: or IfVisualForcingSizing:"};
+    }
+
+    const bool sized = rule.kind == Kind::VisualForcingSizing;
+    const std::vector<std::string_view> parts = splitAtCommas(rest);
+    const std::size_t expected = sized ? 5 : 3;
+    if (parts.size() != expected) {
+        return {{},
+                std::string(sized ? "IfVisualForcingSizing: is followed by X,Y,WIDTH,HEIGHT,SIGNS"
+                                  : "IfVisual: is followed by X,Y,SIGNS") +
+                    ", " + std::to_string(expected) + " parts separated by commas, not " +
+                    std::to_string(parts.size())};
+    }
+
+    static constexpr std::array<const char*, 4> names = {"X", "Y", "WIDTH", "HEIGHT"};
+    std::array<std::int32_t, 4> numbers = {};
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const WholeNumber number = parseWholeNumber(parts[i]);
+        if (!number.problem.empty()) {
+            return {
+                {},
+                std::string(names[i]) + " " + quoted(parts[i]) + " " + std::string(number.problem)};
+        }
+        if (i >= 2 && number.value < 0) {
+            return {{},
+                    std::string(names[i]) + " " + quoted(parts[i]) +
+                        " is negative; a client size never is"};
+        }
+        numbers[i] = number.value;
+    }
+    const std::string_view signs = parts.back();
+    if (const auto wrong = std::find_if_not(signs.begin(), signs.end(), isSign);
+        wrong != signs.end()) {
+        return {{},
+                "SIGNS " + quoted(signs) + " hold " + quoted(std::string_view(&*wrong, 1)) +
+                    ", which is not a sign (/ or 0 to 4)"};
+    }
+
+    rule.point = {numbers[0], numbers[1]};
+    if (sized) {
+        rule.width = numbers[2];
+        rule.height = numbers[3];
+    }
+    rule.signs = signs;
+    return {rule, {}};
+}
+
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string result = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            result += "\\x";
+            result += hex[byte >> 4];
+            result += hex[byte & 0xF];
+        } else {
+            result += c;
+        }
+    }
+    return result + "\"";
+}
+
+std::optional<SignPlace> placeOfSign(platform::POINT point, std::int32_t width, std::int32_t height,
+                                     std::size_t index) {
+    const ScanRange rows(point.y, height);
+    const ScanRange columns(point.x, width);
+    const auto i = static_cast<std::int64_t>(index);
+    if (i < rows.signs()) {
+        return rows.place(Scan::Down, point.x, i);
+    }
+    if (i - rows.signs() < columns.signs()) {
+        return columns.place(Scan::Along, point.y, i - rows.signs());
+    }
+    return {};
+}
+
+Difference compare(const RuleLine& rule, const RuleLine& window) {
+    Difference difference;
+    if (rule.kind == Kind::VisualForcingSizing &&
+        (rule.width != window.width || rule.height != window.height)) {
+        difference.kind = Difference::Kind::Size;
+        return difference;
+    }
+    const std::size_t common = std::min(rule.signs.size(), window.signs.size());
+    const auto [ruleAt, windowAt] =
+        std::mismatch(rule.signs.begin(), rule.signs.begin() + common, window.signs.begin());
+    difference.index = static_cast<std::size_t>(ruleAt - rule.signs.begin());
+    if (difference.index < common) {
+        difference.kind = Difference::Kind::Sign;
+        difference.ruleSign = *ruleAt;
+        difference.windowSign = *windowAt;
+        difference.place = placeOfSign(window.point, window.width, window.height, difference.index);
+    } else if (rule.signs.size() != window.signs.size()) {
+        difference.kind = Difference::Kind::SignCount;
+    } else {
+        difference.index = 0;
+    }
+    return difference;
+}
+
+}  // namespace tarnwick::rules

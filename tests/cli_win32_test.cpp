@@ -1,0 +1,327 @@
+// tarnwick.exe with a command, under wine: the lines it prints for a window of known pixels, its
+// verdicts and exit statuses, through redirected handles and through the parent's console, and
+// that it writes nothing when there is neither.
+#include "platform/win32/windows_api.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/cli_usage_cases.h"
+#include "win32_fixture_window.h"
+#include "win32_message_loop.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Finished {
+    std::optional<DWORD> status;  // nothing when it did not end in time
+    std::string out;
+    std::string err;
+};
+
+// One argument as CommandLineToArgvW reads it back.
+std::wstring quotedArgument(const std::string& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            if (c == '"') {
+                quoted.append(backslashes + 1, L'\\');
+            }
+            backslashes = 0;
+        }
+        quoted += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
+    quoted.append(backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+std::wstring commandLine(const std::vector<std::string>& arguments) {
+    std::wstring line = quotedArgument(TARNWICK_EXE);
+    for (const std::string& argument : arguments) {
+        line += L" " + quotedArgument(argument);
+    }
+    return line;
+}
+
+// Waits for the process, handling the test's own window's messages meanwhile.
+std::optional<DWORD> waitFor(HANDLE process) {
+    if (!pumpUntil([&] { return ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 30s)) {
+        ::TerminateProcess(process, 99);
+        ::WaitForSingleObject(process, 5000);
+        return {};
+    }
+    DWORD status = 0;
+    ::GetExitCodeProcess(process, &status);
+    return status;
+}
+
+std::string drain(HANDLE pipe) {
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
+// tarnwick.exe with its standard output and error redirected to pipes, as a script runs it.
+Finished runRedirected(const std::vector<std::string>& arguments) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    if (!::CreatePipe(&outRead, &outWrite, &inherit, 1 << 16) ||
+        !::CreatePipe(&errRead, &errWrite, &inherit, 1 << 16)) {
+        ADD_FAILURE() << "no pipes";
+        return {};
+    }
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    std::wstring line = commandLine(arguments);
+    const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &process) != 0;
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    Finished finished;
+    if (started) {
+        finished.status = waitFor(process.hProcess);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        finished.out = drain(outRead);
+        finished.err = drain(errRead);
+    } else {
+        ADD_FAILURE() << "cannot start " << TARNWICK_EXE;
+    }
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    return finished;
+}
+
+// tarnwick.exe started with no handles of its own, as a window program is.
+std::optional<DWORD> runDetached(const std::vector<std::string>& arguments, DWORD flags) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring line = commandLine(arguments);
+    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                         &startup, &process) == 0) {
+        ADD_FAILURE() << "cannot start " << TARNWICK_EXE;
+        return {};
+    }
+    const std::optional<DWORD> status = waitFor(process.hProcess);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return status;
+}
+
+std::string hex(::HWND window) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
+    return text;
+}
+
+std::string withCrLf(const std::u16string& reading) {
+    return std::string(reading.begin(), reading.end()) + "\r\n";
+}
+
+// The text of this process's own console, its rows without their trailing blanks.
+class OwnConsole {
+  public:
+    OwnConsole() {
+        ::FreeConsole();
+        ::AllocConsole();
+        output_ =
+            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    OwnConsole(const OwnConsole&) = delete;
+    OwnConsole& operator=(const OwnConsole&) = delete;
+    ~OwnConsole() {
+        ::CloseHandle(output_);
+        ::FreeConsole();
+    }
+
+    bool usable() const { return output_ != INVALID_HANDLE_VALUE; }
+
+    void clear() {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ::GetConsoleScreenBufferInfo(output_, &info);
+        DWORD written = 0;
+        ::FillConsoleOutputCharacterW(output_, L' ', info.dwSize.X * info.dwSize.Y, {0, 0},
+                                      &written);
+        ::SetConsoleCursorPosition(output_, {0, 0});
+    }
+
+    std::vector<std::string> rows() const {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ::GetConsoleScreenBufferInfo(output_, &info);
+        std::vector<std::string> rows;
+        for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
+            std::wstring row(info.dwSize.X, L' ');
+            DWORD got = 0;
+            ::ReadConsoleOutputCharacterW(output_, row.data(), info.dwSize.X, {0, y}, &got);
+            row.erase(row.find_last_not_of(L' ') + 1);
+            rows.emplace_back(row.begin(), row.end());
+        }
+        return rows;
+    }
+
+  private:
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+};
+
+const Paint Striped = [](std::int32_t x, std::int32_t) {
+    return x % 2 == 0 ? platform::RGB(255, 0, 0) : platform::RGB(0, 0, 255);
+};
+
+class TarnwickExeCommand : public ::testing::Test {
+  protected:
+    void SetUp() override { fixture_.paint(Striped); }
+
+    FixtureWindow fixture_;
+};
+
+TEST_F(TarnwickExeCommand, ReadPrintsTheLinesOfAWindowGivenById) {
+    for (const ::POINT point : {::POINT{50, 100}, ::POINT{5, 5}, ::POINT{199, 149}}) {
+        const std::string at = std::to_string(point.x) + "," + std::to_string(point.y);
+        for (const std::string& id :
+             {hex(fixture_.get()),
+              std::to_string(reinterpret_cast<std::uintptr_t>(fixture_.get()))}) {
+            SCOPED_TRACE("--at " + at + " --window " + id);
+            const Finished run = runRedirected({"--read", "--window", id, "--at", at});
+            EXPECT_EQ(run.status, std::optional<DWORD>(0));
+            EXPECT_EQ(run.out, withCrLf(readExpected(fixture_, false, point).text));
+            EXPECT_EQ(run.err, "");
+        }
+    }
+    EXPECT_EQ(runRedirected({"--read", "--window", hex(fixture_.get()), "--at", "50,100"}).out,
+              "IfVisual:50,100,00000000000000002444444444444444\r\n"
+              "IfVisualForcingSizing:50,100,200,150,00000000000000002444444444444444\r\n");
+}
+
+TEST_F(TarnwickExeCommand, ReadsTheForegroundWindowAtTheCursor) {
+    const ::POINT point{30, 40};
+    ::SetCursorPos(fixture_.pixels().origin.x + point.x, fixture_.pixels().origin.y + point.y);
+    const Finished run = runRedirected({"--read"});
+    EXPECT_EQ(run.status, std::optional<DWORD>(0));
+    EXPECT_EQ(run.out, withCrLf(readExpected(fixture_, true, point).text));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TarnwickExeCommand, CheckExitStatuses) {
+    const std::string id = hex(fixture_.get());
+    const std::string lines = withCrLf(readExpected(fixture_, false, {50, 100}).text);
+    const std::string sized =
+        lines.substr(lines.find("\r\n") + 2, lines.rfind("\r\n") - lines.find("\r\n") - 2);
+    struct Case {
+        std::vector<std::string> arguments;
+        DWORD status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--check", sized, "--window", id}, 0, "match\r\n", ""},
+        {{"--check", lines.substr(0, lines.find("\r\n"))}, 0, "match\r\n", ""},
+        {{"--check", "IfVisualForcingSizing:50,100,640,480,0", "--window", id},
+         1,
+         "no match: client size: rule 640 x 480, window 200 x 150\r\n",
+         ""},
+        {{"--check",
+          "IfVisual:50,100,0000000000000000"
+          "3444444444444444",
+          "--window", id},
+         1,
+         "no match: sign 17 of 32 (scan along row 100, group 1: columns 18 to 20): rule 3, "
+         "window 2\r\n",
+         ""},
+        {{"--check", sized, "--window", "0x7FFF0000"},
+         1,
+         "",
+         "tarnwick: window 0x7FFF0000 does not exist or is not shown\r\n"},
+        {{"--check", "IfVisual:2147483647,0,", "--window", id},
+         2,
+         "",
+         "tarnwick: the reading point 2147483647,0 lies too close to the end of the 32-bit "
+         "range: a reading needs 32 pixels before it and 31 after it\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Finished run = runRedirected(c.arguments);
+        EXPECT_EQ(run.status, std::optional<DWORD>(c.status));
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST_F(TarnwickExeCommand, RefusesWhatIsNotQuiteRight) {
+    for (const UsageCase& c : usageCases()) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Finished run = runRedirected(c.arguments);
+        EXPECT_EQ(run.status, std::optional<DWORD>(2));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, usageLine(c.problem) + "\r\n");
+    }
+}
+
+// Started from a console without handles of its own, it writes into that console: attached to it
+// as a window program started from cmd attaches, or given it as wine gives it.
+TEST_F(TarnwickExeCommand, WritesToTheParentsConsole) {
+    OwnConsole console;
+    ASSERT_TRUE(console.usable());
+    // The console's window must not cover the fixture, whose pixels are read off the screen.
+    ::SetWindowPos(::GetConsoleWindow(), nullptr, 600, 400, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    fixture_.paint(Striped);
+    const std::string id = hex(fixture_.get());
+    const std::string lines = withCrLf(readExpected(fixture_, false, {50, 100}).text);
+    const std::vector<std::string> expected = {
+        lines.substr(0, lines.find("\r\n")),
+        lines.substr(lines.find("\r\n") + 2, lines.size() - lines.find("\r\n") - 4)};
+    for (const DWORD flags : {DWORD{DETACHED_PROCESS}, DWORD{0}}) {
+        SCOPED_TRACE(flags == 0 ? "sharing the console" : "detached, attaching to the console");
+        console.clear();
+        EXPECT_EQ(runDetached({"--read", "--window", id, "--at", "50,100"}, flags),
+                  std::optional<DWORD>(0));
+        EXPECT_EQ(console.rows(), expected);
+
+        console.clear();
+        EXPECT_EQ(runDetached({"--check", expected[1], "--window", id}, flags),
+                  std::optional<DWORD>(0));
+        EXPECT_EQ(console.rows(), std::vector<std::string>{"match"});
+
+        console.clear();
+        EXPECT_EQ(runDetached({"--at"}, flags), std::optional<DWORD>(2));
+        EXPECT_EQ(console.rows(), std::vector<std::string>{usageLine("--at needs X,Y")});
+    }
+}
+
+// With no console anywhere it writes nothing and still ends with its status.
+TEST_F(TarnwickExeCommand, WithoutAConsoleItStillEndsWithItsStatus) {
+    ::FreeConsole();
+    const std::string id = hex(fixture_.get());
+    EXPECT_EQ(runDetached({"--read", "--window", id}, DETACHED_PROCESS), std::optional<DWORD>(0));
+    EXPECT_EQ(runDetached({"--check", "IfVisual:1,2,0", "--window", id}, DETACHED_PROCESS),
+              std::optional<DWORD>(1));
+    EXPECT_EQ(runDetached({"--bad"}, DETACHED_PROCESS), std::optional<DWORD>(2));
+    EXPECT_EQ(runDetached({"--help"}, DETACHED_PROCESS), std::optional<DWORD>(0));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

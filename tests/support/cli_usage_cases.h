@@ -1,0 +1,106 @@
+#pragma once
+
+// Command lines that are not quite right, and the problem each is refused with (exit status 2,
+// "tarnwick: " + problem + " (see tarnwick --help)" on standard error, nothing on standard output).
+// The same table is run in-process and against the real programs.
+
+#include <string>
+#include <vector>
+
+namespace tarnwick::testing {
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string problem;
+};
+
+inline std::string usageLine(const std::string& problem) {
+    return "tarnwick: " + problem + " (see tarnwick --help)";
+}
+
+inline const std::vector<UsageCase>& usageCases() {
+    static const std::vector<UsageCase> cases = {
+        // Options and arguments.
+        {{"--foo"}, "unknown option \"--foo\""},
+        {{"-r"}, "unknown option \"-r\""},
+        {{"--Read"}, "unknown option \"--Read\""},
+        {{"read"}, "unexpected argument \"read\""},
+        {{"-"}, "unexpected argument \"-\""},
+        {{""}, "unexpected argument \"\""},
+        {{"--read", "extra"}, "unexpected argument \"extra\""},
+        {{"--read=yes"}, "--read takes no value"},
+        {{"--read", "--read"}, "--read is given twice"},
+        {{"--read", "--at", "1,2", "--at", "3,4"}, "--at is given twice"},
+        // Which options go together.
+        {{"--read", "--check", "IfVisual:1,2,"}, "--read and --check do not go together"},
+        {{"--version", "--help"}, "--version and --help do not go together"},
+        {{"--help", "--window", "5"}, "--help goes alone"},
+        {{"--version", "--delay", "1"}, "--version goes alone"},
+        {{"--at", "1,2"}, "--at goes with --read"},
+        {{"--window", "5"}, "--window goes with --read or --check"},
+        {{"--delay", "1"}, "--delay goes with --read or --check"},
+        {{"--check", "IfVisual:1,2,0", "--at", "1,2"},
+         "--at goes with --read; --check reads at the point of its line"},
+        // Missing values.
+        {{"--read", "--at"}, "--at needs X,Y"},
+        {{"--read", "--at", "--window", "5"}, "--at needs X,Y"},
+        {{"--check"}, "--check needs LINE"},
+        {{"--read", "--window"}, "--window needs ID"},
+        {{"--read", "--delay"}, "--delay needs SECONDS"},
+        // --at X,Y
+        {{"--read", "--at", "5"},
+         "--at \"5\": expected X,Y, two whole numbers separated by a comma"},
+        {{"--read", "--at", "50", "100"},
+         "--at \"50\": expected X,Y, two whole numbers separated by a comma"},
+        {{"--read", "--at", "5,6,7"},
+         "--at \"5,6,7\": expected X,Y, two whole numbers separated by a comma"},
+        {{"--read", "--at", "x,6"}, "--at \"x,6\": X \"x\" is not a whole number"},
+        {{"--read", "--at", "5, 6"}, "--at \"5, 6\": Y \" 6\" is not a whole number"},
+        {{"--read", "--at", "1.5,6"}, "--at \"1.5,6\": X \"1.5\" is not a whole number"},
+        {{"--read", "--at", "+5,6"}, "--at \"+5,6\": X \"+5\" is not a whole number"},
+        {{"--read", "--at=,"}, "--at \",\": X \"\" is not a whole number"},
+        {{"--read", "--at=2147483648,0"},
+         "--at \"2147483648,0\": X \"2147483648\" is out of the 32-bit range"},
+        {{"--read", "--at", "0,-2147483649"},
+         "--at \"0,-2147483649\": Y \"-2147483649\" is out of the 32-bit range"},
+        // --window ID
+        {{"--read", "--window", "window1"},
+         "--window \"window1\": expected a window id, decimal or hexadecimal with 0x"},
+        {{"--read", "--window", "0x"},
+         "--window \"0x\": expected a window id, decimal or hexadecimal with 0x"},
+        {{"--read", "--window", "-5"},
+         "--window \"-5\": expected a window id, decimal or hexadecimal with 0x"},
+        {{"--read", "--window", "2a00007"},
+         "--window \"2a00007\": hexadecimal needs 0x in front, as in 0x2a00007"},
+        {{"--read", "--window", "0"}, "--window \"0\": names no window"},
+        {{"--read", "--window", "0x0"}, "--window \"0x0\": names no window"},
+        {{"--read", "--window", "0x100000000"},
+         "--window \"0x100000000\": is out of the 32-bit range of window ids"},
+        {{"--read", "--window", "4294967296"},
+         "--window \"4294967296\": is out of the 32-bit range of window ids"},
+        // --delay SECONDS
+        {{"--read", "--delay", "-1"},
+         "--delay \"-1\": expected seconds, a whole number or a decimal such as 0.5"},
+        {{"--read", "--delay", "1e3"},
+         "--delay \"1e3\": expected seconds, a whole number or a decimal such as 0.5"},
+        {{"--read", "--delay", ".5"},
+         "--delay \".5\": expected seconds, a whole number or a decimal such as 0.5"},
+        {{"--read", "--delay", "2."},
+         "--delay \"2.\": expected seconds, a whole number or a decimal such as 0.5"},
+        {{"--read", "--delay", "2147483648"},
+         "--delay \"2147483648\": more than 2147483647 seconds"},
+        // --check LINE
+        {{"--check", "IfFoo:1,2,0"},
+         "--check: \"IfFoo:1,2,0\" does not begin with IfVisual: or IfVisualForcingSizing:"},
+        {{"--check", "IfVisual:1,2"},
+         "--check: IfVisual: is followed by X,Y,SIGNS, 3 parts separated by commas, not 2"},
+        {{"--check", "IfVisual:1,x,0"}, "--check: Y \"x\" is not a whole number"},
+        {{"--check", "IfVisualForcingSizing:1,2,3,-4,"},
+         "--check: HEIGHT \"-4\" is negative; a client size never is"},
+        {{"--check", "IfVisual:1,2,0009"},
+         "--check: SIGNS \"0009\" hold \"9\", which is not a sign (/ or 0 to 4)"},
+    };
+    return cases;
+}
+
+}  // namespace tarnwick::testing

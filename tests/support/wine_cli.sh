@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# tarnwick.exe with a command, started by wine from a Unix shell as a script there starts it, and
+# through wine's cmd: the lines it prints for a separate Windows program's window (columns
+# alternating red and blue, 200 x 150) and its exit statuses.
+#   wine_cli.sh WINE_RUN PREFIX tarnwick.exe fixture.exe
+set -euo pipefail
+
+wine_run=$1
+prefix=$2
+tarnwick=$3
+fixture=$4
+[ -n "${DISPLAY:-}" ] || { echo "DISPLAY is not set" >&2; exit 2; }
+
+workdir=$(mktemp -d)
+fixture_pid=""
+cleanup() {
+  [ -z "$fixture_pid" ] || kill "$fixture_pid" 2>/dev/null || true
+  WINEPREFIX=$(realpath -m "$prefix") wineserver -w 2>/dev/null || true
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Runs tarnwick.exe; its exit status, standard output and error land in $workdir.
+run() {
+  set +e
+  "$wine_run" --prefix "$prefix" "$@" >"$workdir/out" 2>"$workdir/err"
+  echo $? >"$workdir/status"
+  set -e
+}
+# expect STATUS OUT ERR: what the last run gave, the texts with CR LF line ends.
+expect() {
+  local what="$1 / $2 / $3"
+  [ "$(cat "$workdir/status")" = "$1" ] ||
+    fail "$what: exit status $(cat "$workdir/status")"
+  [ "$(cat "$workdir/out")" = "$(printf '%b' "$2")" ] ||
+    fail "$what: standard output $(od -c "$workdir/out" | head -n 20)"
+  [ "$(cat "$workdir/err")" = "$(printf '%b' "$3")" ] ||
+    fail "$what: standard error $(od -c "$workdir/err" | head -n 20)"
+}
+
+"$wine_run" --prefix "$prefix" "$fixture" >"$workdir/fixture" 2>/dev/null &
+fixture_pid=$!
+for _ in $(seq 300); do
+  [ -s "$workdir/fixture" ] && break
+  sleep 0.1
+done
+window=$(head -n 1 "$workdir/fixture" | tr -d '\r')
+[[ "$window" =~ ^0x[0-9A-F]+$ ]] || { echo "the fixture gave no window handle" >&2; exit 1; }
+
+# At (50, 100): column 50 is one colour; along row 100 from column 18 the first group sees two
+# changes, every later one four.
+signs="0000000000000000""2""444444444444444"
+first="IfVisual:50,100,$signs"
+second="IfVisualForcingSizing:50,100,200,150,$signs"
+
+run "$tarnwick" --read --window "$window" --at 50,100
+expect 0 "$first\r\n$second\r\n" ""
+run "$tarnwick" --check "$second" --window "$window"
+expect 0 "match\r\n" ""
+run "$tarnwick" --check "IfVisualForcingSizing:50,100,320,240,$signs" --window "$window"
+expect 1 "no match: client size: rule 320 x 240, window 200 x 150\r\n" ""
+run "$tarnwick" --check "IfVisual:50,100,${signs%4}3" --window "$window"
+expect 1 "no match: sign 32 of 32 (scan along row 100, group 16: columns 77 to 80): rule 3, window 4\r\n" ""
+run "$tarnwick" --read --window 0x7FFF0000
+expect 1 "" "tarnwick: window 0x7FFF0000 does not exist or is not shown\r\n"
+run "$tarnwick" --read --at 50
+expect 2 "" "tarnwick: --at \"50\": expected X,Y, two whole numbers separated by a comma (see tarnwick --help)\r\n"
+
+# Through cmd, which passes its own handles on and gives back the exit status.
+exe=$(WINEPREFIX=$(realpath -m "$prefix") WINEDEBUG=-all winepath -w "$tarnwick")
+run cmd /c "$exe" --read --window "$window" --at 50,100
+expect 0 "$first\r\n$second\r\n" ""
+run cmd /c "$exe" --check "IfVisual:50,100,0" --window "$window"
+expect 1 "no match: the rule has 1 sign, the window's 200 x 150 client area gives 32\r\n" ""
+run cmd /c "$exe" --check
+expect 2 "" "tarnwick: --check needs LINE (see tarnwick --help)\r\n"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "tarnwick.exe from the command line under wine: ok"
