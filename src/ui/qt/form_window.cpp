@@ -123,6 +123,14 @@ int textWidth(const QFontMetrics& metrics, const QString& text) {
     return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
 }
 
+// How far a glyph reaches left of where `text` starts (as a Y's arm may), in either weight.
+int leftOverhang(const QFont& font, const QString& text) {
+    QFont bold = font;
+    bold.setBold(true);
+    return std::max({0, -QFontMetrics(font).boundingRect(text).left(),
+                     -QFontMetrics(bold).boundingRect(text).left()});
+}
+
 // Whether `text` shows whole on `widget` in `font`, by the widget's own style where it draws a
 // frame or padding around the text.
 bool captionFits(const QWidget& widget, ElementKind kind, const QString& text, const QFont& font) {
@@ -130,7 +138,8 @@ bool captionFits(const QWidget& widget, ElementKind kind, const QString& text, c
     const int width = textWidth(metrics, text);
     switch (kind) {
         case ElementKind::Label:
-            return width <= widget.width() && metrics.height() <= widget.height();
+            return leftOverhang(font, text) + width <= widget.width() &&
+                   metrics.height() <= widget.height();
         case ElementKind::Frame: {
             QStyleOptionGroupBox option;
             option.initFrom(&widget);
@@ -314,6 +323,11 @@ void FormWindow::fitCaptions() {
         QWidget* const widget = element(spec.id);
         if (isCaption(spec.kind)) {
             widget->setFont(font);
+            if (spec.kind == ElementKind::Label) {
+                // Left-aligned, but far enough in that nothing of the first glyph is cut.
+                widget->setContentsMargins(leftOverhang(font, toQString(std::u16string(spec.text))),
+                                           0, 0, 0);
+            }
         } else if (spec.kind == ElementKind::TextBox) {
             // The boxes keep the window's size rather than their frame's.
             QFont own;
