@@ -72,11 +72,11 @@ VisualChoice chooseVisual(const VisualInfo& defaultVisual, std::span<const Visua
     if (qtPaintsOn(defaultVisual)) {
         return {.paintable = true, .visual = std::nullopt};
     }
-    const auto grey = std::find_if(visuals.begin(), visuals.end(), qtPaintsOn);
-    if (grey == visuals.end()) {
+    const auto other = std::find_if(visuals.begin(), visuals.end(), qtPaintsOn);
+    if (other == visuals.end()) {
         return {.paintable = false, .visual = std::nullopt};
     }
-    return {.paintable = true, .visual = grey->id};
+    return {.paintable = true, .visual = other->id};
 }
 
 VisualChoice chooseVisual(const char* display) {

@@ -32,9 +32,10 @@ struct VisualChoice {
     std::optional<std::uint32_t> visual;
 };
 
-// Qt paints on every visual deeper than 8 bits but at 8 bits and less only on a grey-scale one: on
-// the usual 8-bit PseudoColor visual its window has no image to paint into (and its styles crash
-// on that). There, the window takes the screen's 8-bit grey-scale visual.
+// Qt paints on colour visuals deeper than 8 bits, but at 8 bits and less only on a grey-scale one:
+// on the usual 8-bit PseudoColor visual its window has no image to paint into (and its styles
+// crash on that). Where the default visual is not one Qt paints on, the window takes the first of
+// the screen's visuals that is; on an 8-bit server that is its grey-scale visual.
 VisualChoice chooseVisual(const VisualInfo& defaultVisual, std::span<const VisualInfo> visuals);
 
 // The same for the default screen of `display` (null: $DISPLAY); not paintable when it cannot be
