@@ -18,7 +18,6 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTest>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "reading/text.h"
+#include "support/caption_texts.h"
 #include "support/memory_screen.h"
 #include "support/window_layout.h"
 #include "ui/element_table.h"
@@ -320,16 +320,7 @@ Room roomFor(const QWidget& widget, ui::ElementKind kind, const QFont& font, con
 TEST_F(QtWindow, ShowsEveryTextWhole) {
     showAndActivate();
     const float twipsPerPixel = window.twipsPerPixelX();
-    std::vector<std::pair<ElementId, std::u16string>> texts;
-    for (const ui::ElementSpec& spec : ui::Elements) {
-        if (!spec.text.empty() && spec.kind != ElementKind::TextBox) {
-            texts.emplace_back(spec.id, spec.text);
-        }
-    }
-    texts.emplace_back(ElementId::CommandStop, u"Start");
-    texts.emplace_back(ElementId::Label3, ui::twipsLineX(1440.0f / 110));
-    texts.emplace_back(ElementId::Label4, ui::twipsLineY(1440.0f / 110));
-    texts.emplace_back(ElementId::LabelSize, ui::clientSizeLine(INT32_MIN, INT32_MIN));
+    const std::vector<std::pair<ElementId, std::u16string>> texts = captionTexts();
 
     for (const auto& [id, text] : texts) {
         const ui::ElementSpec& spec = ui::element(id);

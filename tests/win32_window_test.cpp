@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +14,7 @@
 #include <vector>
 
 #include "platform/win32/win32_screen.h"
-#include "ui/form_texts.h"
+#include "support/caption_texts.h"
 #include "win32_message_loop.h"
 
 namespace tarnwick::testing {
@@ -442,16 +441,7 @@ Ink inkOf(::HWND control, const LOGFONTW& font, const std::u16string& text) {
 // geometry. A frame's caption starts 7 pixels in, and a button's face keeps a few pixels at each
 // side.
 TEST_F(Win32WindowTest, ShowsEveryTextWholeAt96120And144Dpi) {
-    std::vector<std::pair<ElementId, std::u16string>> texts;
-    for (const ui::ElementSpec& spec : ui::Elements) {
-        if (!spec.text.empty() && spec.kind != ui::ElementKind::TextBox) {
-            texts.emplace_back(spec.id, spec.text);
-        }
-    }
-    texts.emplace_back(ElementId::CommandStop, u"Start");
-    texts.emplace_back(ElementId::Label3, ui::twipsLineX(1440.0f / 110));
-    texts.emplace_back(ElementId::Label4, ui::twipsLineY(1440.0f / 110));
-    texts.emplace_back(ElementId::LabelSize, ui::clientSizeLine(INT32_MIN, INT32_MIN));
+    const std::vector<std::pair<ElementId, std::u16string>> texts = captionTexts();
 
     for (const int dpi : {96, 120, 144}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
