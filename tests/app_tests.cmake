@@ -9,3 +9,23 @@ if(TARGET tarnwick)
                    $<TARGET_FILE:app_end_to_end_test> --gtest_color=no $<TARGET_FILE:tarnwick>)
   set_tests_properties(app_end_to_end_test PROPERTIES LABELS "app;x11" ENVIRONMENT "${TARNWICK_QT_LSAN}")
 endif()
+
+# The program on an 8-bit PseudoColor display with openbox, where the readings go through the
+# palette (it would skip, and so fail, elsewhere), and under Qt's scale variables.
+if(TARGET tarnwick AND TARGET tarnwick_x11_test_support)
+  find_package(Qt6 REQUIRED COMPONENTS Core Test)
+  add_executable(app_display_test app_display_test.cpp)
+  target_link_libraries(app_display_test PRIVATE tarnwick_x11_test_support Qt6::Core Qt6::Test
+                        GTest::gtest tarnwick_warnings)
+  add_test(NAME app_eight_bit_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --screen 1600x1200x8 --
+                   $<TARGET_FILE:app_display_test> --gtest_color=no
+                   --gtest_filter=EightBitDisplay.* $<TARGET_FILE:tarnwick>)
+  add_test(NAME app_scale_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
+                   $<TARGET_FILE:app_display_test> --gtest_color=no
+                   --gtest_filter=ScaleVariables.* $<TARGET_FILE:tarnwick>)
+  set_tests_properties(app_eight_bit_test app_scale_test PROPERTIES
+                       LABELS "app;x11" ENVIRONMENT "${TARNWICK_QT_LSAN}"
+                       FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()

@@ -1,26 +1,38 @@
 // The Qt front end on a real X server: geometry from the table, start state, focus order, clicks,
-// the timer and the log boxes' read-back. Saves a screenshot of each mode when
-// TARNWICK_SCREENSHOT_DIR names a folder.
+// the timer, the log boxes' read-back, texts that show whole, one Qt pixel per X pixel and the
+// visual chosen for the display. Saves a screenshot of each mode when TARNWICK_SCREENSHOT_DIR names
+// a folder.
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reading/text.h"
+#include "support/caption_texts.h"
 #include "support/memory_screen.h"
 #include "support/window_layout.h"
 #include "ui/element_table.h"
+#include "ui/form_texts.h"
 #include "ui/qt/form_window.h"
+#include "ui/qt/x11_display.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -211,6 +223,214 @@ TEST_F(QtWindow, LogBoxesReadBackTheirBreaks) {
     EXPECT_EQ(widget<QLineEdit>(ElementId::TextX)->text(), " 7.6");
 }
 
+TEST_F(QtWindow, LogBoxesReadBackEveryUnitTheyHold) {
+    const std::u16string written[] = {
+        u"\nIfVisual:1,2,\r\n",  // the second half of a CR LF, left at the start by the cut
+        u"a\u00A0b\u2028c\r\n",  // a no-break space and a line separator
+        u"\r\r\n\n\n\r\r",
+        u"x\u2029y\uFDD0z\uFDD1",  // what Qt's documents otherwise make into block boundaries
+        u"\u00A0\u00A0",          u"",
+    };
+    for (const std::u16string& text : written) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        window.setText(ElementId::TextSigns, text);
+        EXPECT_EQ(window.text(ElementId::TextSigns), text);
+    }
+
+    // Typed after the lone LF at the start: a no-break space, a line separator (Shift+Enter) and
+    // a break (Enter), which reads as CR LF; the lone LF stays one.
+    window.setText(ElementId::TextSigns, u"\nab\r\n");
+    auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    box->moveCursor(QTextCursor::End);
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_nobreakspace, QChar(0x00A0), Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(box, "c");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "d");
+    EXPECT_EQ(window.text(ElementId::TextSigns), u"\nab\r\n\u00A0\u2028c\r\nd");
+    // Enter at the start of the second line: the lone LF still ends the first.
+    box->moveCursor(QTextCursor::Start);
+    box->moveCursor(QTextCursor::NextBlock);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(window.text(ElementId::TextSigns), u"\n\r\nab\r\n\u00A0\u2028c\r\nd");
+}
+
+// The rule lines of a reading of the grey window at `point`, without the CR LF that the log adds.
+std::u16string greyReading(const std::u16string& point) {
+    const std::u16string signs(32, u'0');
+    return u"IfVisual:" + point + signs + u"\r\nIfVisualForcingSizing:" + point + u"200,150," +
+           signs;
+}
+
+TEST_F(QtWindow, TicksAppendToExactlyWhatTheLogHolds) {
+    showAndActivate();
+    // Cut by the next reading between the CR and the LF of its first line break.
+    const std::u16string lines = greyReading(u"50,100,");
+    const std::size_t tail = ui::LogLimit - (lines.size() + 2) - 1;
+    const std::u16string old = u"0123456789\r\n" + std::u16string(tail, u'y');
+    window.setText(ElementId::TextSigns, old);
+    click(ElementId::LabelMouse);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.text(ElementId::TextSigns) != old; }, 4000));
+    const std::u16string cut = window.text(ElementId::TextSigns);
+    EXPECT_EQ(cut, ui::appendToLog(old, lines));
+    EXPECT_EQ(cut.substr(0, 2), u"\ny");
+
+    // The operator adds to it; the next reading goes on from there, unit for unit.
+    auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    box->moveCursor(QTextCursor::End);
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_nobreakspace, QChar(0x00A0), Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    const std::u16string edited = window.text(ElementId::TextSigns);
+    ASSERT_EQ(edited, cut + u"\u00A0\u2028");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.text(ElementId::TextSigns) != edited; }, 4000));
+    EXPECT_EQ(window.text(ElementId::TextSigns), ui::appendToLog(edited, lines));
+}
+
+// Where the text of an element starts and how much room it has, by the element's own style.
+struct Room {
+    int left = 0;
+    int width = 0;
+};
+
+Room roomFor(const QWidget& widget, ui::ElementKind kind, const QFont& font, const QString& text) {
+    switch (kind) {
+        case ElementKind::Frame: {
+            QStyleOptionGroupBox option;
+            option.initFrom(&widget);
+            option.fontMetrics = QFontMetrics(font);
+            option.text = text;
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect label = widget.style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                               QStyle::SC_GroupBoxLabel, &widget);
+            // As far from the right edge as the caption starts from the left one.
+            return {label.left(), widget.width() - 2 * label.left()};
+        }
+        case ElementKind::PushButton: {
+            const int margin = widget.style()->pixelMetric(QStyle::PM_ButtonMargin);
+            return {margin, widget.width() - 2 * margin};
+        }
+        default:
+            return {widget.contentsRect().left(), widget.contentsRect().width()};
+    }
+}
+
+// Every caption of the table, and what the window writes into its captions later, in the font
+// that shows it and in the bold of that font, within its element; the geometry stays the table's.
+// Run at 96 dpi here and at 120 and 144 dpi by the tests that set QT_FONT_DPI.
+TEST_F(QtWindow, ShowsEveryTextWhole) {
+    showAndActivate();
+    const float twipsPerPixel = window.twipsPerPixelX();
+    const std::vector<std::pair<ElementId, std::u16string>> texts = captionTexts();
+
+    for (const auto& [id, text] : texts) {
+        const ui::ElementSpec& spec = ui::element(id);
+        QWidget* widget = window.element(id);
+        const ui::TwipsRect pixels = ui::twipsToPixels(spec.geometry, twipsPerPixel, twipsPerPixel);
+        EXPECT_EQ(widget->geometry(), QRect(pixels.left, pixels.top, pixels.width, pixels.height))
+            << spec.name;
+        const QString shown = QString::fromStdU16String(text);
+        for (const bool bold : {false, true}) {
+            SCOPED_TRACE(std::string(spec.name) + (bold ? " bold: " : ": ") + shown.toStdString());
+            QFont font = widget->font();
+            font.setBold(bold);
+            const QFontMetrics metrics(font);
+            const QRect ink = metrics.boundingRect(shown);
+            const Room room = roomFor(*widget, spec.kind, font, shown);
+            EXPECT_GE(room.left + ink.left(), 0);
+            EXPECT_LE(std::max(metrics.horizontalAdvance(shown), ink.right() + 1), room.width);
+            EXPECT_LE(metrics.height(), widget->height());
+        }
+    }
+
+    // The bold measured above is the one a chosen mode label shows.
+    for (const ElementId label : {ElementId::LabelMouse, ElementId::LabelFixed}) {
+        QFont bold = window.element(label)->font();
+        bold.setBold(true);
+        click(label);
+        EXPECT_EQ(window.element(label)->font(), bold) << ui::element(label).name;
+    }
+}
+
+// Run by the tests that set Qt's scale variables, which the program takes out of the environment
+// before Qt starts, as this test's main does.
+TEST_F(QtWindow, KeepsOneXPixelPerQtPixel) {
+    for (const char* factor :
+         {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"}) {
+        EXPECT_FALSE(qEnvironmentVariableIsSet(factor)) << factor;
+    }
+    showAndActivate();
+    const qreal dpi = window.screen()->logicalDotsPerInchX();
+    const float twipsPerPixel = window.twipsPerPixelX();
+    EXPECT_FLOAT_EQ(twipsPerPixel, 1440 / static_cast<float>(dpi));
+    EXPECT_EQ(window.devicePixelRatio(), 1);
+    const QSize client(ui::twipsToPixels(ui::ClientWidthTwips, twipsPerPixel),
+                       ui::twipsToPixels(ui::ClientHeightTwips, twipsPerPixel));
+    EXPECT_EQ(window.size(), client);
+
+    // What the X server has.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(
+            x11->connection(),
+            xcb_get_geometry(x11->connection(), static_cast<xcb_window_t>(window.winId())),
+            nullptr),
+        &std::free);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(QSize(geometry->width, geometry->height), client);
+
+    window.setText(ElementId::Label3, u"");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.text(ElementId::Label3).empty(); }, 4000));
+    EXPECT_EQ(window.text(ElementId::Label3), ui::twipsLineX(twipsPerPixel));
+}
+
+TEST(QtVisual, PaintsOnTheDefaultVisualOrAGreyScaleOne) {
+    using ui::qt::VisualInfo;
+    constexpr std::uint8_t Pseudo = XCB_VISUAL_CLASS_PSEUDO_COLOR;
+    constexpr std::uint8_t Grey = XCB_VISUAL_CLASS_GRAY_SCALE;
+    constexpr std::uint8_t True = XCB_VISUAL_CLASS_TRUE_COLOR;
+    // The 8-bit Xvfb's visuals, in its order.
+    const std::vector<VisualInfo> eightBit = {
+        {0x21, 8, Pseudo},
+        {0x22, 8, Grey},
+        {0x23, 8, XCB_VISUAL_CLASS_STATIC_COLOR},
+        {0x24, 8, True},
+        {0x25, 8, XCB_VISUAL_CLASS_DIRECT_COLOR},
+        {0x26, 8, XCB_VISUAL_CLASS_STATIC_GRAY},
+    };
+    const struct Row {
+        const char* name;
+        VisualInfo defaultVisual;
+        std::vector<VisualInfo> visuals;
+        bool paintable;
+        std::optional<std::uint32_t> visual;
+    } rows[] = {
+        {"24-bit TrueColor", {0x21, 24, True}, {{0x21, 24, True}, {0x22, 32, True}}, true, {}},
+        {"16-bit TrueColor", {0x21, 16, True}, {{0x21, 16, True}}, true, {}},
+        {"8-bit PseudoColor", eightBit[0], eightBit, true, 0x22},
+        {"8-bit TrueColor", eightBit[3], eightBit, true, 0x22},
+        {"8-bit GrayScale", eightBit[1], eightBit, true, {}},
+        {"8-bit PseudoColor beside 24-bit TrueColor",
+         eightBit[0],
+         {eightBit[0], {0x30, 24, True}},
+         true,
+         0x30},
+        {"8-bit PseudoColor alone", eightBit[0], {eightBit[0]}, false, {}},
+        {"8-bit without GrayScale",
+         eightBit[0],
+         {eightBit[0], eightBit[2], eightBit[3], eightBit[5]},
+         false,
+         {}},
+        {"4-bit StaticGray", {0x21, 4, XCB_VISUAL_CLASS_STATIC_GRAY}, {{0x21, 4, 0}}, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ui::qt::VisualChoice choice = ui::qt::chooseVisual(row.defaultVisual, row.visuals);
+        EXPECT_EQ(choice.paintable, row.paintable);
+        EXPECT_EQ(choice.visual, row.visual);
+    }
+}
+
 // Saves what the window shows.
 void saveScreenshot(QWidget& window, const char* file) {
     const QByteArray folder = qgetenv("TARNWICK_SCREENSHOT_DIR");
@@ -255,6 +475,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    tarnwick::ui::qt::keepOneQtPixelPerXPixel();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

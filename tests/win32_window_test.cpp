@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win32_screen.h"
+#include "support/caption_texts.h"
 #include "win32_message_loop.h"
 
 namespace tarnwick::testing {
@@ -389,6 +392,101 @@ TEST_F(Win32WindowTest, MovingToA144DpiMonitorLaysTheWindowOutAgain) {
                      ::SendMessageW(form.element(ElementId::TextSigns), WM_GETFONT, 0, 0)),
                  sizeof font, &font);
     EXPECT_EQ(font.lfHeight, ::MulDiv(fontHeightAt96, 144, 96));
+}
+
+LOGFONTW fontOf(::HWND control) {
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
+    return font;
+}
+
+// What `text` covers in `font` drawn on `control`, from its left edge or centred as the control
+// says: from the first glyph's left edge to the last one's right edge, and the line height.
+struct Ink {
+    int left = 0;
+    int right = 0;
+    int height = 0;
+};
+
+Ink inkOf(::HWND control, const LOGFONTW& font, const std::u16string& text) {
+    const std::wstring wide(text.begin(), text.end());
+    const ::HFONT made = ::CreateFontIndirectW(&font);
+    const ::HDC dc = ::GetDC(control);
+    const ::HGDIOBJ previous = ::SelectObject(dc, made);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    ABC first{};
+    ABC last{};
+    ::GetCharABCWidthsW(dc, wide.front(), wide.front(), &first);
+    ::GetCharABCWidthsW(dc, wide.back(), wide.back(), &last);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    ::DeleteObject(made);
+    ::RECT client;
+    ::GetClientRect(control, &client);
+    const bool centred =
+        className(control) == L"Static" &&
+        (static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK) == SS_CENTER;
+    const int start = centred ? (client.right - extent.cx) / 2 : 0;
+    return {start + std::min(0, first.abcA),
+            start + static_cast<int>(extent.cx) + std::max(0, -static_cast<int>(last.abcC)),
+            static_cast<int>(metrics.tmHeight)};
+}
+
+// Every caption of the table, and what the window writes into its captions later, in the font its
+// control uses and in the bold of that font, within the control; the controls keep the table's
+// geometry. A frame's caption starts 7 pixels in, and a button's face keeps a few pixels at each
+// side.
+TEST_F(Win32WindowTest, ShowsEveryTextWholeAt96120And144Dpi) {
+    const std::vector<std::pair<ElementId, std::u16string>> texts = captionTexts();
+
+    for (const int dpi : {96, 120, 144}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        if (dpi != 96) {
+            ::RECT suggested;
+            ::GetWindowRect(form.window(), &suggested);
+            ::SendMessageW(form.window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                           reinterpret_cast<LPARAM>(&suggested));
+        }
+        const float twipsPerPixel = 1440.0f / static_cast<float>(dpi);
+        for (const auto& [id, text] : texts) {
+            const ui::ElementSpec& spec = ui::element(id);
+            const ::HWND control = form.element(id);
+            const ui::TwipsRect pixels =
+                ui::twipsToPixels(spec.geometry, twipsPerPixel, twipsPerPixel);
+            const ::RECT rect = rectInParent(control);
+            EXPECT_EQ(rect.left, pixels.left) << spec.name;
+            EXPECT_EQ(rect.top, pixels.top) << spec.name;
+            EXPECT_EQ(rect.right - rect.left, pixels.width) << spec.name;
+            EXPECT_EQ(rect.bottom - rect.top, pixels.height) << spec.name;
+            const int inset = spec.kind == ui::ElementKind::Frame        ? 7
+                              : spec.kind == ui::ElementKind::PushButton ? ::MulDiv(4, dpi, 96)
+                                                                         : 0;
+            for (const LONG weight : {FW_NORMAL, FW_BOLD}) {
+                SCOPED_TRACE(std::string(spec.name) + (weight == FW_BOLD ? " bold: " : ": ") +
+                             narrow(text));
+                LOGFONTW font = fontOf(control);
+                font.lfWeight = weight;
+                const Ink ink = inkOf(control, font, text);
+                EXPECT_GE(ink.left, 0);
+                EXPECT_LE(ink.right, pixels.width - 2 * inset);
+                EXPECT_LE(ink.height, pixels.height);
+            }
+        }
+    }
+
+    // The bold measured above is the one a chosen mode label shows.
+    for (const ElementId label : {ElementId::LabelMouse, ElementId::LabelFixed}) {
+        const LOGFONTW regular = fontOf(form.element(label));
+        click(label);
+        const LOGFONTW bold = fontOf(form.element(label));
+        EXPECT_EQ(bold.lfWeight, FW_BOLD);
+        EXPECT_EQ(bold.lfHeight, regular.lfHeight);
+        EXPECT_EQ(std::wstring(bold.lfFaceName), std::wstring(regular.lfFaceName));
+    }
 }
 
 TEST_F(Win32WindowTest, ClosingTheWindowEndsTheMessageLoop) {

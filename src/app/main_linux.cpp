@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "platform/x11/x11_screen.h"
 #include "ui/qt/form_window.h"
+#include "ui/qt/x11_display.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ int main(int argc, char** argv) {
     }
     // One Qt pixel is one X pixel, as the readings are: the twips per pixel then follow the
     // screen's dots per inch and the window grows on a denser screen.
-    if (isUnset("QT_ENABLE_HIGHDPI_SCALING")) {
-        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    }
+    tarnwick::ui::qt::keepOneQtPixelPerXPixel();
     if (isUnset("DISPLAY") && !isUnset("WAYLAND_DISPLAY")) {
         return fail(
             "only X11 windows can be read, and this Wayland session has no X display "
@@ -63,13 +62,33 @@ int main(int argc, char** argv) {
         return fail(error.what());
     }
 
-    QApplication application(argc, argv);
+    const tarnwick::ui::qt::VisualChoice visual = tarnwick::ui::qt::chooseVisual(nullptr);
+    if (!visual.paintable) {
+        return fail(
+            "this X display has no visual that the window can be drawn on (at 8 bits per pixel "
+            "it needs a grey-scale one)");
+    }
+    // Qt takes its window's visual from its own command line.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string visualId;
+    if (visual.visual) {
+        visualId = std::to_string(*visual.visual);
+        arguments.insert(arguments.begin() + 1, {const_cast<char*>("-visual"), visualId.data()});
+    }
+    arguments.push_back(nullptr);
+    int argumentCount = static_cast<int>(arguments.size()) - 1;
+
+    QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral(TARNWICK_APP_ID), QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png"))));
 
     tarnwick::ui::qt::FormWindow window(*screen);
+    if (const auto failed = tarnwick::ui::qt::prepareColormap(window)) {
+        std::fprintf(stderr, "tarnwick: %s; the window may show in false colours\n",
+                     failed->c_str());
+    }
     window.show();
     return QApplication::exec();
 }

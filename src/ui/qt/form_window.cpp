@@ -1,6 +1,8 @@
 #include "ui/qt/form_window.h"
 
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,8 +11,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTextBlock>
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +55,123 @@ QString toQString(const std::u16string& text) {
 
 qreal dpiOrFallback(qreal dpi) {
     return dpi > 0 ? dpi : FallbackDpi;
+}
+
+// What a log box's document turns into a boundary between two blocks. Each block remembers in its
+// user state which of these came before it, so that the text reads back as it was written; a
+// block the operator starts with Enter has the state -1, and its break reads back as CR LF.
+constexpr std::array<std::u16string_view, 6> BlockBreaks{u"\r\n",   u"\n",     u"\r",
+                                                         u"\u2029", u"\uFDD0", u"\uFDD1"};
+
+int blockState(std::size_t breakIndex) {
+    return breakIndex == 0 ? -1 : static_cast<int>(breakIndex);
+}
+
+std::u16string_view blockBreak(int state) {
+    return state > 0 && static_cast<std::size_t>(state) < BlockBreaks.size()
+               ? BlockBreaks[static_cast<std::size_t>(state)]
+               : BlockBreaks[0];
+}
+
+void setLogText(QPlainTextEdit& box, std::u16string_view text) {
+    QString blocks;
+    blocks.reserve(static_cast<qsizetype>(text.size()));
+    std::vector<int> states;
+    std::size_t runStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::u16string_view rest = text.substr(at);
+        const auto found = std::find_if(BlockBreaks.begin(), BlockBreaks.end(),
+                                        [&](std::u16string_view b) { return rest.starts_with(b); });
+        if (found == BlockBreaks.end()) {
+            ++at;
+            continue;
+        }
+        blocks.append(QStringView(text.substr(runStart, at - runStart)));
+        blocks.append(QLatin1Char('\n'));
+        states.push_back(blockState(static_cast<std::size_t>(found - BlockBreaks.begin())));
+        at += found->size();
+        runStart = at;
+    }
+    blocks.append(QStringView(text.substr(runStart)));
+
+    box.setPlainText(blocks);
+    QTextBlock block = box.document()->firstBlock();
+    block.setUserState(-1);
+    for (const int state : states) {
+        block = block.next();
+        block.setUserState(state);
+    }
+}
+
+// Block texts hold no-break spaces and line separators as they are, which toPlainText() does not.
+std::u16string logText(const QPlainTextEdit& box) {
+    std::u16string text;
+    const QTextBlock first = box.document()->firstBlock();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block != first) {
+            text += blockBreak(block.userState());
+        }
+        text += block.text().toStdU16String();
+    }
+    return text;
+}
+
+// The pixels that `text` covers when drawn from x = 0: its advance, or more where a glyph reaches
+// past it.
+int textWidth(const QFontMetrics& metrics, const QString& text) {
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+}
+
+// How far a glyph reaches left of where `text` starts (as a Y's arm may), in either weight.
+int leftOverhang(const QFont& font, const QString& text) {
+    QFont bold = font;
+    bold.setBold(true);
+    return std::max({0, -QFontMetrics(font).boundingRect(text).left(),
+                     -QFontMetrics(bold).boundingRect(text).left()});
+}
+
+// Whether `text` shows whole on `widget` in `font`, by the widget's own style where it draws a
+// frame or padding around the text.
+bool captionFits(const QWidget& widget, ElementKind kind, const QString& text, const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width = textWidth(metrics, text);
+    switch (kind) {
+        case ElementKind::Label:
+            return leftOverhang(font, text) + width <= widget.width() &&
+                   metrics.height() <= widget.height();
+        case ElementKind::Frame: {
+            QStyleOptionGroupBox option;
+            option.initFrom(&widget);
+            option.fontMetrics = metrics;
+            option.text = text;
+            option.textAlignment = Qt::AlignLeft;
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            option.lineWidth = 1;
+            const QRect label = widget.style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                               QStyle::SC_GroupBoxLabel, &widget);
+            return label.left() >= 0 && label.right() < widget.width() && label.width() >= width &&
+                   metrics.height() <= label.height();
+        }
+        case ElementKind::PushButton: {
+            QStyleOptionButton option;
+            option.initFrom(&widget);
+            option.fontMetrics = metrics;
+            option.text = text;
+            const QSize needed = widget.style()->sizeFromContents(
+                QStyle::CT_PushButton, &option, QSize(width, metrics.height()), &widget);
+            return needed.width() <= widget.width() && needed.height() <= widget.height();
+        }
+        case ElementKind::TextBox:
+        case ElementKind::Timer:
+            break;
+    }
+    return true;
+}
+
+bool isCaption(ElementKind kind) {
+    return kind == ElementKind::Label || kind == ElementKind::Frame ||
+           kind == ElementKind::PushButton;
 }
 
 }  // namespace
@@ -121,6 +245,7 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
             setText(spec.id, std::u16string(spec.text));
         }
     }
+    fitCaptions();
 
     const std::vector<ElementId> focusable = elementsInFocusOrder();
     for (std::size_t i = 1; i < focusable.size(); ++i) {
@@ -143,15 +268,7 @@ std::u16string FormWindow::text(ElementId id) const {
             return static_cast<QPushButton*>(widget)->text().toStdU16String();
         case ElementKind::TextBox:
             if (spec.multiLine) {
-                const QString shown = static_cast<QPlainTextEdit*>(widget)->toPlainText();
-                const Written& written = written_[index(id)];
-                if (shown == written.shown) {
-                    return written.text;
-                }
-                // Edited by the operator: a break typed there is a CR LF, as in any log line.
-                QString withBreaks = shown;
-                withBreaks.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-                return withBreaks.toStdU16String();
+                return logText(*static_cast<QPlainTextEdit*>(widget));
             }
             return static_cast<QLineEdit*>(widget)->text().toStdU16String();
         case ElementKind::Timer:
@@ -176,15 +293,51 @@ void FormWindow::setText(ElementId id, const std::u16string& text) {
             break;
         case ElementKind::TextBox:
             if (spec.multiLine) {
-                auto* box = static_cast<QPlainTextEdit*>(widget);
-                box->setPlainText(qtext);
-                written_[index(id)] = Written{text, box->toPlainText()};
+                setLogText(*static_cast<QPlainTextEdit*>(widget), text);
             } else {
                 static_cast<QLineEdit*>(widget)->setText(qtext);
             }
             break;
         case ElementKind::Timer:
             break;
+    }
+}
+
+void FormWindow::fitCaptions() {
+    QFont font = this->font();
+    const auto allFit = [&] {
+        QFont bold = font;
+        bold.setBold(true);
+        return std::all_of(Elements.begin(), Elements.end(), [&](const ElementSpec& spec) {
+            const QString text = toQString(std::u16string(spec.text));
+            return !isCaption(spec.kind) || text.isEmpty() ||
+                   (captionFits(*element(spec.id), spec.kind, text, font) &&
+                    captionFits(*element(spec.id), spec.kind, text, bold));
+        });
+    };
+    for (int pixels = QFontInfo(font).pixelSize(); pixels > 1 && !allFit();) {
+        font.setPixelSize(--pixels);
+    }
+    const QFont windowFont = this->font();
+    for (const ElementSpec& spec : Elements) {
+        QWidget* const widget = element(spec.id);
+        if (isCaption(spec.kind)) {
+            widget->setFont(font);
+            if (spec.kind == ElementKind::Label) {
+                // Left-aligned, but far enough in that nothing of the first glyph is cut.
+                widget->setContentsMargins(leftOverhang(font, toQString(std::u16string(spec.text))),
+                                           0, 0, 0);
+            }
+        } else if (spec.kind == ElementKind::TextBox) {
+            // The boxes keep the window's size rather than their frame's.
+            QFont own;
+            if (windowFont.pixelSize() > 0) {
+                own.setPixelSize(windowFont.pixelSize());
+            } else {
+                own.setPointSizeF(windowFont.pointSizeF());
+            }
+            widget->setFont(own);
+        }
     }
 }
 

@@ -44,16 +44,11 @@ class FormWindow : public QWidget, public Widgets {
 
   private:
     static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
-
-    // A multi-line box turns CR LF into its own paragraph breaks; this is what was last written
-    // and what the box showed right after, so the text reads back exactly while it is unedited.
-    struct Written {
-        std::u16string text;
-        QString shown;
-    };
+    // Gives the labels, frames and the button the window's font at the largest size at which
+    // each of their table texts fits its element, bold or regular.
+    void fitCaptions();
 
     std::array<QWidget*, Elements.size()> elements_{};
-    std::array<Written, Elements.size()> written_{};
     QTimer timer_;
     FormTarnwick form_;
 };

@@ -1,6 +1,8 @@
 #include "ui/win32/form_window.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -56,7 +58,7 @@ UINT windowDpi(::HWND window) {
 }
 
 // The user's message font, at `dpi`.
-UniqueFont makeFont(UINT dpi, bool bold) {
+LOGFONTW messageFont(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     LOGFONTW font{};
@@ -68,8 +70,100 @@ UniqueFont makeFont(UINT dpi, bool bold) {
         font.lfHeight = -::MulDiv(8, static_cast<int>(dpi), 72);
         ::lstrcpynW(font.lfFaceName, L"MS Shell Dlg 2", LF_FACESIZE);
     }
+    font.lfWeight = FW_NORMAL;
+    return font;
+}
+
+UniqueFont makeFont(LOGFONTW font, bool bold) {
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     return UniqueFont(::CreateFontIndirectW(&font));
+}
+
+bool isCaption(ElementKind kind) {
+    return kind == ElementKind::Label || kind == ElementKind::Frame ||
+           kind == ElementKind::PushButton;
+}
+
+// What `text` covers in the font selected into `dc`: its advance, and how far its first and last
+// glyphs reach out before and after it.
+struct TextInk {
+    int extent = 0;
+    int before = 0;
+    int after = 0;
+};
+
+TextInk inkOf(::HDC dc, const std::wstring& text) {
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ABC first{};
+    ABC last{};
+    if (::GetCharABCWidthsW(dc, text.front(), text.front(), &first) == 0 ||
+        ::GetCharABCWidthsW(dc, text.back(), text.back(), &last) == 0) {
+        first = last = ABC{};  // not a TrueType font: nothing reaches out that can be known
+    }
+    return {static_cast<int>(extent.cx), std::max(0, -first.abcA),
+            std::max(0, -static_cast<int>(last.abcC))};
+}
+
+// The width a caption needs in its element. A label's text is drawn from its left edge, or centred
+// where its first glyph would reach left of that; a frame's caption and a button's face keep some
+// room beside the text.
+int neededWidth(const TextInk& ink, ElementKind kind, UINT dpi) {
+    if (kind == ElementKind::Label) {
+        return ink.before > 0 ? ink.extent + 2 * std::max(ink.before, ink.after)
+                              : ink.extent + ink.after;
+    }
+    return ink.extent + ink.before + ink.after + 2 * ::MulDiv(8, static_cast<int>(dpi), 96);
+}
+
+struct Captions {
+    LOGFONTW font{};
+    std::array<bool, Elements.size()> centred{};  // labels whose text is centred
+};
+
+// Whether every table text of a label, frame or button shows whole in the font selected into
+// `dc`, across and down; notes the labels that centre their text.
+bool captionsFit(::HDC dc, UINT dpi, float twipsPerPixel, Captions& captions) {
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    for (const ElementSpec& spec : Elements) {
+        if (!isCaption(spec.kind) || spec.text.empty()) {
+            continue;
+        }
+        const TextInk ink = inkOf(dc, toWide(spec.text));
+        const TwipsRect pixels = twipsToPixels(spec.geometry, twipsPerPixel, twipsPerPixel);
+        if (neededWidth(ink, spec.kind, dpi) > pixels.width || metrics.tmHeight > pixels.height) {
+            return false;
+        }
+        captions.centred[static_cast<std::size_t>(spec.id)] |=
+            spec.kind == ElementKind::Label && ink.before > 0;
+    }
+    return true;
+}
+
+// The message font at `dpi`, made smaller until every caption fits, bold or regular.
+Captions fitCaptions(LOGFONTW font, UINT dpi, float twipsPerPixel) {
+    const ::HDC screen = ::GetDC(nullptr);
+    const ::HDC dc = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(nullptr, screen);
+    Captions captions;
+    const auto fits = [&] {
+        captions = Captions{font, {}};
+        bool all = true;
+        for (const bool bold : {false, true}) {
+            UniqueFont made = makeFont(font, bold);
+            const ::HGDIOBJ previous = ::SelectObject(dc, made.get());
+            all = all && captionsFit(dc, dpi, twipsPerPixel, captions);
+            ::SelectObject(dc, previous);
+        }
+        return all;
+    };
+    // lfHeight is negative for a character height, positive for a cell height.
+    while (!fits() && std::abs(font.lfHeight) > 1) {
+        font.lfHeight += font.lfHeight < 0 ? 1 : -1;
+    }
+    ::DeleteDC(dc);
+    return captions;
 }
 
 struct Control {
@@ -251,15 +345,29 @@ void FormWindow::layout(UINT dpi, const ::RECT* suggested) {
         }
     }
 
-    UniqueFont regular = makeFont(dpi, false);
-    UniqueFont bold = makeFont(dpi, true);
-    for (std::size_t i = 0; i < elements_.size(); ++i) {
-        if (elements_[i] != nullptr) {
-            ::SendMessageW(elements_[i], WM_SETFONT,
-                           reinterpret_cast<WPARAM>(bold_[i] ? bold.get() : regular.get()), TRUE);
+    // The boxes take the message font itself; the captions the largest size of it that fits.
+    const LOGFONTW message = messageFont(dpi);
+    const Captions captions = fitCaptions(message, dpi, twipsPerPixel);
+    UniqueFont box = makeFont(message, false);
+    UniqueFont regular = makeFont(captions.font, false);
+    UniqueFont bold = makeFont(captions.font, true);
+    for (const ElementSpec& spec : Elements) {
+        if (const ::HWND control = element(spec.id); control != nullptr) {
+            if (spec.kind == ElementKind::Label) {
+                const DWORD style = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE));
+                const DWORD align =
+                    captions.centred[index(spec.id)] ? SS_CENTER : SS_LEFTNOWORDWRAP;
+                ::SetWindowLongW(control, GWL_STYLE,
+                                 static_cast<LONG>((style & ~DWORD{SS_TYPEMASK}) | align));
+            }
+            const ::HFONT font = spec.kind == ElementKind::TextBox ? box.get()
+                                 : bold_[index(spec.id)]           ? bold.get()
+                                                                   : regular.get();
+            ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         }
     }
     // The controls have let go of the old fonts now.
+    boxFont_ = std::move(box);
     regularFont_ = std::move(regular);
     boldFont_ = std::move(bold);
 

@@ -54,15 +54,18 @@ class FormWindow final : public Widgets {
     static LRESULT CALLBACK procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void onCommand(WPARAM wParam);
-    // Places the window and every control for `dpi` and makes the fonts for it.
+    // Places the window and every control for `dpi` and makes the fonts for it: the message font
+    // for the text boxes, and for the captions the largest size of it at which every table text
+    // fits its element, bold or regular.
     void layout(UINT dpi, const ::RECT* suggested);
     void moveFocus(bool backwards);
 
     platform::win32::UniqueWindow window_;
     std::array<::HWND, Elements.size()> elements_{};
     std::array<bool, Elements.size()> bold_{};
-    platform::win32::UniqueFont regularFont_;
-    platform::win32::UniqueFont boldFont_;
+    platform::win32::UniqueFont boxFont_;      // the text boxes'
+    platform::win32::UniqueFont regularFont_;  // the labels', frames' and button's
+    platform::win32::UniqueFont boldFont_;     // a chosen mode label's
     UINT dpi_ = 96;
     bool timerRunning_ = false;
     ::HWND lastFocus_ = nullptr;
