@@ -22,8 +22,7 @@ std::vector<COLORREF> colours(const xcb_query_colors_reply_t* reply) {
     return result;
 }
 
-// The block of `copy` around (x, y), in one GetImage of the root: one moment of the screen. On
-// an indexed visual the colormap goes in the same flush.
+// The block of `copy` around (x, y), in one GetImage of the root: one moment of the screen.
 PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t x, std::int64_t y) {
     PixelBlock block;
     block.left = std::max(x - BlockReach, copy.left);
@@ -43,6 +42,11 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t 
     const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
     const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
     xcb_connection_t* c = display.connection();
+    // With a colormap to read as well, both go inside one grab, sent in the same flush as its
+    // release, so that the pixels and their colours are of one moment.
+    if (format.indexed) {
+        display.ask(xcb_grab_server(c));
+    }
     const auto imageCookie = display.ask(xcb_get_image(
         c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
         static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
@@ -54,6 +58,7 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t 
         }
         const auto coloursCookie = display.ask(xcb_query_colors(
             c, display.colormap(), static_cast<std::uint32_t>(entries.size()), entries.data()));
+        display.ask(xcb_ungrab_server(c));
         block.colormap = colours(display.wait(xcb_query_colors_reply, coloursCookie).get());
     }
     block.image = display.wait(xcb_get_image_reply, imageCookie);
