@@ -1,7 +1,9 @@
 #include "ui/qt/form_window.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -129,6 +131,7 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
     element(focusable.front())->setFocus();
 
     timer_.start();
+    keys_ = std::make_unique<OperatorKeys>(form_, *this, *element(ElementId::CommandStop));
 }
 
 std::u16string FormWindow::text(ElementId id) const {
@@ -225,6 +228,10 @@ float FormWindow::twipsPerPixelX() const {
 
 float FormWindow::twipsPerPixelY() const {
     return TwipsPerInch / static_cast<float>(dpiOrFallback(screen()->logicalDotsPerInchY()));
+}
+
+void FormWindow::setClipboardText(const std::u16string& text) {
+    QGuiApplication::clipboard()->setText(toQString(text));
 }
 
 }  // namespace tarnwick::ui::qt

@@ -149,9 +149,12 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
     }
     layout(windowDpi(window_.get()), nullptr);
     startTimer();
+    keys_ = std::make_unique<OperatorKeys>(window_.get(), element(ElementId::CommandStop));
 }
 
 FormWindow::~FormWindow() {
+    // The keys go while their window is still there.
+    keys_.reset();
     // Now, while every member is still there; the window's messages stop reaching it first.
     window_.close();
 }
@@ -184,6 +187,12 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             onCommand(wParam);
+            return 0;
+        case WM_HOTKEY:
+            if (const std::optional<SystemKeyId> key =
+                    keys_ ? keys_->keyOf(wParam) : std::nullopt) {
+                press(form_, *key);
+            }
             return 0;
         case WM_TIMER:
             if (wParam == TimerId) {
@@ -280,6 +289,10 @@ void FormWindow::layout(UINT dpi, const ::RECT* suggested) {
 }
 
 bool FormWindow::translate(const MSG& message) {
+    if (OperatorKeys::isInWindowCopy(message, window_.get())) {
+        form_.OnCopyLastReading();
+        return true;
+    }
     if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) {
         return false;
     }
@@ -385,6 +398,10 @@ float FormWindow::twipsPerPixelX() const {
 
 float FormWindow::twipsPerPixelY() const {
     return TwipsPerInch / static_cast<float>(dpi_);
+}
+
+void FormWindow::setClipboardText(const std::u16string& text) {
+    win32::setClipboardText(window_.get(), text);
 }
 
 }  // namespace tarnwick::ui::win32
