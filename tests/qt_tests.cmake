@@ -20,4 +20,17 @@ if(TARGET tarnwick_ui_qt)
   set_tests_properties(qt_window_dense_test PROPERTIES
     LABELS "qt;x11"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=144;${TARNWICK_QT_LSAN}")
+
+  # The operator keys: real grabs on the server, pressed through XTEST.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(TARNWICK_QT_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
+  add_executable(qt_system_keys_test qt_system_keys_test.cpp)
+  target_link_libraries(qt_system_keys_test PRIVATE tarnwick_ui_qt tarnwick_test_support
+                        PkgConfig::TARNWICK_QT_TEST_XCB Qt6::Test GTest::gtest tarnwick_warnings)
+  add_test(NAME qt_system_keys_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
+                   $<TARGET_FILE:qt_system_keys_test> --gtest_color=no)
+  set_tests_properties(qt_system_keys_test PROPERTIES
+    LABELS "qt;x11"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;${TARNWICK_QT_LSAN}")
 endif()

@@ -257,6 +257,7 @@ void OperatorKeys::grabAll() {
         }
     }
     xcb_flush(connection_);
+    ++grabRounds_;
     report();
 }
 

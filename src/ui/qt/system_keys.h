@@ -35,6 +35,9 @@ class OperatorKeys final : public QObject, public QAbstractNativeEventFilter {
     ~OperatorKeys() override;
 
     const KeyStatuses& statuses() const { return statuses_; }
+    // How many times the keys have been grabbed: once at the start, then once more after each
+    // change of the keyboard mapping.
+    int grabRounds() const { return grabRounds_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -68,6 +71,7 @@ class OperatorKeys final : public QObject, public QAbstractNativeEventFilter {
     std::vector<Binding> bindings_;
     std::uint16_t lockModifiers_ = 0;
     bool grabScheduled_ = false;
+    int grabRounds_ = 0;
     // Auto-repeat: the key that is down, and the last release (a repeat comes as a release and a
     // press of the same time unless the server tells repeats apart).
     std::uint8_t downKeycode_ = 0;
