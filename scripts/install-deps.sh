@@ -12,7 +12,8 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
-  xvfb openbox xdotool xclip x11-utils imagemagick desktop-file-utils dpkg-dev file unzip
+  xvfb openbox xdotool xclip x11-utils x11-xkb-utils imagemagick desktop-file-utils dpkg-dev file
+  unzip
   mingw-w64 wine wine32 wine64
 )
 
