@@ -29,7 +29,6 @@
 namespace tarnwick::testing {
 namespace {
 
-using platform::RGB;
 using ui::ElementId;
 using ui::KeyStatus;
 using ui::qt::FormWindow;
@@ -66,10 +65,7 @@ std::u16string clipboard() {
 class QtSystemKeys : public ::testing::Test {
   protected:
     QtSystemKeys() {
-        FakeWindow target = FakeWindow::filled(200, 150, RGB(0x40, 0x40, 0x40));
-        target.origin = {300, 400};
-        screen.setForeground(screen.addWindow(target));
-        screen.setCursor({350, 500});
+        showGreyWindow(screen);
         QGuiApplication::clipboard()->setText("before");
     }
 
@@ -306,12 +302,3 @@ TEST_F(QtSystemKeys, CtrlShiftCCopiesInsideTheWindow) {
 
 }  // namespace
 }  // namespace tarnwick::testing
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

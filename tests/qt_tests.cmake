@@ -3,7 +3,7 @@
 set(TARNWICK_QT_LSAN "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 if(TARGET tarnwick_ui_qt)
   find_package(Qt6 REQUIRED COMPONENTS Test)
-  add_executable(qt_window_test qt_window_test.cpp)
+  add_executable(qt_window_test qt_window_test.cpp support/qt_test_main.cpp)
   target_link_libraries(qt_window_test PRIVATE tarnwick_ui_qt tarnwick_test_support Qt6::Test
                         GTest::gtest tarnwick_warnings)
   add_test(NAME qt_window_test
@@ -24,7 +24,7 @@ if(TARGET tarnwick_ui_qt)
   # The operator keys: real grabs on the server, pressed through XTEST.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TARNWICK_QT_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
-  add_executable(qt_system_keys_test qt_system_keys_test.cpp)
+  add_executable(qt_system_keys_test qt_system_keys_test.cpp support/qt_test_main.cpp)
   target_link_libraries(qt_system_keys_test PRIVATE tarnwick_ui_qt tarnwick_test_support
                         PkgConfig::TARNWICK_QT_TEST_XCB Qt6::Test GTest::gtest tarnwick_warnings)
   add_test(NAME qt_system_keys_test

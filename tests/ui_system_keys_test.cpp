@@ -12,7 +12,6 @@ using ui::KeyStatuses;
 using ui::SystemKeyId;
 
 TEST(SystemKeys, TheTable) {
-    EXPECT_EQ(ui::SystemKeys.size(), 3u);
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::ReadNow)), u"Ctrl+Shift+F9");
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::StartStop)), u"Ctrl+Shift+F10");
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::CopyLastReading)), u"Ctrl+Shift+F11");
@@ -20,6 +19,9 @@ TEST(SystemKeys, TheTable) {
     EXPECT_EQ(ui::systemKey(SystemKeyId::StartStop).action, &ui::FormTarnwick::OnStartStop);
     EXPECT_EQ(ui::systemKey(SystemKeyId::CopyLastReading).action,
               &ui::FormTarnwick::OnCopyLastReading);
+    for (const ui::SystemKeySpec& key : ui::SystemKeys) {
+        EXPECT_NE(key.action, nullptr) << key.functionKey;
+    }
     ui::SystemKeySpec other{.functionKey = 12, .control = false, .shift = true, .alt = true};
     EXPECT_EQ(ui::keyName(other), u"Shift+Alt+F12");
 }

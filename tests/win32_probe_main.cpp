@@ -8,9 +8,11 @@
 // Texts go to standard output as UTF-8 on one line, with CR and LF written \r and \n. Exits 1
 // when there is nothing to show (no such window, nothing on the clipboard), 2 on bad usage.
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <string>
+
+#include "win32_message_loop.h"
 
 namespace {
 
@@ -39,15 +41,7 @@ void writeText(const std::wstring& text) {
     write(utf8 + "\n");
 }
 
-std::wstring textOf(::HWND window) {
-    wchar_t text[4096] = {};
-    DWORD_PTR length = 0;
-    ::SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
-                          2000, &length);
-    return std::wstring(text, length);
-}
-
-::HWND tarnwick() {
+::HWND tarnwickWindow() {
     return ::FindWindowW(L"FormTarnwick", nullptr);
 }
 
@@ -83,7 +77,7 @@ int show(::HWND window) {
     if (window == nullptr) {
         return 1;
     }
-    writeText(textOf(window));
+    writeText(tarnwick::testing::windowText(window));
     return 0;
 }
 
@@ -130,10 +124,10 @@ int hold(const std::string& key) {
 int main(int argc, char** argv) {
     const std::string what = argc >= 2 ? argv[1] : "";
     if (what == "button" && argc == 2) {
-        return show(commandStop(tarnwick()));
+        return show(commandStop(tarnwickWindow()));
     }
     if (what == "tooltip" && argc == 2) {
-        return show(tooltipOf(tarnwick()));
+        return show(tooltipOf(tarnwickWindow()));
     }
     if (what == "clipboard" && argc == 2) {
         return showClipboard();

@@ -25,10 +25,11 @@ using ui::ElementId;
 using ui::KeyStatus;
 using ui::win32::FormWindow;
 
-constexpr ui::KeyStatuses AllRegistered{KeyStatus::Registered, KeyStatus::Registered,
-                                        KeyStatus::Registered};
-constexpr ui::KeyStatuses NoneRegistered{KeyStatus::HeldElsewhere, KeyStatus::HeldElsewhere,
-                                         KeyStatus::HeldElsewhere};
+ui::KeyStatuses every(KeyStatus status) {
+    ui::KeyStatuses statuses;
+    statuses.fill(status);
+    return statuses;
+}
 
 // What the clipboard holds as text; empty when it holds none.
 std::u16string clipboard() {
@@ -77,31 +78,15 @@ class Win32SystemKeys : public ::testing::Test {
     }
 
     // Ctrl and Shift held around a press of `key`.
-    void pressWithControlShift(WORD key) {
-        std::vector<INPUT> inputs;
-        auto add = [&](WORD vk, bool up) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            inputs.push_back(input);
-        };
-        add(VK_CONTROL, false);
-        add(VK_SHIFT, false);
-        add(key, false);
-        add(key, true);
-        add(VK_SHIFT, true);
-        add(VK_CONTROL, true);
-        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    }
+    static void pressWithControlShift(WORD key) { pressKeys({VK_CONTROL, VK_SHIFT}, {key}); }
 
     std::u16string text(ElementId id) { return form->text(id); }
 };
 
 TEST_F(Win32SystemKeys, RegistersEveryKeyAndListsThemInTheTooltip) {
-    EXPECT_EQ(form->keys().statuses(), AllRegistered);
+    EXPECT_EQ(form->keys().statuses(), every(KeyStatus::Registered));
     ASSERT_NE(form->keys().tooltip(), nullptr);
-    EXPECT_EQ(tooltipText(*form), ui::keysTooltip(AllRegistered));
+    EXPECT_EQ(tooltipText(*form), ui::keysTooltip(every(KeyStatus::Registered)));
     EXPECT_EQ(::GetWindow(form->keys().tooltip(), GW_OWNER), form->window());
 }
 
@@ -154,12 +139,8 @@ TEST_F(Win32SystemKeys, CtrlShiftCCopiesInsideTheWindow) {
 
 TEST_F(Win32SystemKeys, ASecondWindowFindsTheKeysTakenAndTheyGoWithTheFirst) {
     std::optional<FormWindow> second{std::in_place, screen};
-    EXPECT_EQ(second->keys().statuses(), NoneRegistered);
-    EXPECT_EQ(tooltipText(*second),
-              u"Ctrl+Shift+F9: leer ahora (no disponible: la usa otro programa)\r\n"
-              u"Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\r\n"
-              u"Ctrl+Shift+F11: copiar la \u00FAltima lectura (no disponible: la usa otro "
-              u"programa)");
+    EXPECT_EQ(second->keys().statuses(), every(KeyStatus::HeldElsewhere));
+    EXPECT_EQ(tooltipText(*second), ui::keysTooltip(every(KeyStatus::HeldElsewhere)));
     // A press reaches the first window only.
     pressWithControlShift(VK_F10);
     EXPECT_TRUE(pumpUntil([&] { return !form->isTimerRunning(); }));

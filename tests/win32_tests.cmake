@@ -40,6 +40,8 @@ if(TARGET tarnwick AND CMAKE_CROSSCOMPILING_EMULATOR)
   target_link_libraries(win32_fixture_window PRIVATE tarnwick_win32 tarnwick_test_support
                         GTest::gtest tarnwick_warnings)
   add_executable(win32_probe win32_probe_main.cpp)
+  target_include_directories(win32_probe PRIVATE ${PROJECT_SOURCE_DIR}/src
+                             ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(win32_probe PRIVATE user32 tarnwick_warnings)
   add_test(NAME wine_end_to_end
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/wine_end_to_end.sh ${tarnwick_wine_run}

@@ -87,11 +87,12 @@ std::u16string keysTooltip(const KeyStatuses& statuses);
 // key is registered.
 std::string lostKeysNotice(const KeyStatuses& statuses);
 
+// Rows in the order of their ids, each a function key that Windows has a key code for, and no
+// two the same.
 static_assert([] {
     for (std::size_t i = 0; i < SystemKeys.size(); ++i) {
         const SystemKeySpec& key = SystemKeys[i];
-        if (static_cast<std::size_t>(key.id) != i || key.action == nullptr || key.functionKey < 1 ||
-            key.functionKey > 24) {
+        if (static_cast<std::size_t>(key.id) != i || key.functionKey < 1 || key.functionKey > 24) {
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-// The grabs live on Qt's own connection rather than on one of their own. A key press then
-// reaches Qt's event loop with its server time, and Qt takes that time for the clipboard
-// ownership that "copy the last reading" asks for: the X server ignores a selection owner set
-// with a time older than the last change of owner, and the only time a second connection could
-// give Qt is none. It also spares a second socket, its event loop and its mapping bookkeeping.
-// The filter sees each event before Qt does and lets it through, so the action runs queued, once
-// Qt has taken the event's time.
+// The grabs live on Qt's own connection rather than on a second one of their own. Copying the
+// last reading makes Tarnwick the owner of the clipboard selection, and Qt sets the owner with the
+// time of the last event it has seen; the X server ignores an owner set at a time older than the
+// last change of owner, so once another program has copied something, a copy started by a press
+// that only a second connection saw would quietly not happen. On Qt's connection the press itself
+// gives Qt its time. It also spares a second socket and its event handling. The filter sees each
+// event before Qt takes its time and lets it through, so the action runs queued, after that.
 
 namespace tarnwick::ui::qt {
 
@@ -236,9 +236,10 @@ void OperatorKeys::grabAll() {
         std::vector<Grab> held;
         for (std::size_t i = 0; i < cookies.size(); ++i) {
             if (const auto error = own(xcb_request_check(connection_, cookies[i]))) {
-                if (status == KeyStatus::Registered || error->error_code == XCB_ACCESS) {
-                    status = error->error_code == XCB_ACCESS ? KeyStatus::HeldElsewhere
-                                                             : KeyStatus::Unavailable;
+                if (error->error_code == XCB_ACCESS) {
+                    status = KeyStatus::HeldElsewhere;
+                } else if (status == KeyStatus::Registered) {
+                    status = KeyStatus::Unavailable;
                 }
             } else {
                 held.push_back(tried[i]);

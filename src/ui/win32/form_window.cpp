@@ -227,7 +227,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             layout(HIWORD(wParam), reinterpret_cast<const ::RECT*>(lParam));
             return 0;
         case WM_DESTROY:
-            // Closed by the operator: the program ends with its window.
+            // Closed by the operator: the program ends with its window, and lets go of its keys.
+            keys_.reset();
             ::PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
