@@ -226,14 +226,16 @@ fi
 
 # Measured, not required: a key held down. Windows sends one WM_HOTKEY for a key registered
 # with MOD_NOREPEAT, as tarnwick.exe registers them.
-readings() { copy_log "$tarnwick_window" "${text_signs[@]}" | grep -c '^IfVisual:' || true; }
-before=$(readings)
+xdotool windowactivate --sync "$tarnwick_window"
+click "$tarnwick_window" "${text_signs[@]}"
+xdotool key --clearmodifiers ctrl+a BackSpace
 xdotool windowactivate --sync "$fixture_window"
 point_at 50 100
 xdotool keydown ctrl+shift+F9
 sleep 1.5
 xdotool keyup ctrl+shift+F9
-echo "wine: Ctrl+Shift+F9 held for 1.5 s logged $(($(readings) - before)) reading(s)"
+held=$(copy_log "$tarnwick_window" "${text_signs[@]}" | grep -c '^IfVisual:' || true)
+echo "wine: Ctrl+Shift+F9 held for 1.5 s logged $held reading(s)"
 
 # Another program holds Ctrl+Shift+F10 before tarnwick.exe starts.
 kill "$tarnwick_pid"
