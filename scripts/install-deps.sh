@@ -11,8 +11,9 @@ run_packages=(
   libxcb1-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
-  xvfb openbox xdotool xclip x11-utils x11-apps imagemagick desktop-file-utils dpkg-dev file unzip
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  xvfb openbox xdotool xclip x11-utils x11-apps x11-xkb-utils desktop-file-utils dpkg-dev file
+  unzip
   mingw-w64 wine wine32 wine64
 )
 

@@ -1,21 +1,32 @@
 // The real program on its own X server with openbox, driven by xdotool as an operator would: over
 // a fixture window of known pixels its logs hold exactly the lines those pixels imply, read back
-// through the clipboard. Without an X display it says so in one line and fails.
+// through the clipboard; its system-wide keys work with the fixture in front, also when another
+// client holds one of them. Without an X display it says so in one line and fails.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "support/x11/key_client.h"
+
 namespace {
+
+namespace x11 = tarnwick::testing::x11;
+using x11::KeyClient;
 
 QString program;  // the tarnwick executable, from the command line
 
@@ -222,6 +233,249 @@ TEST_F(Program, LogsAnEmptyLineForTheBareDesktop) {
     // Ticks while the operator window was in front read it; those between read nothing.
     EXPECT_TRUE(log.startsWith("\n") || log.contains("\n\n")) << log.toStdString();
     EXPECT_FALSE(log.contains(",1,1,")) << log.toStdString();
+}
+
+// The operator window as an operator sees it, in root coordinates.
+struct OperatorWindow {
+    QString id;
+    QPoint origin;  // of the client area
+
+    static OperatorWindow find() {
+        OperatorWindow window;
+        window.id = run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarnwick$"})
+                        .split('\n')
+                        .front();
+        // Where the client area's corner lies: the pointer put there says.
+        xdotool({"mousemove", "--sync", "--window", window.id, "0", "0"});
+        const QRegularExpressionMatch at =
+            QRegularExpression("x:(\\d+) y:(\\d+)").match(run("xdotool", {"getmouselocation"}));
+        window.origin = QPoint(at.captured(1).toInt(), at.captured(2).toInt());
+        return window;
+    }
+
+    // What the screen shows of CommandStop.
+    QImage commandStop() const {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x() + 552, origin.y() + 536, 105, 41)
+            .toImage();
+    }
+};
+
+// The keys as xdotool presses them: into whichever window has the focus.
+void press(const char* keys) {
+    xdotool({"key", keys});
+}
+
+// What the clipboard holds as text; empty when nobody holds it.
+QString clipboard() {
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    EXPECT_TRUE(xclip.waitForFinished(5000));
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+void setClipboard(const QString& text) {
+    QProcess xclip;
+    xclip.start("xclip", {"-i", "-selection", "clipboard"});
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    // Its child process serves the selection until another client takes it.
+    ASSERT_TRUE(xclip.waitForFinished(5000));
+}
+
+// The newest pair as copy-the-last-reading puts it on the clipboard: CR LF between, nothing after.
+QString pair(const QStringList& lines) {
+    return lines.join("\r\n");
+}
+
+// Presses Ctrl+Shift+F11 until the clipboard holds `expected`; how long that took, or nothing
+// after `limit` milliseconds.
+std::optional<qint64> copiedWithin(const QString& expected, int limit = 6000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limit) {
+        press("ctrl+shift+F11");
+        if (clipboard() == expected) {
+            return clock.elapsed();
+        }
+        QTest::qWait(20);
+    }
+    return std::nullopt;
+}
+
+class Keys : public Program {
+  protected:
+    void startWithTheFixtureInFront() {
+        tarnwick.start(program, {});
+        ASSERT_TRUE(tarnwick.waitForStarted());
+        window = OperatorWindow::find();
+        click(window.id, LabelMouse);
+        fixture.move(800, 300);
+        fixture.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
+        fixtureId = QString::number(fixture.winId());
+        activateFixture();
+    }
+    // In front, and painted again: this process paints it, while it is not waiting for a tool.
+    void activateFixture() {
+        xdotool({"windowactivate", "--sync", fixtureId});
+        QTest::qWait(300);
+    }
+    void pointAt(const char* x, const char* y) {
+        xdotool({"mousemove", "--sync", "--window", fixtureId, x, y});
+    }
+
+    OperatorWindow window;
+    StripedWindow fixture;
+    QString fixtureId;
+    const QString at50x100 =
+        pair(fixtureLines("50,100,", QString(16, '0') + "2" + QString(15, '4')));
+    const QString at20x30 = pair(fixtureLines("20,30,", QString(17, '0') + QString(12, '4')));
+    const QString at120x40 = pair(fixtureLines("120,40,", QString(17, '0') + QString(15, '4')));
+};
+
+// With the fixture in front all along: Start/Stop, read now while stopped and while running, and
+// copy the last reading, read back with xclip.
+TEST_F(Keys, WorkFromAnotherWindowInFront) {
+    startWithTheFixtureInFront();
+    pointAt("50", "100");
+    const QImage running = window.commandStop();
+
+    // Stop: the button's text changes, and so does nothing else: the ticks stop.
+    press("ctrl+shift+F10");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.commandStop() != running; }, 5000));
+    const QImage stopped = window.commandStop();
+    setClipboard("before");
+    press("ctrl+shift+F11");
+    QTest::qWait(500);
+    // Whatever the ticks logged before the stop, read now logs the reading at the cursor.
+    press("ctrl+shift+F9");
+    const std::optional<qint64> stoppedRead = copiedWithin(at50x100);
+    ASSERT_TRUE(stoppedRead) << clipboard().toStdString();
+    pointAt("20", "30");
+    QTest::qWait(2500);  // more than a full interval: no tick reads the new spot
+    press("ctrl+shift+F11");
+    QTest::qWait(300);
+    EXPECT_EQ(clipboard(), at50x100);
+
+    // Start: the button reads as it did, and the ticks read the new spot by themselves.
+    press("ctrl+shift+F10");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.commandStop() == running; }, 5000));
+    EXPECT_TRUE(copiedWithin(at20x30));
+
+    // Read now while the timer runs.
+    pointAt("120", "40");
+    press("ctrl+shift+F9");
+    const std::optional<qint64> runningRead = copiedWithin(at120x40);
+    EXPECT_TRUE(runningRead);
+    // Exactly the pair, as text with CR LF, nothing after.
+    EXPECT_EQ(run("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"}).toUtf8(),
+              at120x40.toUtf8());
+    std::printf(
+        "read now to the pair on the clipboard: %lld ms stopped, %lld ms running "
+        "(including the Ctrl+Shift+F11 and xclip round trips)\n",
+        static_cast<long long>(stoppedRead.value_or(-1)),
+        static_cast<long long>(runningRead.value_or(-1)));
+
+    // A click on the button gives the very text that the key gave.
+    click(window.id, CommandStop);
+    activateFixture();
+    pointAt("50", "100");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.commandStop() == stopped; }, 5000));
+
+    // Inside Tarnwick, with the focus in its log box, Ctrl+Shift+C copies the same way.
+    press("ctrl+shift+F9");
+    ASSERT_TRUE(copiedWithin(at50x100)) << clipboard().toStdString();
+    setClipboard("before");
+    xdotool({"windowactivate", "--sync", window.id});
+    click(window.id, TextSigns);
+    xdotool({"key", "ctrl+shift+c"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard() == at50x100; }, 5000));
+    EXPECT_EQ(tarnwick.state(), QProcess::Running);
+}
+
+// The tooltip of CommandStop as the screen shows it for `text` from this process's own Qt: the
+// same toolkit, style and fonts as the program's.
+QImage tooltipImage(const QPoint& at, const QString& text, QRect& where) {
+    QToolTip::showText(at, text);
+    QWidget* tip = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->inherits("QTipLabel") && widget->isVisible()) {
+                    tip = widget;
+                }
+            }
+            return tip != nullptr;
+        },
+        5000));
+    EXPECT_TRUE(tip && QTest::qWaitForWindowExposed(tip));
+    QTest::qWait(200);
+    where = tip ? tip->geometry() : QRect();
+    const QImage image = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, where.x(), where.y(), where.width(), where.height())
+                             .toImage();
+    QToolTip::hideText();
+    QTest::qWait(300);
+    return image;
+}
+
+// Another client holds Ctrl+Shift+F10 before Tarnwick starts: the other two keys work, one line
+// on standard error says so, and the tooltip of CommandStop marks the key.
+TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
+    KeyClient holder;
+    const std::uint8_t f10 = holder.keycodeOf(x11::KeysymF10);
+    ASSERT_TRUE(holder.grab(f10, x11::ControlShift));
+    startWithTheFixtureInFront();
+
+    // Start/Stop goes to the holder: the ticks go on.
+    pointAt("50", "100");
+    const QImage running = window.commandStop();
+    press("ctrl+shift+F10");
+    pointAt("20", "30");
+    EXPECT_TRUE(copiedWithin(at20x30));
+    EXPECT_TRUE(window.commandStop() == running);
+    // Read now and copy work, here with the timer stopped by a click.
+    click(window.id, CommandStop);
+    activateFixture();
+    pointAt("120", "40");
+    press("ctrl+shift+F9");
+    EXPECT_TRUE(copiedWithin(at120x40)) << clipboard().toStdString();
+
+    const QString said = QString::fromUtf8(tarnwick.readAllStandardError());
+    EXPECT_TRUE(
+        said.contains("tarnwick: system-wide keys not registered: Ctrl+Shift+F10 (held by "
+                      "another program); Tarnwick runs on without them\n"))
+        << said.toStdString();
+    EXPECT_EQ(said.count("system-wide keys"), 1) << said.toStdString();
+
+    // The tooltip: shown for the window in front, with the mouse resting on the button.
+    const QPoint onButton = window.origin + QPoint(600, 550);
+    QRect where;
+    const QImage marked =
+        tooltipImage(onButton + QPoint(1, 1),
+                     "Ctrl+Shift+F9: leer ahora\n"
+                     "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
+                     "Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+                     where);
+    QRect unmarkedWhere;
+    const QImage unmarked = tooltipImage(onButton + QPoint(1, 1),
+                                         "Ctrl+Shift+F9: leer ahora\n"
+                                         "Ctrl+Shift+F10: Start / Stop\n"
+                                         "Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+                                         unmarkedWhere);
+    ASSERT_NE(marked, unmarked);
+    xdotool({"windowactivate", "--sync", window.id});
+    xdotool({"mousemove", "--sync", QString::number(onButton.x()), QString::number(onButton.y())});
+    xdotool({"mousemove", "--sync", QString::number(onButton.x() + 1),
+             QString::number(onButton.y() + 1)});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QGuiApplication::primaryScreen()
+                       ->grabWindow(0, where.x(), where.y(), where.width(), where.height())
+                       .toImage() == marked;
+        },
+        5000));
 }
 
 TEST_F(Program, SaysSoWithoutAnXDisplay) {

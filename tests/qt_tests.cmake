@@ -5,7 +5,7 @@ if(TARGET tarnwick_ui_qt)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TARNWICK_QT_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
-  add_executable(qt_window_test qt_window_test.cpp)
+  add_executable(qt_window_test qt_window_test.cpp support/qt_test_main.cpp)
   target_link_libraries(qt_window_test PRIVATE tarnwick_ui_qt tarnwick_test_support Qt6::Test
                         PkgConfig::TARNWICK_QT_TEST_XCB GTest::gtest tarnwick_warnings)
   add_test(NAME qt_window_test
@@ -48,4 +48,15 @@ if(TARGET tarnwick_ui_qt)
     set_tests_properties(qt_window_${name}_test PROPERTIES
       LABELS "qt;x11" ENVIRONMENT "QT_QPA_PLATFORM=xcb;${row};${TARNWICK_QT_LSAN}")
   endforeach()
+
+  # The operator keys: real grabs on the server, pressed through XTEST.
+  add_executable(qt_system_keys_test qt_system_keys_test.cpp support/qt_test_main.cpp)
+  target_link_libraries(qt_system_keys_test PRIVATE tarnwick_ui_qt tarnwick_test_support
+                        PkgConfig::TARNWICK_QT_TEST_XCB Qt6::Test GTest::gtest tarnwick_warnings)
+  add_test(NAME qt_system_keys_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
+                   $<TARGET_FILE:qt_system_keys_test> --gtest_color=no)
+  set_tests_properties(qt_system_keys_test PROPERTIES
+    LABELS "qt;x11"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;${TARNWICK_QT_LSAN}")
 endif()

@@ -37,7 +37,6 @@
 namespace tarnwick::testing {
 namespace {
 
-using platform::RGB;
 using ui::ElementId;
 using ui::ElementKind;
 using ui::qt::FormWindow;
@@ -48,12 +47,7 @@ std::string name(const QWidget* widget) {
 
 class QtWindow : public ::testing::Test {
   protected:
-    QtWindow() {
-        FakeWindow target = FakeWindow::filled(200, 150, RGB(0x40, 0x40, 0x40));
-        target.origin = {300, 400};
-        screen.setForeground(screen.addWindow(target));
-        screen.setCursor({350, 500});
-    }
+    QtWindow() { showGreyWindow(screen); }
 
     void showAndActivate() {
         window.show();
@@ -469,13 +463,3 @@ TEST_F(QtWindow, TheTimerTicksIntoTheChosenLog) {
 
 }  // namespace
 }  // namespace tarnwick::testing
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    tarnwick::ui::qt::keepOneQtPixelPerXPixel();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

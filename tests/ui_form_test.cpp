@@ -15,6 +15,7 @@
 #include "support/screen_assertions.h"
 #include "support/window_layout.h"
 #include "ui/element_table.h"
+#include "ui/system_keys.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -420,6 +421,135 @@ TEST(FormTarnwick, TwipsLinesFollowTheScreen) {
         f.form.OnTimerTick();
         EXPECT_EQ(f.text(ElementId::Label3), row.label3);
         EXPECT_EQ(f.text(ElementId::Label4), row.label4);
+    }
+}
+
+TEST(FormTarnwick, CopyLastReadingTakesThePairOfTheShownPage) {
+    const std::u16string older = lines(1, 2, 3, 4, u"00");
+    const std::u16string newest = greyLines(50, 100);
+    struct Case {
+        const char* name;
+        std::function<void(Form&)> setUp;
+        std::u16string clipboard;  // afterwards; it held "before"
+    };
+    const Case cases[] = {
+        {"mouse page",
+         [&](Form& f) {
+             f.form.OnChooseMouse();
+             f.widgets.type(ElementId::TextSigns, older + u"\r\n" + newest + u"\r\n");
+         },
+         newest},
+        {"preset page",
+         [&](Form& f) {
+             f.widgets.type(ElementId::TextSigns, newest + u"\r\n");
+             f.form.OnChoosePreset();
+             f.widgets.type(ElementId::TextSigns2, older + u"\r\n");
+         },
+         older},
+        {"no page shown",
+         [&](Form& f) {
+             f.widgets.type(ElementId::TextSigns, newest + u"\r\n");
+             f.widgets.type(ElementId::TextSigns2, newest + u"\r\n");
+         },
+         u"before"},
+        {"no pair in the log",
+         [&](Form& f) {
+             f.form.OnChooseMouse();
+             f.widgets.type(ElementId::TextSigns, u"notes\r\n\r\n");
+         },
+         u"before"},
+        {"an empty log", [&](Form& f) { f.form.OnChooseMouse(); }, u"before"},
+        {"a reading logged by a tick",
+         [&](Form& f) {
+             f.form.OnChooseMouse();
+             f.form.OnTimerTick();
+         },
+         newest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form f;
+        f.widgets.setClipboard(u"before");
+        c.setUp(f);
+        const std::u16string signs = f.text(ElementId::TextSigns);
+        const std::u16string signs2 = f.text(ElementId::TextSigns2);
+        f.widgets.clearChanges();
+        f.form.OnCopyLastReading();
+        EXPECT_EQ(f.widgets.clipboard(), c.clipboard);
+        // Nothing else changes: the logs stay as they were.
+        EXPECT_EQ(f.widgets.changes(), c.clipboard == u"before"
+                                           ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"setClipboardText"});
+        EXPECT_EQ(f.text(ElementId::TextSigns), signs);
+        EXPECT_EQ(f.text(ElementId::TextSigns2), signs2);
+    }
+}
+
+// A press of each system key does to the form exactly what its handler does, whatever the state.
+TEST(SystemKeys, APressRunsExactlyTheHandler) {
+    struct Case {
+        const char* name;
+        ui::SystemKeyId key;
+        void (FormTarnwick::*handler)();
+        std::function<void(Form&)> setUp;
+    };
+    auto mouse = [](Form& f) { f.form.OnChooseMouse(); };
+    auto mouseStopped = [](Form& f) {
+        f.form.OnChooseMouse();
+        f.form.OnStartStop();
+    };
+    auto preset = [](Form& f) { f.preset(u"10", u"20"); };
+    auto none = [](Form&) {};
+    const Case cases[] = {
+        {"read now, mouse", ui::SystemKeyId::ReadNow, &FormTarnwick::OnTimerTick, mouse},
+        {"read now, stopped", ui::SystemKeyId::ReadNow, &FormTarnwick::OnTimerTick, mouseStopped},
+        {"read now, preset", ui::SystemKeyId::ReadNow, &FormTarnwick::OnTimerTick, preset},
+        {"read now, no page", ui::SystemKeyId::ReadNow, &FormTarnwick::OnTimerTick, none},
+        {"start/stop, running", ui::SystemKeyId::StartStop, &FormTarnwick::OnStartStop, mouse},
+        {"start/stop, stopped", ui::SystemKeyId::StartStop, &FormTarnwick::OnStartStop,
+         mouseStopped},
+        {"copy", ui::SystemKeyId::CopyLastReading, &FormTarnwick::OnCopyLastReading,
+         [](Form& f) {
+             f.form.OnChooseMouse();
+             f.form.OnTimerTick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form pressed;
+        Form handled;
+        for (Form* f : {&pressed, &handled}) {
+            c.setUp(*f);
+            f->widgets.clearChanges();
+        }
+        ui::press(pressed.form, c.key);
+        (handled.form.*c.handler)();
+        EXPECT_EQ(pressed.widgets.changes(), handled.widgets.changes());
+        for (const ui::ElementSpec& spec : ui::Elements) {
+            EXPECT_EQ(pressed.text(spec.id), handled.text(spec.id)) << spec.name;
+        }
+        EXPECT_EQ(pressed.widgets.isTimerRunning(), handled.widgets.isTimerRunning());
+        EXPECT_EQ(pressed.widgets.clipboard(), handled.widgets.clipboard());
+    }
+}
+
+TEST(SystemKeys, ReadNowReadsAtOnceAndLeavesTheTimerAlone) {
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        Form f;
+        f.form.OnChooseMouse();
+        if (!running) {
+            f.form.OnStartStop();
+        }
+        f.widgets.clearChanges();
+        ui::press(f.form, ui::SystemKeyId::ReadNow);
+        EXPECT_EQ(f.text(ElementId::TextSigns), greyLines(50, 100) + u"\r\n");
+        EXPECT_EQ(f.text(ElementId::LabelSize), GreySize);
+        EXPECT_EQ(f.widgets.isTimerRunning(), running);
+        for (const std::string& change : f.widgets.changes()) {
+            EXPECT_EQ(change.find("Timer"), std::string::npos) << change;
+        }
+        EXPECT_TRUE(allReleased(f.screen));
     }
 }
 

@@ -20,14 +20,6 @@ std::string narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
 }
 
-std::wstring textOf(::HWND window) {
-    wchar_t text[4096] = {};
-    DWORD_PTR length = 0;
-    ::SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
-                          2000, &length);
-    return std::wstring(text, length);
-}
-
 // The program, ended when the test is done with it however the test went.
 class Program {
   public:
@@ -96,7 +88,7 @@ bool isClass(::HWND window, const wchar_t* className) {
 ::HWND findControl(::HWND parent, const wchar_t* className, const std::wstring& text) {
     for (::HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (isClass(child, className) && textOf(child) == text) {
+        if (isClass(child, className) && windowText(child) == text) {
             return child;
         }
         if (const ::HWND found = findControl(child, className, text); found != nullptr) {
@@ -154,7 +146,7 @@ TEST(TarnwickExe, ShowsItsWindowAndLogsTheForegroundWindowInBothModes) {
     ::HWND window = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (window = program.window()) != nullptr; }, 20s))
         << "no window";
-    EXPECT_EQ(narrow(textOf(window)), "Tarnwick");
+    EXPECT_EQ(narrow(windowText(window)), "Tarnwick");
     ::RECT client;
     ::GetClientRect(window, &client);
     EXPECT_EQ(client.right, 661);
@@ -202,9 +194,9 @@ TEST(TarnwickExe, ShowsItsWindowAndLogsTheForegroundWindowInBothModes) {
         const std::u16string lines = readExpected(fixture, mouse, point).text + u"\r\n";
         const std::wstring expected(lines.begin(), lines.end());
         const ::HWND log = mouse ? textSigns : textSigns2;
-        EXPECT_TRUE(pumpUntil([&] { return endsWith(textOf(log), expected); }, 6s))
-            << "log: " << narrow(textOf(log)) << "\nexpected at its end: " << narrow(expected);
-        EXPECT_EQ(narrow(textOf(labelSize)), "WndWidth=200, WndHeight=150");
+        EXPECT_TRUE(pumpUntil([&] { return endsWith(windowText(log), expected); }, 6s))
+            << "log: " << narrow(windowText(log)) << "\nexpected at its end: " << narrow(expected);
+        EXPECT_EQ(narrow(windowText(labelSize)), "WndWidth=200, WndHeight=150");
     }
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);

@@ -3,8 +3,11 @@ tarnwick_add_test(win32_screen_test SOURCES win32_screen_test.cpp
                   LIBS tarnwick_win32 tarnwick_test_support LABELS win32)
 tarnwick_add_test(win32_window_test SOURCES win32_window_test.cpp
                   LIBS tarnwick_ui_win32 tarnwick_test_support LABELS win32)
-# Each brings its own window to the foreground of the one display, and reads it from there.
-set_tests_properties(win32_screen_test win32_window_test PROPERTIES
+tarnwick_add_test(win32_system_keys_test SOURCES win32_system_keys_test.cpp
+                  LIBS tarnwick_ui_win32 comctl32 LABELS win32)
+# Each brings its own window to the foreground of the one display, and reads it from there; the
+# operator window's keys are the desktop's, one window's at a time.
+set_tests_properties(win32_screen_test win32_window_test win32_system_keys_test PROPERTIES
                      RESOURCE_LOCK win32_foreground_window)
 
 # The palette branch of the capture needs an 8-bit display: the same program on a server of its
@@ -36,10 +39,14 @@ if(TARGET tarnwick AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_executable(win32_fixture_window win32_fixture_main.cpp)
   target_link_libraries(win32_fixture_window PRIVATE tarnwick_win32 tarnwick_test_support
                         GTest::gtest tarnwick_warnings)
+  add_executable(win32_probe win32_probe_main.cpp)
+  target_include_directories(win32_probe PRIVATE ${PROJECT_SOURCE_DIR}/src
+                             ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(win32_probe PRIVATE user32 tarnwick_warnings)
   add_test(NAME wine_end_to_end
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/wine_end_to_end.sh ${tarnwick_wine_run}
                    ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:tarnwick>
-                   $<TARGET_FILE:win32_fixture_window>)
+                   $<TARGET_FILE:win32_fixture_window> $<TARGET_FILE:win32_probe>)
   set_tests_properties(wine_end_to_end PROPERTIES LABELS "win32;app"
                        RESOURCE_LOCK win32_foreground_window)
 endif()

@@ -81,25 +81,11 @@ class Win32WindowTest : public ::testing::Test {
 
     // Presses and lets go of each key in turn, with Shift held around them when asked.
     void keys(std::initializer_list<WORD> virtualKeys, bool shift = false) {
-        std::vector<INPUT> inputs;
-        auto key = [&](WORD vk, bool up) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            inputs.push_back(input);
-        };
         if (shift) {
-            key(VK_SHIFT, false);
+            pressKeys({VK_SHIFT}, virtualKeys);
+        } else {
+            pressKeys({}, virtualKeys);
         }
-        for (const WORD vk : virtualKeys) {
-            key(vk, false);
-            key(vk, true);
-        }
-        if (shift) {
-            key(VK_SHIFT, true);
-        }
-        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
         pump(100ms);
     }
 

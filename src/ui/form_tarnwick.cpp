@@ -4,6 +4,7 @@
 
 #include "reading/module_main.h"
 #include "ui/form_texts.h"
+#include "ui/last_reading.h"
 
 namespace tarnwick::ui {
 
@@ -72,6 +73,17 @@ void FormTarnwick::OnTimerTick() {
     }
     widgets_.setText(log, appendToLog(old, lines));
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
+}
+
+void FormTarnwick::OnCopyLastReading() {
+    const bool mouse = widgets_.isShown(ElementId::FrameMouse);
+    if (!mouse && !widgets_.isShown(ElementId::FrameFixed)) {
+        return;
+    }
+    const ElementId log = mouse ? ElementId::TextSigns : ElementId::TextSigns2;
+    if (const std::optional<std::u16string> pair = newestCompletePair(widgets_.text(log))) {
+        widgets_.setClipboardText(*pair);
+    }
 }
 
 }  // namespace tarnwick::ui

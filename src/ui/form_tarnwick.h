@@ -1,6 +1,7 @@
 #pragma once
 
-// The operator window's logic: the three click handlers and the reading tick. It keeps nothing of
+// The operator window's logic: the three click handlers, the reading tick and copying the last
+// reading. It keeps nothing of
 // its own between events; the mode is read off the pages' shown settings each time and the logs
 // live in the text boxes.
 
@@ -24,6 +25,10 @@ class FormTarnwick {
     // appends it to that mode's log. A coordinate out of the 32-bit range or a reading that
     // overflows ends the tick after the twips lines; the program runs on.
     void OnTimerTick();
+    // Copy the last reading: the newest complete pair of rule lines in the shown page's log goes
+    // to the clipboard; the log is not changed. With no page shown or no such pair, nothing is
+    // copied and the clipboard keeps what it held.
+    void OnCopyLastReading();
 
   private:
     Widgets& widgets_;

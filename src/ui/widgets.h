@@ -34,6 +34,10 @@ class Widgets {
     // The screen's twips per pixel along each axis (1440 / logical dots per inch).
     virtual float twipsPerPixelX() const = 0;
     virtual float twipsPerPixelY() const = 0;
+
+    // Puts `text` on the system clipboard as plain text, in place of what it held. When the
+    // clipboard cannot be had, it keeps what it held.
+    virtual void setClipboardText(const std::u16string& text) = 0;
 };
 
 }  // namespace tarnwick::ui

@@ -145,4 +145,13 @@ class MemoryScreen : public platform::Screen {
     std::vector<PictureRecord> pictureRecords_;
 };
 
+// A grey 200 x 150 window in front, its client area at (300, 400), the cursor at (350, 500): a
+// reading by mouse there is at (50, 100) and gives 32 zeros.
+inline void showGreyWindow(MemoryScreen& screen) {
+    FakeWindow target = FakeWindow::filled(200, 150, platform::RGB(0x40, 0x40, 0x40));
+    target.origin = {300, 400};
+    screen.setForeground(screen.addWindow(target));
+    screen.setCursor({350, 500});
+}
+
 }  // namespace tarnwick::testing

@@ -28,11 +28,15 @@ class RecordingWidgets : public ui::Widgets {
     }
 
     const State& state(ui::ElementId element) const { return states_.at(element); }
-    // The changes in order, as "setText TextSigns", "setBold 1 LabelMouse", "show FrameMouse".
+    // The changes in order, as "setText TextSigns", "setBold 1 LabelMouse", "show FrameMouse",
+    // "setClipboardText".
     const std::vector<std::string>& changes() const { return changes_; }
     void clearChanges() { changes_.clear(); }
     // What the operator does: typing into a box.
     void type(ui::ElementId element, const std::u16string& text) { states_[element].text = text; }
+    // What the clipboard holds; a test may put something there first.
+    const std::u16string& clipboard() const { return clipboard_; }
+    void setClipboard(const std::u16string& text) { clipboard_ = text; }
     void setTwipsPerPixel(float x, float y) {
         twipsX_ = x;
         twipsY_ = y;
@@ -67,6 +71,10 @@ class RecordingWidgets : public ui::Widgets {
     bool isTimerRunning() const override { return running_; }
     float twipsPerPixelX() const override { return twipsX_; }
     float twipsPerPixelY() const override { return twipsY_; }
+    void setClipboardText(const std::u16string& text) override {
+        changes_.push_back("setClipboardText");
+        clipboard_ = text;
+    }
 
   private:
     void record(const std::string& what, ui::ElementId element) {
@@ -75,6 +83,7 @@ class RecordingWidgets : public ui::Widgets {
 
     std::map<ui::ElementId, State> states_;
     std::vector<std::string> changes_;
+    std::u16string clipboard_;
     bool running_ = true;
     float twipsX_ = 15;
     float twipsY_ = 15;

@@ -1,9 +1,11 @@
 #include "ui/qt/form_window.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -254,6 +256,7 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
     element(focusable.front())->setFocus();
 
     timer_.start();
+    keys_ = std::make_unique<OperatorKeys>(form_, *this, *element(ElementId::CommandStop));
 }
 
 std::u16string FormWindow::text(ElementId id) const {
@@ -378,6 +381,10 @@ float FormWindow::twipsPerPixelX() const {
 
 float FormWindow::twipsPerPixelY() const {
     return TwipsPerInch / static_cast<float>(dpiOrFallback(screen()->logicalDotsPerInchY()));
+}
+
+void FormWindow::setClipboardText(const std::u16string& text) {
+    QGuiApplication::clipboard()->setText(toQString(text));
 }
 
 }  // namespace tarnwick::ui::qt

@@ -1,17 +1,19 @@
 #pragma once
 
 // The Qt 6 Widgets front end: the operator window built from the element table, the four events
-// routed to FormTarnwick, and Widgets implemented over the real widgets.
+// and the operator keys routed to FormTarnwick, and Widgets implemented over the real widgets.
 
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "platform/screen.h"
 #include "ui/element_table.h"
 #include "ui/form_tarnwick.h"
+#include "ui/qt/system_keys.h"
 #include "ui/widgets.h"
 
 namespace tarnwick::ui::qt {
@@ -41,6 +43,10 @@ class FormWindow : public QWidget, public Widgets {
     bool isTimerRunning() const override;
     float twipsPerPixelX() const override;
     float twipsPerPixelY() const override;
+    void setClipboardText(const std::u16string& text) override;
+
+    // The system-wide keys and Ctrl+Shift+C, registered while the window lives.
+    const OperatorKeys& keys() const { return *keys_; }
 
   private:
     static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
@@ -51,6 +57,7 @@ class FormWindow : public QWidget, public Widgets {
     std::array<QWidget*, Elements.size()> elements_{};
     QTimer timer_;
     FormTarnwick form_;
+    std::unique_ptr<OperatorKeys> keys_;
 };
 
 }  // namespace tarnwick::ui::qt

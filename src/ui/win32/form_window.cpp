@@ -243,9 +243,12 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
     }
     layout(windowDpi(window_.get()), nullptr);
     startTimer();
+    keys_ = std::make_unique<OperatorKeys>(window_.get(), element(ElementId::CommandStop));
 }
 
 FormWindow::~FormWindow() {
+    // The keys go while their window is still there.
+    keys_.reset();
     // Now, while every member is still there; the window's messages stop reaching it first.
     window_.close();
 }
@@ -275,6 +278,12 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             onCommand(wParam);
+            return 0;
+        case WM_HOTKEY:
+            if (const std::optional<SystemKeyId> key =
+                    keys_ ? keys_->keyOf(wParam) : std::nullopt) {
+                press(form_, *key);
+            }
             return 0;
         case WM_TIMER:
             if (wParam == TimerId) {
@@ -309,7 +318,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             layout(HIWORD(wParam), reinterpret_cast<const ::RECT*>(lParam));
             return 0;
         case WM_DESTROY:
-            // Closed by the operator: the program ends with its window.
+            // Closed by the operator: the program ends with its window, and lets go of its keys.
+            keys_.reset();
             ::PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
@@ -385,6 +395,10 @@ void FormWindow::layout(UINT dpi, const ::RECT* suggested) {
 }
 
 bool FormWindow::translate(const MSG& message) {
+    if (OperatorKeys::isInWindowCopy(message, window_.get())) {
+        form_.OnCopyLastReading();
+        return true;
+    }
     if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) {
         return false;
     }
@@ -490,6 +504,10 @@ float FormWindow::twipsPerPixelX() const {
 
 float FormWindow::twipsPerPixelY() const {
     return TwipsPerInch / static_cast<float>(dpi_);
+}
+
+void FormWindow::setClipboardText(const std::u16string& text) {
+    win32::setClipboardText(window_.get(), text);
 }
 
 }  // namespace tarnwick::ui::win32

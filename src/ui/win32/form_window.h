@@ -1,9 +1,10 @@
 #pragma once
 
 // The native Win32 front end: the operator window built from the element table, the four events
-// routed to FormTarnwick, and Widgets implemented over the real controls.
+// and the operator keys routed to FormTarnwick, and Widgets implemented over the real controls.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "platform/win32/windows_api.h"
@@ -13,6 +14,7 @@
 #include "ui/element_table.h"
 #include "ui/form_tarnwick.h"
 #include "ui/widgets.h"
+#include "ui/win32/system_keys.h"
 
 namespace tarnwick::ui::win32 {
 
@@ -34,7 +36,8 @@ class FormWindow final : public Widgets {
     ::HWND element(ElementId id) const { return elements_[index(id)]; }
 
     // For the message loop, before TranslateMessage: Tab and Shift+Tab move the focus through the
-    // focus order, skipping what is on a hidden page. True when the message was used up.
+    // focus order, skipping what is on a hidden page, and Ctrl+Shift+C copies the last reading.
+    // True when the message was used up.
     bool translate(const MSG& message);
 
     std::u16string text(ElementId element) const override;
@@ -48,6 +51,10 @@ class FormWindow final : public Widgets {
     bool isTimerRunning() const override;
     float twipsPerPixelX() const override;
     float twipsPerPixelY() const override;
+    void setClipboardText(const std::u16string& text) override;
+
+    // The system-wide keys and the tooltip that lists them, registered while the window lives.
+    const OperatorKeys& keys() const { return *keys_; }
 
   private:
     static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
@@ -70,6 +77,7 @@ class FormWindow final : public Widgets {
     bool timerRunning_ = false;
     ::HWND lastFocus_ = nullptr;
     FormTarnwick form_;
+    std::unique_ptr<OperatorKeys> keys_;
 };
 
 }  // namespace tarnwick::ui::win32

@@ -1,0 +1,64 @@
+#include "ui/system_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarnwick::testing {
+namespace {
+
+using ui::KeyStatus;
+using ui::KeyStatuses;
+using ui::SystemKeyId;
+
+TEST(SystemKeys, TheTable) {
+    EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::ReadNow)), u"Ctrl+Shift+F9");
+    EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::StartStop)), u"Ctrl+Shift+F10");
+    EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::CopyLastReading)), u"Ctrl+Shift+F11");
+    EXPECT_EQ(ui::systemKey(SystemKeyId::ReadNow).action, &ui::FormTarnwick::OnTimerTick);
+    EXPECT_EQ(ui::systemKey(SystemKeyId::StartStop).action, &ui::FormTarnwick::OnStartStop);
+    EXPECT_EQ(ui::systemKey(SystemKeyId::CopyLastReading).action,
+              &ui::FormTarnwick::OnCopyLastReading);
+    for (const ui::SystemKeySpec& key : ui::SystemKeys) {
+        EXPECT_NE(key.action, nullptr) << key.functionKey;
+    }
+    ui::SystemKeySpec other{.functionKey = 12, .control = false, .shift = true, .alt = true};
+    EXPECT_EQ(ui::keyName(other), u"Shift+Alt+F12");
+}
+
+TEST(SystemKeys, TooltipAndNotice) {
+    constexpr KeyStatus R = KeyStatus::Registered;
+    constexpr KeyStatus H = KeyStatus::HeldElsewhere;
+    constexpr KeyStatus U = KeyStatus::Unavailable;
+    struct Case {
+        KeyStatuses statuses;
+        std::u16string tooltip;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {{R, R, R},
+         u"Ctrl+Shift+F9: leer ahora\r\n"
+         u"Ctrl+Shift+F10: Start / Stop\r\n"
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+         ""},
+        {{R, H, R},
+         u"Ctrl+Shift+F9: leer ahora\r\n"
+         u"Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\r\n"
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+         "system-wide keys not registered: Ctrl+Shift+F10 (held by another program); Tarnwick "
+         "runs on without them"},
+        {{H, R, U},
+         u"Ctrl+Shift+F9: leer ahora (no disponible: la usa otro programa)\r\n"
+         u"Ctrl+Shift+F10: Start / Stop\r\n"
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura (no disponible)",
+         "system-wide keys not registered: Ctrl+Shift+F9 (held by another program), "
+         "Ctrl+Shift+F11 (not available here); Tarnwick runs on without them"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::keysTooltip(c.statuses), c.tooltip);
+        EXPECT_EQ(ui::lostKeysNotice(c.statuses), c.notice);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
