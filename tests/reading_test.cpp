@@ -29,20 +29,12 @@ using ModuleMain::TakeReading;
 using platform::CLR_INVALID;
 using platform::HWND;
 using platform::POINT;
-using platform::RGB;
 
-constexpr COLORREF Grey = RGB(0x40, 0x40, 0x40);
-constexpr COLORREF Red = RGB(0xFF, 0, 0);
-constexpr COLORREF Blue = RGB(0, 0, 0xFF);
 constexpr POINT Origin{300, 400};
 
 FakeWindow withOrigin(FakeWindow window) {
     window.origin = Origin;
     return window;
-}
-
-FakeWindow alternatingColumns() {
-    return FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; });
 }
 
 struct WorkedCase {

@@ -4,6 +4,7 @@
 // two scans through the point and the two rule lines built from them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ class ReadingObserver {
     // returns. Not called without a foreground window, nor when the point overflows. What it
     // throws leaves TakeReading with everything released.
     virtual void read(const ReadingReport& report) = 0;
+};
+
+// Keeps the report of the last reading it was told of.
+struct KeptReport final : ReadingObserver {
+    std::optional<ReadingReport> report;
+    void read(const ReadingReport& what) override { report = what; }
 };
 
 // Reads the foreground window at the cursor (fixedPoint 0) or at (presetX, presetY) in its client
