@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -17,10 +18,15 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWidget>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "support/cross_picture.h"
+#include "support/memory_screen.h"
+#include "support/qt_picture.h"
+#include "support/readings.h"
 #include "support/x11/key_client.h"
 
 namespace {
@@ -452,6 +458,59 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
                        .toImage() == marked;
         },
         5000));
+}
+
+// The first visible window whose whole name is `name`, waiting for one to appear.
+QString windowNamed(const char* name) {
+    return run("xdotool", {"search", "--sync", "--onlyvisible", "--name", name})
+        .split('\n')
+        .front();
+}
+
+// What the screen shows of a window's client area.
+tarnwick::testing::PictureAt pictureOfWindow(const QString& window) {
+    return tarnwick::testing::pictureOf(
+        QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage());
+}
+
+// The fixture's reading at (50, 100) as the cross window must show it.
+tarnwick::ModuleMain::ReadingReport fixtureReport() {
+    tarnwick::testing::MemoryScreen screen;
+    screen.setForeground(screen.addWindow(tarnwick::testing::alternatingColumns(200, 150)));
+    return tarnwick::testing::reportOf(screen, {50, 100}).value();
+}
+
+// Started with --cross in mouse mode over the fixture, the cross window shows the fixture's colours
+// within a tick or two; closing the operator window ends the program, cross window and all.
+TEST_F(Program, CrossWindowShowsWhatTheMouseModeReads) {
+    tarnwick.start(program, {"--cross"});
+    ASSERT_TRUE(tarnwick.waitForStarted());
+    const QString window = windowNamed("^Tarnwick$");
+    const QString cross = windowNamed("^Tarnwick - Cross$");
+    // On this screen there is no room beside the operator window where the window manager puts
+    // it; the operator moves them apart.
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowmove", "--sync", cross, "700", "0"});
+
+    StripedWindow fixture;
+    fixture.move(40, 840);  // clear of both of the program's windows
+    fixture.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
+    const QString fixtureId = QString::number(fixture.winId());
+
+    click(window, LabelMouse);
+    xdotool({"mousemove", "--sync", "--window", fixtureId, "50", "100"});
+    xdotool({"windowactivate", "--sync", fixtureId});
+    const tarnwick::ModuleMain::ReadingReport expected = fixtureReport();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bool(tarnwick::testing::showsReading(pictureOfWindow(cross), expected, 15)); },
+        5000));
+    EXPECT_TRUE(tarnwick::testing::showsReading(pictureOfWindow(cross), expected, 15));
+
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
+    EXPECT_TRUE(tarnwick.waitForFinished(5000)) << "the cross window kept the program running";
+    EXPECT_EQ(tarnwick.exitCode(), 0);
 }
 
 TEST_F(Program, SaysSoWithoutAnXDisplay) {

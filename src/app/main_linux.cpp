@@ -61,5 +61,9 @@ int main(int argc, char** argv) {
 
     tarnwick::ui::qt::FormWindow window(*screen);
     window.show();
+    // --cross: the cross window opens with the operator window.
+    if (QApplication::arguments().contains(QStringLiteral("--cross"))) {
+        window.cross().open();
+    }
     return QApplication::exec();
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -129,6 +130,12 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
         setTabOrder(element(focusable[i - 1]), element(focusable[i]));
     }
     element(focusable.front())->setFocus();
+
+    cross_ = new CrossWindow(form_.lastReadings(), *this, this);
+    form_.setCrossView(cross_);
+    auto* crossKey =
+        new QShortcut(QKeySequence(Qt::Key_F8), this, [this] { form_.OnToggleCross(); });
+    crossKey->setContext(Qt::ApplicationShortcut);
 
     timer_.start();
     keys_ = std::make_unique<OperatorKeys>(form_, *this, *element(ElementId::CommandStop));
