@@ -39,7 +39,7 @@ TEST(QtCrossWindow, DrawsTheAlternatingColumnsOffScreen) {
     for (const platform::POINT point : {platform::POINT{-10, 100}, platform::POINT{50, 100}}) {
         SCOPED_TRACE(std::to_string(point.x) + ", " + std::to_string(point.y));
         const ReadingReport report = reportOf(alternatingColumns(), point);
-        ui::LastReadings readings;
+        ui::LastReports readings;
         readings.add(report);
         CrossWindow cross(readings, scale);
         cross.redraw();

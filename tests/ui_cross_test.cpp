@@ -124,8 +124,8 @@ class Painted {
     std::vector<COLORREF> pixels_;
 };
 
-ui::LastReadings readingsOf(std::vector<std::optional<ReadingReport>> reports) {
-    ui::LastReadings readings;
+ui::LastReports reportsOf(std::vector<std::optional<ReadingReport>> reports) {
+    ui::LastReports readings;
     for (auto& report : reports) {
         readings.add(std::move(report));
     }
@@ -161,7 +161,7 @@ TEST(CrossLayout, ShowsEverySquareHatchAndTickOfTheReading) {
     for (const float twipsPerPixel : {15.0f, 10.0f}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(twipsPerPixel));
-            const ui::CrossLayout layout = ui::layoutCross(readingsOf({c.report}), twipsPerPixel);
+            const ui::CrossLayout layout = ui::layoutCross(reportsOf({c.report}), twipsPerPixel);
             EXPECT_TRUE(showsReading(Painted(layout), c.report, twipsPerPixel));
 
             // Every digit beside its group, and no text over a square or another text.
@@ -198,7 +198,7 @@ TEST(CrossLayout, ShowsEverySquareHatchAndTickOfTheReading) {
 
 TEST(CrossLayout, AlternatingColumnsAt96Dpi) {
     const ReadingReport report = reportOf(alternatingColumns(), {-10, 100});
-    const ui::CrossLayout layout = ui::layoutCross(readingsOf({report}), 15);
+    const ui::CrossLayout layout = ui::layoutCross(reportsOf({report}), 15);
     // Squares of 6 pixels, 64 of them, margins of 12 and seven lines of 17 under the cross.
     EXPECT_EQ(layout.width, 408);
     EXPECT_EQ(layout.height, 539);
@@ -230,12 +230,12 @@ TEST(CrossLayout, AlternatingColumnsAt96Dpi) {
 TEST(CrossLayout, SaysWhenThereIsNothingToShow) {
     const struct Case {
         const char* name;
-        ui::LastReadings readings;
+        ui::LastReports readings;
         std::u16string says;
     } cases[] = {
         {"before the first reading", {}, u"No reading yet."},
         {"no foreground window",
-         readingsOf({reportOf(alternatingColumns(), {50, 100}), std::nullopt}),
+         reportsOf({reportOf(alternatingColumns(), {50, 100}), std::nullopt}),
          u"The last reading found no window in the foreground."},
     };
     for (const Case& c : cases) {
@@ -250,20 +250,20 @@ TEST(CrossLayout, SaysWhenThereIsNothingToShow) {
 TEST(CrossLayout, HintsUnderTheSigns) {
     const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
     const ReadingReport grey = reportOf(FakeWindow::filled(200, 200, Grey), {50, 100});
-    auto hintTexts = [](const ui::LastReadings& readings) {
+    auto hintTexts = [](const ui::LastReports& readings) {
         const std::vector<std::u16string> texts = textsOf(ui::layoutCross(readings, 15));
         const auto signs = std::find_if(texts.begin(), texts.end(), [](const std::u16string& t) {
             return t.starts_with(u"Row ");
         });
         return std::vector<std::u16string>(signs + 1, texts.end());
     };
-    EXPECT_EQ(hintTexts(readingsOf({columns})), std::vector<std::u16string>{});
+    EXPECT_EQ(hintTexts(reportsOf({columns})), std::vector<std::u16string>{});
     EXPECT_EQ(
-        hintTexts(readingsOf({columns, grey})),
+        hintTexts(reportsOf({columns, grey})),
         (std::vector<std::u16string>{u"flat", u"matches any plain area of this size", u"changing",
                                      u"the spot changed since the last reading"}));
     // A reading without a window in between leaves nothing to compare with.
-    EXPECT_EQ(hintTexts(readingsOf({columns, std::nullopt, grey})),
+    EXPECT_EQ(hintTexts(reportsOf({columns, std::nullopt, grey})),
               (std::vector<std::u16string>{u"flat", u"matches any plain area of this size"}));
 }
 
@@ -303,14 +303,14 @@ struct Form {
 TEST(FormTarnwick, KeepsTheLastTwoReadingsReports) {
     Form f;
     f.form.OnTimerTick();
-    EXPECT_FALSE(f.form.lastReadings().taken()) << "no mode, no reading";
+    EXPECT_FALSE(f.form.lastReports().taken()) << "no mode, no reading";
 
     f.preset(u"50", u"100");
     f.form.OnTimerTick();
     const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
-    EXPECT_TRUE(f.form.lastReadings().taken());
-    EXPECT_EQ(f.form.lastReadings().last(), columns);
-    EXPECT_EQ(f.form.lastReadings().previous(), std::nullopt);
+    EXPECT_TRUE(f.form.lastReports().taken());
+    EXPECT_EQ(f.form.lastReports().last(), columns);
+    EXPECT_EQ(f.form.lastReports().previous(), std::nullopt);
 
     // A reading that does not happen keeps what there is.
     f.widgets.type(ui::ElementId::TextY, u" ");
@@ -319,24 +319,24 @@ TEST(FormTarnwick, KeepsTheLastTwoReadingsReports) {
     f.form.OnTimerTick();
     f.widgets.type(ui::ElementId::TextY, u"2147483640");
     f.form.OnTimerTick();
-    EXPECT_EQ(f.form.lastReadings().last(), columns);
-    EXPECT_EQ(f.form.lastReadings().previous(), std::nullopt);
+    EXPECT_EQ(f.form.lastReports().last(), columns);
+    EXPECT_EQ(f.form.lastReports().previous(), std::nullopt);
 
     f.widgets.type(ui::ElementId::TextY, u"10");
     f.form.OnTimerTick();
-    EXPECT_EQ(f.form.lastReadings().last(), reportOf(alternatingColumns(), {50, 10}));
-    EXPECT_EQ(f.form.lastReadings().previous(), columns);
+    EXPECT_EQ(f.form.lastReports().last(), reportOf(alternatingColumns(), {50, 10}));
+    EXPECT_EQ(f.form.lastReports().previous(), columns);
 
     // In mouse mode, at the cursor; then with no window in the foreground.
     f.form.OnChooseMouse();
     f.screen.setCursor({7, 9});
     f.form.OnTimerTick();
-    EXPECT_EQ(f.form.lastReadings().last(), reportOf(alternatingColumns(), {7, 9}));
+    EXPECT_EQ(f.form.lastReports().last(), reportOf(alternatingColumns(), {7, 9}));
     f.screen.setForeground({});
     f.form.OnTimerTick();
-    EXPECT_TRUE(f.form.lastReadings().taken());
-    EXPECT_EQ(f.form.lastReadings().last(), std::nullopt);
-    EXPECT_EQ(f.form.lastReadings().previous(), reportOf(alternatingColumns(), {7, 9}));
+    EXPECT_TRUE(f.form.lastReports().taken());
+    EXPECT_EQ(f.form.lastReports().last(), std::nullopt);
+    EXPECT_EQ(f.form.lastReports().previous(), reportOf(alternatingColumns(), {7, 9}));
     EXPECT_TRUE(allReleased(f.screen));
 }
 

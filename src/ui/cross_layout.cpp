@@ -188,7 +188,7 @@ PixelRect CrossGeometry::hintReason(int index) const {
     return box;
 }
 
-CrossLayout layoutCross(const LastReadings& readings, float twipsPerPixel) {
+CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     const CrossGeometry geometry(twipsPerPixel);
     CrossLayout layout{geometry.width(), geometry.height(), {}, {}};
     layout.rects.push_back({{0, 0, geometry.width(), geometry.height()}, CrossBackground});

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "ui/last_readings.h"
+#include "ui/last_reports.h"
 
 namespace tarnwick::ui {
 
@@ -101,6 +101,6 @@ class CrossGeometry {
 
 // The cross window's picture of the last readings at `twipsPerPixel`. Before the first reading and
 // after one that found no foreground window it is one line of text that says so.
-CrossLayout layoutCross(const LastReadings& readings, float twipsPerPixel);
+CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel);
 
 }  // namespace tarnwick::ui

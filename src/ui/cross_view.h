@@ -1,7 +1,7 @@
 #pragma once
 
 // What FormTarnwick needs of the cross window that a front end builds: it is opened and closed by
-// the form and told when the last reading changed. It draws from the form's LastReadings only.
+// the form and told when the last reading changed. It draws from the form's LastReports only.
 
 namespace tarnwick::ui {
 

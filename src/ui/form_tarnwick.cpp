@@ -91,7 +91,7 @@ void FormTarnwick::OnToggleCross() {
 }
 
 void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report) {
-    readings_.add(std::move(report));
+    reports_.add(std::move(report));
     if (cross_ != nullptr && cross_->isOpen()) {
         cross_->redraw();
     }

@@ -6,7 +6,7 @@
 
 #include "platform/screen.h"
 #include "ui/cross_view.h"
-#include "ui/last_readings.h"
+#include "ui/last_reports.h"
 #include "ui/widgets.h"
 
 namespace tarnwick::ui {
@@ -37,7 +37,7 @@ class FormTarnwick {
     // The front end's cross window, told to redraw after every reading; null for none. It must
     // outlive the form or be set back to null first.
     void setCrossView(CrossView* view) { cross_ = view; }
-    const LastReadings& lastReadings() const { return readings_; }
+    const LastReports& lastReports() const { return reports_; }
 
   private:
     // After a reading whose lines went into the log: keeps its report and redraws the cross.
@@ -45,7 +45,7 @@ class FormTarnwick {
 
     Widgets& widgets_;
     platform::Screen& screen_;
-    LastReadings readings_;
+    LastReports reports_;
     CrossView* cross_ = nullptr;
 };
 

@@ -23,7 +23,7 @@ QRect toQRect(const PixelRect& box) {
 
 }  // namespace
 
-CrossWindow::CrossWindow(const LastReadings& readings, const Widgets& scale, QWidget* owner)
+CrossWindow::CrossWindow(const LastReports& readings, const Widgets& scale, QWidget* owner)
     : QWidget(owner, Qt::Window), readings_(readings), scale_(scale) {
     setWindowTitle(QString::fromLatin1(CrossCaption));
     setObjectName(QStringLiteral("Cross"));

@@ -7,7 +7,7 @@
 
 #include "ui/cross_layout.h"
 #include "ui/cross_view.h"
-#include "ui/last_readings.h"
+#include "ui/last_reports.h"
 #include "ui/widgets.h"
 
 namespace tarnwick::ui::qt {
@@ -18,7 +18,7 @@ class CrossWindow : public QWidget, public CrossView {
   public:
     // A window of `owner`'s, so that it goes when the owner's window closes; null for one on its
     // own. It draws `readings` at the twips per pixel of `scale`; both must outlive it.
-    CrossWindow(const LastReadings& readings, const Widgets& scale, QWidget* owner = nullptr);
+    CrossWindow(const LastReports& readings, const Widgets& scale, QWidget* owner = nullptr);
 
     // Also while it waits to be shown beside an owner that is not on the screen yet.
     bool isOpen() const override { return isVisible() || waiting_; }
@@ -36,7 +36,7 @@ class CrossWindow : public QWidget, public CrossView {
   private:
     void placeBeside(const QWidget& owner);
 
-    const LastReadings& readings_;
+    const LastReports& readings_;
     const Widgets& scale_;
     CrossLayout layout_;
     bool placed_ = false;

@@ -131,7 +131,7 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
     }
     element(focusable.front())->setFocus();
 
-    cross_ = new CrossWindow(form_.lastReadings(), *this, this);
+    cross_ = new CrossWindow(form_.lastReports(), *this, this);
     form_.setCrossView(cross_);
     auto* crossKey =
         new QShortcut(QKeySequence(Qt::Key_F8), this, [this] { form_.OnToggleCross(); });

@@ -10,7 +10,7 @@
 
 namespace tarnwick::ui {
 
-class LastReadings {
+class LastReports {
   public:
     // One more reading; `report` is empty when it found no foreground window.
     void add(std::optional<ModuleMain::ReadingReport> report) {
