@@ -28,12 +28,6 @@ using ui::ElementId;
 using ui::qt::CrossWindow;
 using ui::qt::FormWindow;
 
-ReadingReport reportOf(const FakeWindow& window, platform::POINT point) {
-    MemoryScreen screen;
-    screen.setForeground(screen.addWindow(window));
-    return testing::reportOf(screen, point).value();
-}
-
 TEST(QtCrossWindow, DrawsTheAlternatingColumnsOffScreen) {
     RecordingWidgets scale;  // 15 twips per pixel
     for (const platform::POINT point : {platform::POINT{-10, 100}, platform::POINT{50, 100}}) {
@@ -51,7 +45,7 @@ TEST(QtCrossWindow, DrawsTheAlternatingColumnsOffScreen) {
         if (point.x < 0) {
             // The column at -10 lies outside: every square of it hatched.
             ASSERT_FALSE(report.vertical.pixels.empty());
-            EXPECT_EQ(report.vertical.pixels.front().colour, platform::CLR_INVALID);
+            EXPECT_EQ(report.vertical.pixels.front().colour, ReadOutside);
             const QByteArray folder = qgetenv("TARNWICK_SCREENSHOT_DIR");
             if (!folder.isEmpty()) {
                 EXPECT_TRUE(image.save(QString::fromUtf8(folder) + "/cross-window.png"));

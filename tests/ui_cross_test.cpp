@@ -30,15 +30,6 @@ FakeWindow alternatingRows() {
     return FakeWindow::painted(200, 200, [](auto, auto y) { return y % 2 ? Blue : Red; });
 }
 
-// The report of a preset reading of `window` at `point`.
-ReadingReport reportOf(const FakeWindow& window, POINT point) {
-    MemoryScreen screen;
-    screen.setForeground(screen.addWindow(window));
-    const std::optional<ReadingReport> report = testing::reportOf(screen, point);
-    EXPECT_TRUE(report.has_value());
-    return report.value_or(ReadingReport{});
-}
-
 TEST(RuleHints, OfOneReadingAndTheOneBefore) {
     const FakeWindow grey = FakeWindow::filled(200, 200, Grey);
     const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
@@ -265,6 +256,34 @@ TEST(CrossLayout, HintsUnderTheSigns) {
     // A reading without a window in between leaves nothing to compare with.
     EXPECT_EQ(hintTexts(reportsOf({columns, std::nullopt, grey})),
               (std::vector<std::u16string>{u"flat", u"matches any plain area of this size"}));
+}
+
+TEST(CrossLayout, OpensBesideTheOwner) {
+    using ui::PixelRect;
+    const PixelRect screen{0, 0, 1280, 1024};
+    const struct Case {
+        const char* name;
+        PixelRect owner;
+        PixelRect available;
+        PixelRect place;
+    } cases[] = {
+        {"room on the right", {0, 0, 663, 600}, screen, {663, 0, 410, 560}},
+        {"only on the left", {700, 100, 663, 600}, screen, {290, 100, 410, 560}},
+        {"neither side: against the right edge",
+         {309, 212, 663, 600},
+         screen,
+         {870, 212, 410, 560}},
+        {"low owner: up to the bottom edge", {0, 700, 663, 600}, screen, {663, 464, 410, 560}},
+        {"a screen to the left of the first",
+         {-1200, 0, 663, 600},
+         {-1280, 0, 1280, 1024},
+         {-537, 0, 410, 560}},
+        {"a screen too small for it", {0, 0, 300, 200}, {0, 0, 400, 300}, {0, 0, 410, 560}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::placeBeside(c.owner, 410, 560, c.available), c.place);
+    }
 }
 
 // A cross window that only records what the form asks of it.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <sstream>
 #include <string>
 
 #include "platform/win32/win32_screen.h"
@@ -19,6 +20,17 @@ int fail(const char* what) {
         L"Tarnwick cannot start: " + std::wstring(reason.begin(), reason.end());
     ::MessageBoxW(nullptr, text.c_str(), L"Tarnwick", MB_ICONERROR | MB_OK);
     return EXIT_FAILURE;
+}
+
+// Whether the blank-separated command line holds `wanted` as one of its words.
+bool hasArgument(const char* commandLine, const std::string& wanted) {
+    std::istringstream words(commandLine != nullptr ? commandLine : "");
+    for (std::string word; words >> word;) {
+        if (word == wanted) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The picture objects are COM objects; this one thread is their apartment.
@@ -39,7 +51,7 @@ class OleSession {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int show) {
     const OleSession ole;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -47,6 +59,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
         tarnwick::platform::win32::Win32Screen screen;
         tarnwick::ui::win32::FormWindow window(screen);
         ::ShowWindow(window.window(), show);
+        // --cross: the cross window opens with the operator window.
+        if (hasArgument(commandLine, "--cross")) {
+            window.cross().open();
+        }
         MSG message;
         BOOL got;
         while ((got = ::GetMessageW(&message, nullptr, 0, 0)) > 0) {

@@ -188,6 +188,21 @@ PixelRect CrossGeometry::hintReason(int index) const {
     return box;
 }
 
+PixelRect placeBeside(const PixelRect& owner, std::int32_t width, std::int32_t height,
+                      const PixelRect& available) {
+    const std::int32_t availableRight = available.left + available.width;
+    const std::int32_t right = owner.left + owner.width;
+    std::int32_t left = right;
+    if (left + width > availableRight) {
+        left = owner.left - width;
+    }
+    if (left < available.left) {
+        left = availableRight - width;
+    }
+    const std::int32_t top = std::min(owner.top, available.top + available.height - height);
+    return {std::max(left, available.left), std::max(top, available.top), width, height};
+}
+
 CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     const CrossGeometry geometry(twipsPerPixel);
     CrossLayout layout{geometry.width(), geometry.height(), {}, {}};

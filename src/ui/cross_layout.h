@@ -99,6 +99,12 @@ class CrossGeometry {
     std::int32_t height_;
 };
 
+// Where the cross window's frame of `width` x `height` goes the first time it opens: right of the
+// owner's frame, or else left of it, where it fits on the screen's `available` area; else against
+// that area's right edge, which it never crosses. Screen pixels; the top is the owner's.
+PixelRect placeBeside(const PixelRect& owner, std::int32_t width, std::int32_t height,
+                      const PixelRect& available);
+
 // The cross window's picture of the last readings at `twipsPerPixel`. Before the first reading and
 // after one that found no foreground window it is one line of text that says so.
 CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel);

@@ -17,6 +17,9 @@
 
 namespace tarnwick::testing {
 
+// CLR_INVALID, spelt out: <wingdi.h> makes that name a macro where the Windows tests include this.
+inline constexpr platform::COLORREF ReadOutside = 0xFFFFFFFF;
+
 // The colour of the picture's pixel (x, y), red in the low byte.
 using PictureAt = std::function<platform::COLORREF(std::int32_t x, std::int32_t y)>;
 
@@ -43,7 +46,7 @@ inline ::testing::AssertionResult showsReading(const PictureAt& at,
             const std::string name =
                 (vertical ? "column square " : "row square ") + std::to_string(along);
             const ui::PixelRect square = geometry.square(scan, offset);
-            if (pixel.colour == platform::CLR_INVALID) {
+            if (pixel.colour == ReadOutside) {
                 std::set<platform::COLORREF> seen;
                 for (std::int32_t y = square.top; y < square.top + size; ++y) {
                     for (std::int32_t x = square.left; x < square.left + size; ++x) {

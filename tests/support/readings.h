@@ -63,6 +63,13 @@ inline std::optional<ModuleMain::ReadingReport> reportOf(platform::Screen& scree
     return keep.report;
 }
 
+// The report of a preset reading at `point` of `window` in the foreground of a screen of its own.
+inline ModuleMain::ReadingReport reportOf(const FakeWindow& window, platform::POINT point) {
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(window));
+    return reportOf(screen, point).value();
+}
+
 // The two rule lines of a reading.
 inline std::u16string lines(std::int32_t px, std::int32_t py, std::int32_t width,
                             std::int32_t height, const std::u16string& signs) {

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
-#include <algorithm>
 #include <utility>
 
 namespace tarnwick::ui::qt {
@@ -19,6 +18,10 @@ QColor toQColor(platform::COLORREF colour) {
 
 QRect toQRect(const PixelRect& box) {
     return QRect(box.left, box.top, box.width, box.height);
+}
+
+PixelRect toPixelRect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
 }  // namespace
@@ -75,22 +78,10 @@ void CrossWindow::placeBeside(const QWidget& owner) {
     if (screen == nullptr) {
         return;
     }
-    // Right of the owner, or else left of it, where it covers neither the owner nor the edge of
-    // the screen; else against the screen's right edge.
-    const QRect ownerFrame = owner.frameGeometry();
-    const QRect available = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveTo(ownerFrame.right() + 1, ownerFrame.top());
-    if (!available.contains(frame)) {
-        frame.moveRight(ownerFrame.left() - 1);
-    }
-    if (!available.contains(frame)) {
-        frame.moveRight(available.right());
-    }
-    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
-    frame.moveTop(std::max(frame.top(), available.top()));
-    frame.moveLeft(std::max(frame.left(), available.left()));
-    move(frame.topLeft());
+    const PixelRect place =
+        ui::placeBeside(toPixelRect(owner.frameGeometry()), frameGeometry().width(),
+                        frameGeometry().height(), toPixelRect(screen->availableGeometry()));
+    move(place.left, place.top);
 }
 
 void CrossWindow::redraw() {
