@@ -438,13 +438,15 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
         tooltipImage(onButton + QPoint(1, 1),
                      "Ctrl+Shift+F9: leer ahora\n"
                      "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
-                     "Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+                     "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
+                     "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
                      where);
     QRect unmarkedWhere;
     const QImage unmarked = tooltipImage(onButton + QPoint(1, 1),
                                          "Ctrl+Shift+F9: leer ahora\n"
                                          "Ctrl+Shift+F10: Start / Stop\n"
-                                         "Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+                                         "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
+                                         "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
                                          unmarkedWhere);
     ASSERT_NE(marked, unmarked);
     xdotool({"windowactivate", "--sync", window.id});
@@ -480,37 +482,75 @@ tarnwick::ModuleMain::ReadingReport fixtureReport() {
     return tarnwick::testing::reportOf(screen, {50, 100}).value();
 }
 
-// Started with --cross in mouse mode over the fixture, the cross window shows the fixture's colours
-// within a tick or two; closing the operator window ends the program, cross window and all.
-TEST_F(Program, CrossWindowShowsWhatTheMouseModeReads) {
-    tarnwick.start(program, {"--cross"});
-    ASSERT_TRUE(tarnwick.waitForStarted());
-    const QString window = windowNamed("^Tarnwick$");
-    const QString cross = windowNamed("^Tarnwick - Cross$");
-    // On this screen there is no room beside the operator window where the window manager puts
-    // it; the operator moves them apart.
-    xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowmove", "--sync", cross, "700", "0"});
+// Whether a window whose whole name is `name` is shown now.
+bool isShown(const char* name) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", name});
+    return search.waitForFinished(10000) && search.exitCode() == 0;
+}
 
+class Cross : public Program {
+  protected:
+    // The program in mouse mode at (50, 100) of the fixture, which is in front and clear of both
+    // of the program's windows.
+    void startOverTheFixture(const QStringList& arguments) {
+        tarnwick.start(program, arguments);
+        ASSERT_TRUE(tarnwick.waitForStarted());
+        window = windowNamed("^Tarnwick$");
+        // On this screen there is no room beside the operator window where the window manager
+        // puts it; the operator moves it aside.
+        xdotool({"windowmove", "--sync", window, "0", "0"});
+        fixture.move(40, 840);
+        fixture.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
+        fixtureId = QString::number(fixture.winId());
+        click(window, LabelMouse);
+        xdotool({"mousemove", "--sync", "--window", fixtureId, "50", "100"});
+        xdotool({"windowactivate", "--sync", fixtureId});
+    }
+
+    // Whether the cross window shows the fixture's reading within `milliseconds`.
+    ::testing::AssertionResult showsTheFixture(const QString& cross, int milliseconds) {
+        const tarnwick::ModuleMain::ReadingReport expected = fixtureReport();
+        auto shows = [&] {
+            return tarnwick::testing::showsReading(pictureOfWindow(cross), expected, 15);
+        };
+        if (QTest::qWaitFor([&] { return bool(shows()); }, milliseconds)) {
+            return ::testing::AssertionSuccess();
+        }
+        return shows();
+    }
+
+    QString window;
     StripedWindow fixture;
-    fixture.move(40, 840);  // clear of both of the program's windows
-    fixture.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
-    const QString fixtureId = QString::number(fixture.winId());
+    QString fixtureId;
+};
 
-    click(window, LabelMouse);
-    xdotool({"mousemove", "--sync", "--window", fixtureId, "50", "100"});
-    xdotool({"windowactivate", "--sync", fixtureId});
-    const tarnwick::ModuleMain::ReadingReport expected = fixtureReport();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return bool(tarnwick::testing::showsReading(pictureOfWindow(cross), expected, 15)); },
-        5000));
-    EXPECT_TRUE(tarnwick::testing::showsReading(pictureOfWindow(cross), expected, 15));
+// Started with --cross, the cross window shows the fixture's colours within a tick or two; closing
+// the operator window ends the program, cross window and all.
+TEST_F(Cross, OpensAtStartWithCrossAndGoesWithTheOperatorWindow) {
+    startOverTheFixture({"--cross"});
+    EXPECT_TRUE(showsTheFixture(windowNamed("^Tarnwick - Cross$"), 5000));
 
     xdotool({"windowactivate", "--sync", window});
     xdotool({"key", "--clearmodifiers", "alt+F4"});
     EXPECT_TRUE(tarnwick.waitForFinished(5000)) << "the cross window kept the program running";
     EXPECT_EQ(tarnwick.exitCode(), 0);
+}
+
+// With the fixture in front all along, Ctrl+Shift+F8 opens the cross window, which shows the
+// fixture's colours within a tick, and a second press closes it.
+TEST_F(Cross, CtrlShiftF8OpensAndClosesItWithTheFixtureInFront) {
+    startOverTheFixture({});
+    EXPECT_FALSE(isShown("^Tarnwick - Cross$"));
+
+    xdotool({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(showsTheFixture(windowNamed("^Tarnwick - Cross$"), 2500));
+    EXPECT_EQ(run("xdotool", {"getactivewindow"}), fixtureId) << "the fixture stays in front";
+
+    xdotool({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown("^Tarnwick - Cross$"); }, 5000));
+    EXPECT_EQ(tarnwick.state(), QProcess::Running);
 }
 
 TEST_F(Program, SaysSoWithoutAnXDisplay) {

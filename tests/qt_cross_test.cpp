@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "ui/element_table.h"
 #include "ui/qt/cross_window.h"
 #include "ui/qt/form_window.h"
+#include "ui/system_keys.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -125,6 +127,32 @@ TEST_F(QtCrossInTheForm, F8OpensAndClosesItFromEitherWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&cross));
     QTest::keyClick(&cross, Qt::Key_F8);
     EXPECT_FALSE(cross.isVisible());
+}
+
+TEST_F(QtCrossInTheForm, CtrlShiftF8OpensAndClosesItFromAnywhere) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CrossWindow& cross = window.cross();
+    ASSERT_EQ(window.keys().statuses()[static_cast<std::size_t>(ui::SystemKeyId::Cross)],
+              ui::KeyStatus::Registered);
+    const std::vector<std::string> before = mainWindowState();
+    auto press = [](const char* keys) {
+        QProcess xdotool;
+        xdotool.start("xdotool", {"key", keys});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        ASSERT_EQ(xdotool.exitCode(), 0);
+    };
+    press("ctrl+shift+F8");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cross.isVisible(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(mainWindowState(), before);
+    // With Caps Lock on too, and from the cross window in front.
+    cross.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&cross));
+    press("Caps_Lock");
+    press("ctrl+shift+F8");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cross.isVisible(); }, 5000));
+    press("Caps_Lock");
 }
 
 TEST_F(QtCrossInTheForm, RedrawsAfterEveryReading) {
