@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -17,10 +18,15 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWidget>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "support/cross_picture.h"
+#include "support/memory_screen.h"
+#include "support/qt_picture.h"
+#include "support/readings.h"
 #include "support/x11/key_client.h"
 
 namespace {
@@ -456,13 +462,15 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
         tooltipImage(onButton + QPoint(1, 1),
                      "Ctrl+Shift+F9: leer ahora\n"
                      "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
-                     "Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+                     "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
+                     "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
                      where);
     QRect unmarkedWhere;
     const QImage unmarked = tooltipImage(onButton + QPoint(1, 1),
                                          "Ctrl+Shift+F9: leer ahora\n"
                                          "Ctrl+Shift+F10: Start / Stop\n"
-                                         "Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+                                         "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
+                                         "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
                                          unmarkedWhere);
     ASSERT_NE(marked, unmarked);
     xdotool({"windowactivate", "--sync", window.id});
@@ -476,6 +484,97 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
                        .toImage() == marked;
         },
         5000));
+}
+
+// The first visible window whose whole name is `name`, waiting for one to appear.
+QString windowNamed(const char* name) {
+    return run("xdotool", {"search", "--sync", "--onlyvisible", "--name", name})
+        .split('\n')
+        .front();
+}
+
+// What the screen shows of a window's client area.
+tarnwick::testing::PictureAt pictureOfWindow(const QString& window) {
+    return tarnwick::testing::pictureOf(
+        QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage());
+}
+
+// The fixture's reading at (50, 100) as the cross window must show it.
+tarnwick::ModuleMain::ReadingReport fixtureReport() {
+    tarnwick::testing::MemoryScreen screen;
+    screen.setForeground(screen.addWindow(tarnwick::testing::alternatingColumns(200, 150)));
+    return tarnwick::testing::reportOf(screen, {50, 100}).value();
+}
+
+// Whether a window whose whole name is `name` is shown now.
+bool isShown(const char* name) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", name});
+    return search.waitForFinished(10000) && search.exitCode() == 0;
+}
+
+class Cross : public Program {
+  protected:
+    // The program in mouse mode at (50, 100) of the fixture, which is in front and clear of both
+    // of the program's windows.
+    void startOverTheFixture(const QStringList& arguments) {
+        tarnwick.start(program, arguments);
+        ASSERT_TRUE(tarnwick.waitForStarted());
+        window = windowNamed("^Tarnwick$");
+        // On this screen there is no room beside the operator window where the window manager
+        // puts it; the operator moves it aside.
+        xdotool({"windowmove", "--sync", window, "0", "0"});
+        fixture.move(40, 840);
+        fixture.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
+        fixtureId = QString::number(fixture.winId());
+        click(window, LabelMouse);
+        xdotool({"mousemove", "--sync", "--window", fixtureId, "50", "100"});
+        xdotool({"windowactivate", "--sync", fixtureId});
+    }
+
+    // Whether the cross window shows the fixture's reading within `milliseconds`.
+    ::testing::AssertionResult showsTheFixture(const QString& cross, int milliseconds) {
+        const tarnwick::ModuleMain::ReadingReport expected = fixtureReport();
+        auto shows = [&] {
+            return tarnwick::testing::showsReading(pictureOfWindow(cross), expected, 15);
+        };
+        if (QTest::qWaitFor([&] { return bool(shows()); }, milliseconds)) {
+            return ::testing::AssertionSuccess();
+        }
+        return shows();
+    }
+
+    QString window;
+    StripedWindow fixture;
+    QString fixtureId;
+};
+
+// Started with --cross, the cross window shows the fixture's colours within a tick or two; closing
+// the operator window ends the program, cross window and all.
+TEST_F(Cross, OpensAtStartWithCrossAndGoesWithTheOperatorWindow) {
+    startOverTheFixture({"--cross"});
+    EXPECT_TRUE(showsTheFixture(windowNamed("^Tarnwick - Cross$"), 5000));
+
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
+    EXPECT_TRUE(tarnwick.waitForFinished(5000)) << "the cross window kept the program running";
+    EXPECT_EQ(tarnwick.exitCode(), 0);
+}
+
+// With the fixture in front all along, Ctrl+Shift+F8 opens the cross window, which shows the
+// fixture's colours within a tick, and a second press closes it.
+TEST_F(Cross, CtrlShiftF8OpensAndClosesItWithTheFixtureInFront) {
+    startOverTheFixture({});
+    EXPECT_FALSE(isShown("^Tarnwick - Cross$"));
+
+    xdotool({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(showsTheFixture(windowNamed("^Tarnwick - Cross$"), 2500));
+    EXPECT_EQ(run("xdotool", {"getactivewindow"}), fixtureId) << "the fixture stays in front";
+
+    xdotool({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown("^Tarnwick - Cross$"); }, 5000));
+    EXPECT_EQ(tarnwick.state(), QProcess::Running);
 }
 
 TEST_F(Program, SaysSoWithoutAnXDisplay) {

@@ -6,7 +6,8 @@ if(TARGET tarnwick)
   pkg_check_modules(TARNWICK_APP_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
   target_include_directories(app_end_to_end_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(app_end_to_end_test PRIVATE Qt6::Widgets Qt6::Test GTest::gtest
-                        PkgConfig::TARNWICK_APP_TEST_XCB tarnwick_warnings)
+                        PkgConfig::TARNWICK_APP_TEST_XCB tarnwick_ui tarnwick_test_support
+                        tarnwick_warnings)
   add_test(NAME app_end_to_end_test
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
                    $<TARGET_FILE:app_end_to_end_test> --gtest_color=no $<TARGET_FILE:tarnwick>)

@@ -203,8 +203,10 @@ TEST(Parse, KeepsTheWindowsOwnOptionsApart) {
         EXPECT_EQ(parsed.problem, c.problem);
         EXPECT_EQ(parsed.command && parsed.command->action == Action::Window, *c.problem == '\0');
     }
-    EXPECT_EQ(cli::parse(std::vector<std::string>{"--cross"}).problem, "unknown option \"--cross\"")
-        << "not an option of the window yet";
+    // The program's own table of them has --cross, and only that.
+    EXPECT_EQ(cli::parse(std::vector<std::string>{"--cross"}).problem, "");
+    EXPECT_EQ(cli::parse(std::vector<std::string>{"--crosss"}).problem,
+              "unknown option \"--crosss\"");
 }
 
 TEST_F(CommandLine, NoArgumentsOpenTheWindow) {

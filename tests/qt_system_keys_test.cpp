@@ -105,9 +105,9 @@ TEST_F(QtSystemKeys, EveryKeyInEveryLockState) {
     open();
     QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);
     ASSERT_TRUE(window->isShown(ElementId::FrameMouse));
-    EXPECT_EQ(
-        window->keys().statuses(),
-        (ui::KeyStatuses{KeyStatus::Registered, KeyStatus::Registered, KeyStatus::Registered}));
+    EXPECT_EQ(window->keys().statuses(),
+              (ui::KeyStatuses{KeyStatus::Registered, KeyStatus::Registered, KeyStatus::Registered,
+                               KeyStatus::Registered}));
     EXPECT_EQ(window->element(ElementId::CommandStop)->toolTip().toStdU16String(),
               QString::fromStdU16String(ui::keysTooltip(window->keys().statuses()))
                   .replace("\r\n", "\n")
@@ -240,16 +240,17 @@ TEST_F(QtSystemKeys, AKeyAnotherClientHoldsIsLeftOutAndSaidOnce) {
     ASSERT_TRUE(grabbedAgain(rounds + 1));
     const std::string said = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(
-        window->keys().statuses(),
-        (ui::KeyStatuses{KeyStatus::Registered, KeyStatus::HeldElsewhere, KeyStatus::Registered}));
+    EXPECT_EQ(window->keys().statuses(),
+              (ui::KeyStatuses{KeyStatus::Registered, KeyStatus::HeldElsewhere,
+                               KeyStatus::Registered, KeyStatus::Registered}));
     EXPECT_EQ(said,
               "tarnwick: system-wide keys not registered: Ctrl+Shift+F10 (held by another "
               "program); Tarnwick runs on without them\n");
     EXPECT_EQ(window->element(ElementId::CommandStop)->toolTip(),
               "Ctrl+Shift+F9: leer ahora\n"
               "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
-              "Ctrl+Shift+F11: copiar la \u00FAltima lectura");
+              "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
+              "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross");
 
     // The other two work; with Num Lock on, where Tarnwick could have had F10, it has not.
     QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);

@@ -5,15 +5,21 @@ if(TARGET tarnwick_ui_qt)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TARNWICK_QT_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
-  add_executable(qt_window_test qt_window_test.cpp support/qt_test_main.cpp)
-  target_link_libraries(qt_window_test PRIVATE tarnwick_ui_qt tarnwick_test_support Qt6::Test
-                        PkgConfig::TARNWICK_QT_TEST_XCB GTest::gtest tarnwick_warnings)
-  add_test(NAME qt_window_test
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
-                   $<TARGET_FILE:qt_window_test> --gtest_color=no)
-  set_tests_properties(qt_window_test PROPERTIES
-    LABELS "qt;x11"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARNWICK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR};${TARNWICK_QT_LSAN}")
+  # One program per file on an X server of its own, saving its pictures in the build folder.
+  function(tarnwick_add_qt_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBS")
+    add_executable(${name} ${name}.cpp support/qt_test_main.cpp)
+    target_link_libraries(${name} PRIVATE tarnwick_ui_qt tarnwick_test_support ${arg_LIBS}
+                          Qt6::Test GTest::gtest tarnwick_warnings)
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
+                     $<TARGET_FILE:${name}> --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES
+      LABELS "qt;x11"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARNWICK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR};${TARNWICK_QT_LSAN}")
+  endfunction()
+  tarnwick_add_qt_test(qt_window_test LIBS PkgConfig::TARNWICK_QT_TEST_XCB)
+  tarnwick_add_qt_test(qt_cross_test)
   # The same window on a denser screen.
   add_test(NAME qt_window_dense_test
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
@@ -50,13 +56,5 @@ if(TARGET tarnwick_ui_qt)
   endforeach()
 
   # The operator keys: real grabs on the server, pressed through XTEST.
-  add_executable(qt_system_keys_test qt_system_keys_test.cpp support/qt_test_main.cpp)
-  target_link_libraries(qt_system_keys_test PRIVATE tarnwick_ui_qt tarnwick_test_support
-                        PkgConfig::TARNWICK_QT_TEST_XCB Qt6::Test GTest::gtest tarnwick_warnings)
-  add_test(NAME qt_system_keys_test
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
-                   $<TARGET_FILE:qt_system_keys_test> --gtest_color=no)
-  set_tests_properties(qt_system_keys_test PROPERTIES
-    LABELS "qt;x11"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;${TARNWICK_QT_LSAN}")
+  tarnwick_add_qt_test(qt_system_keys_test LIBS PkgConfig::TARNWICK_QT_TEST_XCB)
 endif()

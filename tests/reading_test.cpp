@@ -2,30 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "reading/text.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/screen_assertions.h"
+#include "support/x11/forwarding_screen.h"
 
 namespace tarnwick::testing {
 namespace {
 
+using ModuleMain::DigitWritten;
+using ModuleMain::PixelRead;
+using ModuleMain::ReadingReport;
+using ModuleMain::ScanReport;
 using ModuleMain::ScanStartColor;
 using ModuleMain::TakeReading;
+using platform::CLR_INVALID;
 using platform::HWND;
 using platform::POINT;
-using platform::RGB;
 
-constexpr COLORREF Grey = RGB(0x40, 0x40, 0x40);
-constexpr COLORREF Red = RGB(0xFF, 0, 0);
-constexpr COLORREF Blue = RGB(0, 0, 0xFF);
 constexpr POINT Origin{300, 400};
 
 FakeWindow withOrigin(FakeWindow window) {
@@ -41,9 +47,10 @@ struct WorkedCase {
     std::u16string signs;
 };
 
-TEST(TakeReading, WorkedCases) {
+// The worked readings: the point in client coordinates and the signs they must give.
+std::vector<WorkedCase> workedCases() {
     const FakeWindow grey = FakeWindow::filled(200, 200, Grey);
-    const WorkedCase cases[] = {
+    return {
         {"one colour", grey, false, {50, 100}, repeat(u'0', 32)},
         {"start colour throughout",
          FakeWindow::filled(200, 200, ScanStartColor),
@@ -51,7 +58,7 @@ TEST(TakeReading, WorkedCases) {
          {50, 100},
          u"/" + repeat(u'0', 15) + u"/" + repeat(u'0', 15)},
         {"alternating columns",
-         FakeWindow::painted(200, 200, [](auto x, auto) { return x % 2 ? Blue : Red; }),
+         alternatingColumns(),
          false,
          {50, 100},
          repeat(u'0', 16) + u"2" + repeat(u'4', 15)},
@@ -70,18 +77,32 @@ TEST(TakeReading, WorkedCases) {
          repeat(u'0', 20)},
         {"beyond the far edges", FakeWindow::filled(100, 100, Grey), false, {150, 150}, u""},
     };
-    for (const WorkedCase& c : cases) {
+}
+
+// A screen with the case's window in the foreground and the cursor where the case wants it.
+void setUp(MemoryScreen& screen, const WorkedCase& c) {
+    screen.setForeground(screen.addWindow(withOrigin(c.window)));
+    if (c.mouse) {
+        screen.setCursor({Origin.x + c.point.x, Origin.y + c.point.y});
+    } else {
+        screen.setCursor({1, 1});  // must not matter
+    }
+}
+
+Reading read(platform::Screen& screen, const WorkedCase& c,
+             ModuleMain::ReadingObserver* observer = nullptr) {
+    Reading reading;
+    reading.text = TakeReading(screen, c.mouse ? Mouse : Preset, c.mouse ? 0 : c.point.x,
+                               c.mouse ? 0 : c.point.y, reading.width, reading.height, observer);
+    return reading;
+}
+
+TEST(TakeReading, WorkedCases) {
+    for (const WorkedCase& c : workedCases()) {
         SCOPED_TRACE(c.name);
         MemoryScreen screen;
-        screen.setForeground(screen.addWindow(withOrigin(c.window)));
-        const std::int16_t fixedPoint = c.mouse ? 0 : -1;
-        if (c.mouse) {
-            screen.setCursor({Origin.x + c.point.x, Origin.y + c.point.y});
-        } else {
-            screen.setCursor({1, 1});  // must not matter
-        }
-        const Reading reading =
-            read(screen, fixedPoint, {c.mouse ? 0 : c.point.x, c.mouse ? 0 : c.point.y});
+        setUp(screen, c);
+        const Reading reading = read(screen, c);
         EXPECT_EQ(reading.text,
                   lines(c.point.x, c.point.y, c.window.width, c.window.height, c.signs));
         EXPECT_EQ(reading.width, c.window.width);
@@ -89,6 +110,136 @@ TEST(TakeReading, WorkedCases) {
         EXPECT_EQ(screen.cursorQueries(), 1) << "the cursor is asked for in both modes";
         EXPECT_TRUE(allReleased(screen));
     }
+}
+
+// Keeps every report it is told of.
+struct Reports : ModuleMain::ReadingObserver {
+    std::vector<ReadingReport> told;
+    void read(const ReadingReport& report) override { told.push_back(report); }
+};
+
+// Every pixel read, with what it gave, in the order of the reads.
+class PixelLog : public x11::ForwardingScreen {
+  public:
+    using ForwardingScreen::ForwardingScreen;
+    COLORREF GetPixel(platform::HDC dc, std::int32_t x, std::int32_t y) override {
+        const COLORREF colour = ForwardingScreen::GetPixel(dc, x, y);
+        reads.push_back({x, y, colour});
+        return colour;
+    }
+    std::vector<PixelRead> reads;
+};
+
+// What a scan from `first` to `last` must report: the pixels that `at` names, each with its
+// colour in the window or CLR_INVALID outside it, and one digit of `signs` (from its start) at
+// every multiple of 4.
+ScanReport expectedScan(const FakeWindow& window, std::int32_t first, std::int32_t last,
+                        const std::function<platform::POINT(std::int32_t)>& at,
+                        std::u16string_view signs) {
+    ScanReport scan;
+    for (std::int32_t i = first; i <= last; ++i) {
+        const platform::POINT p = at(i);
+        const bool inside = p.x >= 0 && p.y >= 0 && p.x < window.width && p.y < window.height;
+        scan.pixels.push_back(
+            {p.x, p.y,
+             inside ? window.pixels[static_cast<std::size_t>(p.y) * window.width + p.x]
+                    : CLR_INVALID});
+        if (i % 4 == 0) {
+            scan.digits.push_back({i, signs.at(scan.digits.size())});
+        }
+    }
+    return scan;
+}
+
+TEST(TakeReading, ObserverIsToldWhatEachScanRead) {
+    for (const WorkedCase& c : workedCases()) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t px = c.point.x;
+        const std::int32_t py = c.point.y;
+        const std::int32_t w = c.window.width;
+        const std::int32_t h = c.window.height;
+        const ScanReport vertical = expectedScan(
+            c.window, std::max(py - 32, 0), std::min(py + 31, h - 1),
+            [&](std::int32_t y) {
+                return platform::POINT{px, y};
+            },
+            c.signs);
+        const ScanReport horizontal = expectedScan(
+            c.window, std::max(px - 32, 0), std::min(px + 31, w - 1),
+            [&](std::int32_t x) {
+                return platform::POINT{x, py};
+            },
+            std::u16string_view(c.signs).substr(vertical.digits.size()));
+        const ReadingReport expected{px, py, w, h, vertical, horizontal};
+
+        MemoryScreen plain;
+        setUp(plain, c);
+        PixelLog plainLog(plain);
+        const Reading without = read(plainLog, c);
+
+        MemoryScreen observed;
+        setUp(observed, c);
+        PixelLog observedLog(observed);
+        Reports reports;
+        const Reading with = read(observedLog, c, &reports);
+
+        ASSERT_EQ(reports.told.size(), 1u);
+        const ReadingReport& report = reports.told.front();
+        EXPECT_EQ(report, expected);
+        EXPECT_EQ(report.signs(), c.signs);
+        // The same reading, through the same calls, as without an observer.
+        EXPECT_EQ(with, without);
+        EXPECT_EQ(observed.calls(), plain.calls());
+        EXPECT_EQ(observedLog.reads, plainLog.reads);
+        std::vector<PixelRead> reported = report.vertical.pixels;
+        reported.insert(reported.end(), report.horizontal.pixels.begin(),
+                        report.horizontal.pixels.end());
+        EXPECT_EQ(reported, observedLog.reads) << "the pixels in the order they were read";
+        EXPECT_TRUE(allReleased(observed));
+    }
+}
+
+TEST(TakeReading, ObserverOfAlternatingColumnsSeesEveryColourAndGroup) {
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(alternatingColumns()));
+    Reports reports;
+    Reading reading;
+    TakeReading(screen, Preset, 50, 100, reading.width, reading.height, &reports);
+    ASSERT_EQ(reports.told.size(), 1u);
+    const ReadingReport& report = reports.told.front();
+    // Down column 50: rows 68 ... 131, all red; a digit at rows 68, 72, ... 128.
+    ASSERT_EQ(report.vertical.pixels.size(), 64u);
+    EXPECT_EQ(report.vertical.pixels.front(), (PixelRead{50, 68, Red}));
+    EXPECT_EQ(report.vertical.pixels.back(), (PixelRead{50, 131, Red}));
+    ASSERT_EQ(report.vertical.digits.size(), 16u);
+    EXPECT_EQ(report.vertical.digits.front(), (DigitWritten{68, u'0'}));
+    EXPECT_EQ(report.vertical.digits.back(), (DigitWritten{128, u'0'}));
+    // Along row 100: columns 18 ... 81, red on even columns; the first digit at 20 counts two
+    // changes, every later one four.
+    ASSERT_EQ(report.horizontal.pixels.size(), 64u);
+    EXPECT_EQ(report.horizontal.pixels[0], (PixelRead{18, 100, Red}));
+    EXPECT_EQ(report.horizontal.pixels[1], (PixelRead{19, 100, Blue}));
+    EXPECT_EQ(report.horizontal.pixels.back(), (PixelRead{81, 100, Blue}));
+    ASSERT_EQ(report.horizontal.digits.size(), 16u);
+    EXPECT_EQ(report.horizontal.digits[0], (DigitWritten{20, u'2'}));
+    EXPECT_EQ(report.horizontal.digits[1], (DigitWritten{24, u'4'}));
+    EXPECT_EQ(report.horizontal.digits.back(), (DigitWritten{80, u'4'}));
+}
+
+TEST(TakeReading, ObserverIsNotToldOfAReadingThatReadNothing) {
+    MemoryScreen noWindow;
+    Reports reports;
+    Reading reading;
+    TakeReading(noWindow, Preset, 5, 5, reading.width, reading.height, &reports);
+    EXPECT_TRUE(reports.told.empty()) << "no foreground window";
+
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(FakeWindow::filled(200, 200, Grey)));
+    EXPECT_THROW(TakeReading(screen, Preset, std::numeric_limits<std::int32_t>::max(), 5,
+                             reading.width, reading.height, &reports),
+                 std::overflow_error);
+    EXPECT_TRUE(reports.told.empty()) << "overflowing point";
+    EXPECT_TRUE(allReleased(screen));
 }
 
 TEST(TakeReading, NoForegroundWindowGivesEmptyTextAndLeavesSizeAlone) {

@@ -15,10 +15,12 @@ TEST(SystemKeys, TheTable) {
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::ReadNow)), u"Ctrl+Shift+F9");
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::StartStop)), u"Ctrl+Shift+F10");
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::CopyLastReading)), u"Ctrl+Shift+F11");
+    EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::Cross)), u"Ctrl+Shift+F8");
     EXPECT_EQ(ui::systemKey(SystemKeyId::ReadNow).action, &ui::FormTarnwick::OnTimerTick);
     EXPECT_EQ(ui::systemKey(SystemKeyId::StartStop).action, &ui::FormTarnwick::OnStartStop);
     EXPECT_EQ(ui::systemKey(SystemKeyId::CopyLastReading).action,
               &ui::FormTarnwick::OnCopyLastReading);
+    EXPECT_EQ(ui::systemKey(SystemKeyId::Cross).action, &ui::FormTarnwick::OnToggleCross);
     for (const ui::SystemKeySpec& key : ui::SystemKeys) {
         EXPECT_NE(key.action, nullptr) << key.functionKey;
     }
@@ -36,23 +38,33 @@ TEST(SystemKeys, TooltipAndNotice) {
         std::string notice;
     };
     const Case cases[] = {
-        {{R, R, R},
+        {{R, R, R, R},
          u"Ctrl+Shift+F9: leer ahora\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
-         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
          ""},
-        {{R, H, R},
+        {{R, H, R, R},
          u"Ctrl+Shift+F9: leer ahora\r\n"
          u"Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\r\n"
-         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura",
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
          "system-wide keys not registered: Ctrl+Shift+F10 (held by another program); Tarnwick "
          "runs on without them"},
-        {{H, R, U},
+        {{H, R, U, R},
          u"Ctrl+Shift+F9: leer ahora (no disponible: la usa otro programa)\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
-         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura (no disponible)",
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura (no disponible)\r\n"
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
          "system-wide keys not registered: Ctrl+Shift+F9 (held by another program), "
          "Ctrl+Shift+F11 (not available here); Tarnwick runs on without them"},
+        {{R, R, R, H},
+         u"Ctrl+Shift+F9: leer ahora\r\n"
+         u"Ctrl+Shift+F10: Start / Stop\r\n"
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross (no disponible: la usa otro programa)",
+         "system-wide keys not registered: Ctrl+Shift+F8 (held by another program); Tarnwick "
+         "runs on without them"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ui::keysTooltip(c.statuses), c.tooltip);

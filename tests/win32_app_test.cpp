@@ -23,9 +23,12 @@ std::string narrow(const std::wstring& text) {
 // The program, ended when the test is done with it however the test went.
 class Program {
   public:
-    Program() {
+    explicit Program(const std::wstring& arguments = L"") {
         const std::string path = TARNWICK_EXE;
         std::wstring commandLine = L"\"" + std::wstring(path.begin(), path.end()) + L"\"";
+        if (!arguments.empty()) {
+            commandLine += L" " + arguments;
+        }
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
@@ -49,11 +52,10 @@ class Program {
 
     bool started() const { return process_ != nullptr; }
 
-    // Its top-level window of the class FormTarnwick, once it is shown.
-    ::HWND window() const {
-        for (::HWND window = ::FindWindowExW(nullptr, nullptr, L"FormTarnwick", nullptr);
-             window != nullptr;
-             window = ::FindWindowExW(nullptr, window, L"FormTarnwick", nullptr)) {
+    // Its top-level window of the class FormTarnwick (or another), once it is shown.
+    ::HWND window(const wchar_t* className = L"FormTarnwick") const {
+        for (::HWND window = ::FindWindowExW(nullptr, nullptr, className, nullptr);
+             window != nullptr; window = ::FindWindowExW(nullptr, window, className, nullptr)) {
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);
             if (owner == id_ && ::IsWindowVisible(window)) {
@@ -201,6 +203,27 @@ TEST(TarnwickExe, ShowsItsWindowAndLogsTheForegroundWindowInBothModes) {
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.exitCode(10s), std::optional<DWORD>(0)) << "closing the window ends it";
+}
+
+TEST(TarnwickExe, OpensTheCrossWindowWithCrossAndEndsWithTheMainWindow) {
+    for (const bool cross : {false, true}) {
+        SCOPED_TRACE(cross ? "with --cross" : "without");
+        Program program(cross ? L"--cross" : L"");
+        ASSERT_TRUE(program.started()) << "cannot start " << TARNWICK_EXE;
+        ::HWND window = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (window = program.window()) != nullptr; }, 20s));
+        ::HWND crossWindow = nullptr;
+        EXPECT_EQ(
+            pumpUntil([&] { return (crossWindow = program.window(L"TarnwickCross")) != nullptr; },
+                      cross ? 10s : 3s),
+            cross);
+        if (cross) {
+            EXPECT_EQ(narrow(windowText(crossWindow)), "Tarnwick - Cross");
+            EXPECT_EQ(::GetWindow(crossWindow, GW_OWNER), window);
+        }
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.exitCode(10s), std::optional<DWORD>(0));
+    }
 }
 
 }  // namespace

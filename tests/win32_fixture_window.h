@@ -27,6 +27,18 @@ inline constexpr std::int32_t ClientWidth = 200;
 inline constexpr std::int32_t ClientHeight = 150;
 inline constexpr ::POINT WindowPosition{120, 90};
 
+// A device-independent bitmap of 32-bit pixels, blue in the low byte, top row first.
+inline BITMAPINFO topDownRgb32(std::int32_t width, std::int32_t height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // A framed top-level window whose client area shows exactly the pixels it is given.
 class FixtureWindow {
   public:
@@ -97,13 +109,7 @@ class FixtureWindow {
         if (dib_.empty()) {
             return;
         }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = ClientWidth;
-        info.bmiHeader.biHeight = -ClientHeight;  // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = topDownRgb32(ClientWidth, ClientHeight);
         ::SetDIBitsToDevice(dc, 0, 0, ClientWidth, ClientHeight, 0, 0, 0, ClientHeight, dib_.data(),
                             &info, DIB_RGB_COLORS);
     }

@@ -122,6 +122,16 @@ TEST_F(Win32SystemKeys, StartStopAndReadNowFromTheKeys) {
     EXPECT_EQ(text(ElementId::TextSigns), log);
 }
 
+TEST_F(Win32SystemKeys, CtrlShiftF8OpensAndClosesTheCrossWindow) {
+    ui::win32::CrossWindow& cross = form->cross();
+    ASSERT_FALSE(cross.isOpen());
+    pressWithControlShift(VK_F8);
+    EXPECT_TRUE(pumpUntil([&] { return cross.isOpen(); }));
+    EXPECT_EQ(::GetForegroundWindow(), form->window()) << "opening it took the foreground";
+    pressWithControlShift(VK_F8);
+    EXPECT_TRUE(pumpUntil([&] { return !cross.isOpen(); }));
+}
+
 TEST_F(Win32SystemKeys, CtrlShiftCCopiesInsideTheWindow) {
     clickOn(form->element(ElementId::LabelMouse));
     ASSERT_TRUE(pumpUntil([&] { return form->isShown(ElementId::FrameMouse); }));

@@ -5,9 +5,12 @@ tarnwick_add_test(win32_window_test SOURCES win32_window_test.cpp
                   LIBS tarnwick_ui_win32 tarnwick_test_support LABELS win32)
 tarnwick_add_test(win32_system_keys_test SOURCES win32_system_keys_test.cpp
                   LIBS tarnwick_ui_win32 comctl32 LABELS win32)
+tarnwick_add_test(win32_cross_test SOURCES win32_cross_test.cpp
+                  LIBS tarnwick_ui_win32 tarnwick_test_support LABELS win32)
 # Each brings its own window to the foreground of the one display, and reads it from there; the
 # operator window's keys are the desktop's, one window's at a time.
-set_tests_properties(win32_screen_test win32_window_test win32_system_keys_test PROPERTIES
+set_tests_properties(win32_screen_test win32_window_test win32_system_keys_test win32_cross_test
+                     PROPERTIES
                      RESOURCE_LOCK win32_foreground_window)
 
 # The palette branch of the capture needs an 8-bit display: the same program on a server of its

@@ -15,6 +15,7 @@
 
 #include "platform/win32/win32_screen.h"
 #include "support/caption_texts.h"
+#include "win32_form_test.h"
 #include "win32_message_loop.h"
 
 namespace tarnwick::testing {
@@ -52,27 +53,9 @@ LONG fontWeight(::HWND control) {
     return font.lfWeight;
 }
 
-class Win32WindowTest : public ::testing::Test {
+class Win32WindowTest : public Win32FormTest {
   protected:
-    platform::win32::Win32Screen screen;
-    FormWindow form{screen};
     std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
-
-    void SetUp() override {
-        ::ShowWindow(form.window(), SW_SHOW);
-        ::SetForegroundWindow(form.window());
-        ASSERT_TRUE(pumpUntil([&] { return ::GetForegroundWindow() == form.window(); }, 10s))
-            << "the window did not come to the foreground";
-    }
-
-    // Runs the message loop as the program does, until `done` or the time is up.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        return testing::pumpUntil(done, limit,
-                                  [&](const MSG& message) { return form.translate(message); });
-    }
-    void pump(std::chrono::milliseconds time) {
-        pumpUntil([] { return false; }, time);
-    }
 
     void click(ElementId id) {
         clickOn(form.element(id));

@@ -90,5 +90,9 @@ int main(int argc, char** argv) {
                      failed->c_str());
     }
     window.show();
+    // --cross: the cross window opens with the operator window.
+    if (QApplication::arguments().contains(QStringLiteral("--cross"))) {
+        window.cross().open();
+    }
     return QApplication::exec();
 }

@@ -367,7 +367,7 @@ Parsed parse(std::span<const std::string> arguments,
 std::vector<std::string> helpText() {
     return {
         "Usage:",
-        "  tarnwick",
+        "  tarnwick [--cross]",
         "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
         "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
         "  tarnwick --help",
@@ -376,6 +376,7 @@ std::vector<std::string> helpText() {
         "Without arguments Tarnwick opens its window; with a command it does that one job and "
         "exits.",
         "",
+        "  --cross          open the cross window of the last reading beside the window",
         "  --read           print the two rule lines of a reading of the foreground window, at the",
         "                   mouse cursor or at --at",
         "  --check LINE     read at the point of LINE, an IfVisual: or IfVisualForcingSizing: "

@@ -42,8 +42,8 @@ struct Parsed {
 };
 
 // Options that open the window rather than run a command; the window's front end reads them
-// itself. None yet. A command line of these alone (or of nothing) opens the window.
-inline constexpr std::array<std::string_view, 0> WindowOptions{};
+// itself. A command line of these alone (or of nothing) opens the window.
+inline constexpr std::array<std::string_view, 1> WindowOptions{"--cross"};
 
 // `arguments` leaves out the program's name.
 Parsed parse(std::span<const std::string> arguments,

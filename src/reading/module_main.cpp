@@ -13,20 +13,30 @@ namespace {
 
 // Counts colour changes from `first` to `last` along one line through the point and appends one
 // digit at every coordinate that is a multiple of 4 (the absolute coordinate, not the position in
-// the scan), standing for the changes seen since the previous one.
-template <class ReadAt>
-void scan(std::int32_t first, std::int32_t last, ReadAt readAt, std::u16string& signs) {
+// the scan), standing for the changes seen since the previous one. `at(i)` is the pixel read at
+// step i; `report`, when given, records each pixel and digit.
+template <class At>
+void scan(platform::Screen& screen, platform::HDC dc, std::int32_t first, std::int32_t last, At at,
+          std::u16string& signs, ScanReport* report) {
     COLORREF lastColour = ScanStartColor;
     // At most four pixels fall between two reports, so this never leaves -1 ... 4.
     std::int16_t counter = -1;
     for (std::int32_t i = first; i <= last; ++i) {
-        const COLORREF colour = readAt(i);
+        const POINT pixel = at(i);
+        const COLORREF colour = screen.GetPixel(dc, pixel.x, pixel.y);
+        if (report) {
+            report->pixels.push_back({pixel.x, pixel.y, colour});
+        }
         if (colour != lastColour) {
             lastColour = colour;
             ++counter;
         }
         if (i % 4 == 0) {
-            signs += static_cast<char16_t>(u'0' + counter);
+            const auto digit = static_cast<char16_t>(u'0' + counter);
+            signs += digit;
+            if (report) {
+                report->digits.push_back({i, digit});
+            }
             counter = 0;
         }
     }
@@ -34,8 +44,17 @@ void scan(std::int32_t first, std::int32_t last, ReadAt readAt, std::u16string& 
 
 }  // namespace
 
+std::u16string ScanReport::signs() const {
+    std::u16string signs;
+    for (const DigitWritten& written : digits) {
+        signs += written.digit;
+    }
+    return signs;
+}
+
 std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::int32_t presetX,
-                           std::int32_t presetY, std::int32_t& width, std::int32_t& height) {
+                           std::int32_t presetY, std::int32_t& width, std::int32_t& height,
+                           ReadingObserver* observer) {
     const HWND window = screen.GetForegroundWindow();
     if (!window) {
         return {};
@@ -85,11 +104,24 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     height = clientHeight;
 
     std::u16string signs;
+    ReadingReport report;
+    report.x = px;
+    report.y = py;
+    report.width = clientWidth;
+    report.height = clientHeight;
     const HDC dc = memory.get();
     scan(
-        rowFirst, rowLast, [&](std::int32_t y) { return screen.GetPixel(dc, px, y); }, signs);
+        screen, dc, rowFirst, rowLast,
+        [&](std::int32_t y) {
+            return POINT{px, y};
+        },
+        signs, observer ? &report.vertical : nullptr);
     scan(
-        columnFirst, columnLast, [&](std::int32_t x) { return screen.GetPixel(dc, x, py); }, signs);
+        screen, dc, columnFirst, columnLast,
+        [&](std::int32_t x) {
+            return POINT{x, py};
+        },
+        signs, observer ? &report.horizontal : nullptr);
 
     // The bitmap must be out of the context before the image lets it go.
     selected.restore();
@@ -97,6 +129,9 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
 
     result += signs + u"\r\n" + u"IfVisualForcingSizing:" + toText(px) + u"," + toText(py) + u"," +
               toText(clientWidth) + u"," + toText(clientHeight) + u"," + signs;
+    if (observer) {
+        observer->read(report);
+    }
     return result;
 }
 

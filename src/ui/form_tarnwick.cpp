@@ -1,6 +1,8 @@
 #include "ui/form_tarnwick.h"
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "reading/module_main.h"
 #include "ui/form_texts.h"
@@ -42,11 +44,12 @@ void FormTarnwick::OnTimerTick() {
     ElementId log = ElementId::TextSigns;
     std::u16string old;
     std::u16string lines;
+    ModuleMain::KeptReport kept;
     try {
         if (widgets_.isShown(ElementId::FrameMouse)) {
             log = ElementId::TextSigns;
             old = widgets_.text(log);
-            lines = ModuleMain::TakeReading(screen_, fixedPoint, 0, 0, width, height);
+            lines = ModuleMain::TakeReading(screen_, fixedPoint, 0, 0, width, height, &kept);
         } else if (widgets_.isShown(ElementId::FrameFixed)) {
             const std::u16string x = widgets_.text(ElementId::TextX);
             const std::u16string y = widgets_.text(ElementId::TextY);
@@ -61,7 +64,8 @@ void FormTarnwick::OnTimerTick() {
                 return;
             }
             fixedPoint = -1;
-            lines = ModuleMain::TakeReading(screen_, fixedPoint, *presetX, *presetY, width, height);
+            lines = ModuleMain::TakeReading(screen_, fixedPoint, *presetX, *presetY, width, height,
+                                            &kept);
         } else {
             return;
         }
@@ -73,6 +77,25 @@ void FormTarnwick::OnTimerTick() {
     }
     widgets_.setText(log, appendToLog(old, lines));
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
+    keep(std::move(kept.report));
+}
+
+void FormTarnwick::OnToggleCross() {
+    if (cross_ == nullptr) {
+        return;
+    }
+    if (cross_->isOpen()) {
+        cross_->close();
+    } else {
+        cross_->open();
+    }
+}
+
+void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report) {
+    reports_.add(std::move(report));
+    if (cross_ != nullptr && cross_->isOpen()) {
+        cross_->redraw();
+    }
 }
 
 void FormTarnwick::OnCopyLastReading() {

@@ -1,11 +1,12 @@
 #pragma once
 
 // The operator window's logic: the three click handlers, the reading tick and copying the last
-// reading. It keeps nothing of
-// its own between events; the mode is read off the pages' shown settings each time and the logs
-// live in the text boxes.
+// reading. The mode is read off the pages' shown settings each time and the logs live in the text
+// boxes; of its own it keeps only the last readings' reports, for the cross window.
 
 #include "platform/screen.h"
+#include "ui/cross_view.h"
+#include "ui/last_reports.h"
 #include "ui/widgets.h"
 
 namespace tarnwick::ui {
@@ -30,9 +31,22 @@ class FormTarnwick {
     // copied and the clipboard keeps what it held.
     void OnCopyLastReading();
 
+    // The cross window: F8 in Tarnwick's windows, Ctrl+Shift+F8 anywhere, --cross at start. Opens
+    // it when closed, closes it when open; nothing else changes. Does nothing without one.
+    void OnToggleCross();
+    // The front end's cross window, told to redraw after every reading; null for none. It must
+    // outlive the form or be set back to null first.
+    void setCrossView(CrossView* view) { cross_ = view; }
+    const LastReports& lastReports() const { return reports_; }
+
   private:
+    // After a reading whose lines went into the log: keeps its report and redraws the cross.
+    void keep(std::optional<ModuleMain::ReadingReport> report);
+
     Widgets& widgets_;
     platform::Screen& screen_;
+    LastReports reports_;
+    CrossView* cross_ = nullptr;
 };
 
 }  // namespace tarnwick::ui

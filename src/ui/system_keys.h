@@ -21,6 +21,7 @@ enum class SystemKeyId {
     ReadNow,
     StartStop,
     CopyLastReading,
+    Cross,
 };
 
 struct SystemKeySpec {
@@ -53,6 +54,10 @@ inline constexpr auto SystemKeys = std::to_array<SystemKeySpec>({
      .functionKey = 11,
      .does = u"copiar la \u00FAltima lectura",
      .action = &FormTarnwick::OnCopyLastReading},
+    {.id = SystemKeyId::Cross,
+     .functionKey = 8,
+     .does = u"abrir / cerrar Tarnwick - Cross",
+     .action = &FormTarnwick::OnToggleCross},
 });
 
 // Inside Tarnwick's own window only, Ctrl+Shift and this letter copy the last reading too.

@@ -4,6 +4,7 @@
 // that a window's pixels imply.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -14,6 +15,17 @@
 #include "support/memory_screen.h"
 
 namespace tarnwick::testing {
+
+// Colours of the worked readings' windows, none of them ScanStartColor.
+inline constexpr platform::COLORREF Grey = platform::RGB(0x40, 0x40, 0x40);
+inline constexpr platform::COLORREF Red = platform::RGB(0xFF, 0, 0);
+inline constexpr platform::COLORREF Blue = platform::RGB(0, 0, 0xFF);
+
+// Columns alternating red and blue (red on even columns): one colour down any column, a change
+// at every pixel along a row.
+inline FakeWindow alternatingColumns(std::int32_t width = 200, std::int32_t height = 200) {
+    return FakeWindow::painted(width, height, [](auto x, auto) { return x % 2 ? Blue : Red; });
+}
 
 // The fixed-point flag of the two modes.
 inline constexpr std::int16_t Preset = -1;
@@ -41,6 +53,23 @@ inline Reading read(platform::Screen& screen, std::int16_t fixedPoint, platform:
     reading.text = ModuleMain::TakeReading(screen, fixedPoint, point.x, point.y, reading.width,
                                            reading.height);
     return reading;
+}
+
+// What the observer is told of a reading over `screen` at the preset point `point`; empty when it
+// is told nothing.
+inline std::optional<ModuleMain::ReadingReport> reportOf(platform::Screen& screen,
+                                                         platform::POINT point) {
+    ModuleMain::KeptReport keep;
+    Reading reading;
+    ModuleMain::TakeReading(screen, Preset, point.x, point.y, reading.width, reading.height, &keep);
+    return keep.report;
+}
+
+// The report of a preset reading at `point` of `window` in the foreground of a screen of its own.
+inline ModuleMain::ReadingReport reportOf(const FakeWindow& window, platform::POINT point) {
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(window));
+    return reportOf(screen, point).value();
 }
 
 // The two rule lines of a reading.

@@ -17,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTextBlock>
+#include <QShortcut>
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -254,6 +255,12 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
         setTabOrder(element(focusable[i - 1]), element(focusable[i]));
     }
     element(focusable.front())->setFocus();
+
+    cross_ = new CrossWindow(form_.lastReports(), *this, this);
+    form_.setCrossView(cross_);
+    auto* crossKey =
+        new QShortcut(QKeySequence(Qt::Key_F8), this, [this] { form_.OnToggleCross(); });
+    crossKey->setContext(Qt::ApplicationShortcut);
 
     timer_.start();
     keys_ = std::make_unique<OperatorKeys>(form_, *this, *element(ElementId::CommandStop));

@@ -13,6 +13,7 @@
 #include "platform/screen.h"
 #include "ui/element_table.h"
 #include "ui/form_tarnwick.h"
+#include "ui/qt/cross_window.h"
 #include "ui/qt/system_keys.h"
 #include "ui/widgets.h"
 
@@ -27,6 +28,8 @@ class FormWindow : public QWidget, public Widgets {
     // The widget built for an element (null for Timer1), and the timer.
     QWidget* element(ElementId id) const { return elements_[index(id)]; }
     const QTimer& timer() const { return timer_; }
+    // The cross window; F8 in either window opens and closes it.
+    CrossWindow& cross() const { return *cross_; }
 
     // The window's own show() and hide() stay reachable beside the elements' ones.
     using QWidget::hide;
@@ -58,6 +61,7 @@ class FormWindow : public QWidget, public Widgets {
     QTimer timer_;
     FormTarnwick form_;
     std::unique_ptr<OperatorKeys> keys_;
+    CrossWindow* cross_ = nullptr;
 };
 
 }  // namespace tarnwick::ui::qt

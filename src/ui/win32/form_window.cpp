@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/win32/window_class.h"
+
 namespace tarnwick::ui::win32 {
 
 using platform::win32::UniqueFont;
@@ -194,27 +196,12 @@ Control controlFor(const ElementSpec& spec) {
     return {nullptr, 0, 0};
 }
 
-ATOM registerWindowClass(WNDPROC procedure) {
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    // The program's first icon, where it has one.
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hIconSm = static_cast<HICON>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                     ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = WindowClassName;
-    return ::RegisterClassExW(&windowClass);
-}
-
 }  // namespace
 
 FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
-    static const ATOM windowClass = registerWindowClass(&procedure);
+    static const ATOM windowClass =
+        registerWindowClass(WindowClassName, &WindowProcedure<FormWindow>::procedure,
+                            reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     if (windowClass == 0) {
         throw std::runtime_error("cannot register the window class");
     }
@@ -242,6 +229,8 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
         elements_[index(spec.id)] = created;
     }
     layout(windowDpi(window_.get()), nullptr);
+    cross_ = std::make_unique<CrossWindow>(form_.lastReports(), *this, window_.get());
+    form_.setCrossView(cross_.get());
     startTimer();
     keys_ = std::make_unique<OperatorKeys>(window_.get(), element(ElementId::CommandStop));
 }
@@ -251,26 +240,6 @@ FormWindow::~FormWindow() {
     keys_.reset();
     // Now, while every member is still there; the window's messages stop reaching it first.
     window_.close();
-}
-
-LRESULT CALLBACK FormWindow::procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    // The messages of creation come before the window is there to answer them.
-    if (self == nullptr || !self->window_) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    try {
-        return self->handle(message, wParam, lParam);
-    } catch (...) {
-        // An event that fails ends there, as a tick that overflows does; unwinding through
-        // Windows' own frames is not safe.
-        return 0;
-    }
 }
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -322,9 +291,6 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             keys_.reset();
             ::PostQuitMessage(0);
             return 0;
-        case WM_NCDESTROY:
-            window_.release();
-            break;
         default:
             break;
     }
@@ -392,11 +358,21 @@ void FormWindow::layout(UINT dpi, const ::RECT* suggested) {
         ::SetWindowPos(window_.get(), nullptr, 0, 0, width, height,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // The cross window is drawn at this window's twips per pixel.
+    if (cross_) {
+        cross_->redraw();
+    }
 }
 
 bool FormWindow::translate(const MSG& message) {
     if (OperatorKeys::isInWindowCopy(message, window_.get())) {
         form_.OnCopyLastReading();
+        return true;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_F8 &&
+        (message.hwnd == cross_->window() || message.hwnd == window_.get() ||
+         ::IsChild(window_.get(), message.hwnd))) {
+        form_.OnToggleCross();
         return true;
     }
     if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) {

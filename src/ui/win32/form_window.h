@@ -14,7 +14,9 @@
 #include "ui/element_table.h"
 #include "ui/form_tarnwick.h"
 #include "ui/widgets.h"
+#include "ui/win32/cross_window.h"
 #include "ui/win32/system_keys.h"
+#include "ui/win32/window_class.h"
 
 namespace tarnwick::ui::win32 {
 
@@ -35,9 +37,12 @@ class FormWindow final : public Widgets {
     // The control built for an element (null for Timer1).
     ::HWND element(ElementId id) const { return elements_[index(id)]; }
 
+    // The cross window; F8 in either window opens and closes it.
+    CrossWindow& cross() const { return *cross_; }
+
     // For the message loop, before TranslateMessage: Tab and Shift+Tab move the focus through the
-    // focus order, skipping what is on a hidden page, and Ctrl+Shift+C copies the last reading.
-    // True when the message was used up.
+    // focus order, skipping what is on a hidden page; Ctrl+Shift+C copies the last reading and F8
+    // opens or closes the cross window. True when the message was used up.
     bool translate(const MSG& message);
 
     std::u16string text(ElementId element) const override;
@@ -58,7 +63,8 @@ class FormWindow final : public Widgets {
 
   private:
     static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
-    static LRESULT CALLBACK procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend struct WindowProcedure<FormWindow>;
+    bool hasWindow() const { return static_cast<bool>(window_); }
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void onCommand(WPARAM wParam);
     // Places the window and every control for `dpi` and makes the fonts for it: the message font
@@ -78,6 +84,7 @@ class FormWindow final : public Widgets {
     ::HWND lastFocus_ = nullptr;
     FormTarnwick form_;
     std::unique_ptr<OperatorKeys> keys_;
+    std::unique_ptr<CrossWindow> cross_;
 };
 
 }  // namespace tarnwick::ui::win32

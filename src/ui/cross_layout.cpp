@@ -1,0 +1,243 @@
+#include "ui/cross_layout.h"
+
+#include <algorithm>
+
+#include "reading/text.h"
+#include "ui/element_table.h"
+#include "ui/form_texts.h"
+#include "ui/rule_hints.h"
+
+namespace tarnwick::ui {
+
+namespace {
+
+using ModuleMain::ReadingReport;
+using ModuleMain::ScanReport;
+
+// In twips, so that the window keeps its size in inches on a denser screen.
+constexpr std::int32_t SquareTwips = 90;  // 6 pixels at 15 twips per pixel
+constexpr std::int32_t MarginTwips = 180;
+constexpr std::int32_t LineTwips = 255;  // as the main window's labels
+constexpr std::int32_t TextTwips = 195;
+constexpr std::int32_t DigitTwips = 165;
+constexpr std::int32_t HintWordTwips = 1005;
+// A scan covers 32 pixels before the point, the point and 31 after it.
+constexpr std::int32_t Before = 32;
+constexpr std::int32_t Span = 64;
+// The point, the size, two scans and the three hints.
+constexpr int TextLines = 7;
+
+void hatch(CrossLayout& layout, const PixelRect& box, std::int32_t cell) {
+    layout.rects.push_back({box, CrossHatchLight});
+    // Diagonal stripes, one cell in three.
+    for (std::int32_t y = 0; y < box.height; y += cell) {
+        for (std::int32_t x = 0; x < box.width; x += cell) {
+            if ((x / cell + y / cell) % 3 == 0) {
+                layout.rects.push_back({{box.left + x, box.top + y, std::min(cell, box.width - x),
+                                         std::min(cell, box.height - y)},
+                                        CrossHatchDark});
+            }
+        }
+    }
+}
+
+// One scan of a reading as the layout draws it; `point` is the reading point's coordinate along
+// the scan.
+struct DrawnScan {
+    Scan scan;
+    const ScanReport& report;
+    std::int32_t point;
+
+    std::int32_t offset(const ModuleMain::PixelRead& pixel) const {
+        return (scan == Scan::Vertical ? pixel.y : pixel.x) - point;
+    }
+};
+
+// Both scans' outlines go under both scans' squares, and the ticks over them, so that where the
+// scans cross neither hides the other's squares or the tick at the crossing.
+void addScans(CrossLayout& layout, const CrossGeometry& geometry,
+              std::initializer_list<DrawnScan> scans) {
+    const std::int32_t line = geometry.lineWidth();
+    for (const DrawnScan& drawn : scans) {
+        if (drawn.report.pixels.empty()) {
+            continue;
+        }
+        const PixelRect first =
+            geometry.square(drawn.scan, drawn.offset(drawn.report.pixels.front()));
+        const PixelRect last =
+            geometry.square(drawn.scan, drawn.offset(drawn.report.pixels.back()));
+        layout.rects.push_back(
+            {{first.left - line, first.top - line, last.left + last.width - first.left + 2 * line,
+              last.top + last.height - first.top + 2 * line},
+             CrossOutline});
+    }
+    for (const DrawnScan& drawn : scans) {
+        for (const ModuleMain::PixelRead& pixel : drawn.report.pixels) {
+            const PixelRect box = geometry.square(drawn.scan, drawn.offset(pixel));
+            if (pixel.colour == platform::CLR_INVALID) {
+                hatch(layout, box, line);
+            } else {
+                layout.rects.push_back({box, pixel.colour & 0xFFFFFF});
+            }
+        }
+    }
+    for (const DrawnScan& drawn : scans) {
+        if (drawn.report.pixels.empty()) {
+            continue;
+        }
+        std::int32_t groupStart = drawn.offset(drawn.report.pixels.front());
+        for (const ModuleMain::DigitWritten& written : drawn.report.digits) {
+            const std::int32_t offset = written.at - drawn.point;
+            layout.rects.push_back({geometry.tick(drawn.scan, offset), CrossInk});
+            layout.texts.push_back({geometry.digit(drawn.scan, groupStart, offset),
+                                    std::u16string(1, written.digit), CrossInk,
+                                    geometry.digitHeight(), true});
+            groupStart = offset + 1;
+        }
+    }
+}
+
+std::u16string signsOf(const ScanReport& scan) {
+    return scan.digits.empty() ? u"nothing read" : scan.signs();
+}
+
+}  // namespace
+
+CrossGeometry::CrossGeometry(float twipsPerPixel)
+    : square_(std::max(1, twipsToPixels(SquareTwips, twipsPerPixel))),
+      line_(std::max(1, (square_ + 3) / 6)),
+      margin_(twipsToPixels(MarginTwips, twipsPerPixel)),
+      lineHeight_(twipsToPixels(LineTwips, twipsPerPixel)),
+      text_(twipsToPixels(TextTwips, twipsPerPixel)),
+      digitText_(twipsToPixels(DigitTwips, twipsPerPixel)),
+      hintWord_(twipsToPixels(HintWordTwips, twipsPerPixel)),
+      centreX_(margin_ + Before * square_),
+      centreY_(margin_ + Before * square_),
+      width_(2 * margin_ + Span * square_),
+      height_(3 * margin_ + Span * square_ + TextLines * lineHeight_) {}
+
+PixelRect CrossGeometry::square(Scan scan, std::int32_t offset) const {
+    if (scan == Scan::Vertical) {
+        return {centreX_, centreY_ + offset * square_, square_, square_};
+    }
+    return {centreX_ + offset * square_, centreY_, square_, square_};
+}
+
+// Each arm of the cross carries its ticks and digits on its own side, turning round the crossing
+// (the upper arm on the left, the right arm above, the lower arm on the right, the left arm
+// below), so that no arm's marks meet another's. The crossing itself goes with the upper and the
+// left arm.
+bool CrossGeometry::beforeTheCrossing(std::int32_t offset) {
+    return offset <= 0;
+}
+
+PixelRect CrossGeometry::tick(Scan scan, std::int32_t offset) const {
+    // Clear of the outline by a line's width, one square long.
+    const PixelRect at = square(scan, offset);
+    const bool before = beforeTheCrossing(offset);
+    if (scan == Scan::Vertical) {
+        const std::int32_t left =
+            before ? centreX_ - 2 * line_ - square_ : centreX_ + square_ + 2 * line_;
+        return {left, at.top + (square_ - line_) / 2, square_, line_};
+    }
+    const std::int32_t top =
+        before ? centreY_ + square_ + 2 * line_ : centreY_ - 2 * line_ - square_;
+    return {at.left + (square_ - line_) / 2, top, line_, square_};
+}
+
+PixelRect CrossGeometry::digit(Scan scan, std::int32_t first, std::int32_t last) const {
+    const std::int32_t size = 2 * square_;
+    const PixelRect from = square(scan, first);
+    const PixelRect to = square(scan, last);
+    // On the side of the group's tick, beyond it; off the other scan's squares towards the same
+    // arm, where it may touch their outline but no square and no neighbour.
+    const bool before = beforeTheCrossing(last);
+    const std::int32_t bandStart = scan == Scan::Vertical ? centreY_ : centreX_;
+    const std::int32_t bandEnd = bandStart + square_;
+    auto offTheBand = [&](std::int32_t start) {
+        if (start + size <= bandStart || start >= bandEnd) {
+            return start;
+        }
+        return before ? bandStart - size : bandEnd;
+    };
+    if (scan == Scan::Vertical) {
+        const std::int32_t left = before ? centreX_ - 3 * line_ - square_ - size
+                                         : centreX_ + square_ + 3 * line_ + square_;
+        return {left, offTheBand((from.top + to.top + to.height - size) / 2), size, size};
+    }
+    const std::int32_t top =
+        before ? centreY_ + square_ + 3 * line_ + square_ : centreY_ - 3 * line_ - square_ - size;
+    return {offTheBand((from.left + to.left + to.width - size) / 2), top, size, size};
+}
+
+PixelRect CrossGeometry::textLine(int index) const {
+    return {margin_, 2 * margin_ + Span * square_ + index * lineHeight_, width_ - 2 * margin_,
+            lineHeight_};
+}
+
+PixelRect CrossGeometry::hintWord(int index) const {
+    PixelRect box = textLine(index);
+    box.width = hintWord_;
+    return box;
+}
+
+PixelRect CrossGeometry::hintReason(int index) const {
+    PixelRect box = textLine(index);
+    box.left += hintWord_;
+    box.width -= hintWord_;
+    return box;
+}
+
+PixelRect placeBeside(const PixelRect& owner, std::int32_t width, std::int32_t height,
+                      const PixelRect& available) {
+    const std::int32_t availableRight = available.left + available.width;
+    const std::int32_t right = owner.left + owner.width;
+    std::int32_t left = right;
+    if (left + width > availableRight) {
+        left = owner.left - width;
+    }
+    if (left < available.left) {
+        left = availableRight - width;
+    }
+    const std::int32_t top = std::min(owner.top, available.top + available.height - height);
+    return {std::max(left, available.left), std::max(top, available.top), width, height};
+}
+
+CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
+    const CrossGeometry geometry(twipsPerPixel);
+    CrossLayout layout{geometry.width(), geometry.height(), {}, {}};
+    layout.rects.push_back({{0, 0, geometry.width(), geometry.height()}, CrossBackground});
+    int line = 0;
+    auto say = [&](std::u16string text) {
+        layout.texts.push_back(
+            {geometry.textLine(line++), std::move(text), CrossInk, geometry.textHeight(), false});
+    };
+    if (!readings.taken()) {
+        say(u"No reading yet.");
+        return layout;
+    }
+    if (!readings.last()) {
+        say(u"The last reading found no window in the foreground.");
+        return layout;
+    }
+
+    const ReadingReport& last = *readings.last();
+    addScans(
+        layout, geometry,
+        {{Scan::Vertical, last.vertical, last.y}, {Scan::Horizontal, last.horizontal, last.x}});
+    say(u"X=" + toText(last.x) + u", Y=" + toText(last.y));
+    say(clientSizeLine(last.width, last.height));
+    say(u"Column " + toText(last.x) + u": " + signsOf(last.vertical));
+    say(u"Row " + toText(last.y) + u": " + signsOf(last.horizontal));
+    const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
+    for (const RuleHint hint : ruleHints(last, previous)) {
+        layout.texts.push_back({geometry.hintWord(line), std::u16string(hintWord(hint)),
+                                CrossHintInk, geometry.textHeight(), false});
+        layout.texts.push_back({geometry.hintReason(line), std::u16string(hintReason(hint)),
+                                CrossInk, geometry.textHeight(), false});
+        ++line;
+    }
+    return layout;
+}
+
+}  // namespace tarnwick::ui

@@ -1,0 +1,109 @@
+#include "ui/qt/cross_window.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <utility>
+
+namespace tarnwick::ui::qt {
+
+namespace {
+
+QColor toQColor(platform::COLORREF colour) {
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                  static_cast<int>(colour >> 16 & 0xFF));
+}
+
+QRect toQRect(const PixelRect& box) {
+    return QRect(box.left, box.top, box.width, box.height);
+}
+
+PixelRect toPixelRect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+}  // namespace
+
+CrossWindow::CrossWindow(const LastReports& readings, const Widgets& scale, QWidget* owner)
+    : QWidget(owner, Qt::Window), readings_(readings), scale_(scale) {
+    setWindowTitle(QString::fromLatin1(CrossCaption));
+    setObjectName(QStringLiteral("Cross"));
+    // Opening it must leave the foreground where it is: that window is the one being read.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Closing the operator window ends the program, this one open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // Every pixel is painted from the layout.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    redraw();
+}
+
+void CrossWindow::open() {
+    redraw();
+    QWidget* const owner = parentWidget();
+    if (!placed_ && owner != nullptr && owner->isVisible()) {
+        // Until the window manager has placed the owner there is nowhere to go beside it.
+        QWindow* const ownerWindow = owner->windowHandle();
+        if (ownerWindow != nullptr && !ownerWindow->isExposed()) {
+            if (!waiting_) {
+                ownerWindow->installEventFilter(this);
+            }
+            waiting_ = true;
+            return;
+        }
+        placeBeside(*owner);
+    }
+    placed_ = true;
+    show();
+}
+
+void CrossWindow::close() {
+    waiting_ = false;
+    hide();
+}
+
+bool CrossWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+        watched->removeEventFilter(this);
+        if (std::exchange(waiting_, false)) {
+            open();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CrossWindow::placeBeside(const QWidget& owner) {
+    const QScreen* const screen = owner.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const PixelRect place =
+        ui::placeBeside(toPixelRect(owner.frameGeometry()), frameGeometry().width(),
+                        frameGeometry().height(), toPixelRect(screen->availableGeometry()));
+    move(place.left, place.top);
+}
+
+void CrossWindow::redraw() {
+    layout_ = layoutCross(readings_, scale_.twipsPerPixelX());
+    setFixedSize(layout_.width, layout_.height);
+    update();
+}
+
+void CrossWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (const FilledRect& rect : layout_.rects) {
+        painter.fillRect(toQRect(rect.box), toQColor(rect.colour));
+    }
+    QFont font = this->font();
+    for (const PlacedText& text : layout_.texts) {
+        font.setPixelSize(text.pixelHeight);
+        painter.setFont(font);
+        painter.setPen(toQColor(text.colour));
+        painter.drawText(toQRect(text.box),
+                         (text.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
+                         QString::fromStdU16String(text.text));
+    }
+}
+
+}  // namespace tarnwick::ui::qt

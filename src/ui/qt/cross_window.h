@@ -1,0 +1,46 @@
+#pragma once
+
+// The cross window in Qt 6 Widgets: "Tarnwick - Cross", a window of the operator window's own that
+// paints the cross layout of the last readings and nothing else. It never reads the screen.
+
+#include <QWidget>
+
+#include "ui/cross_layout.h"
+#include "ui/cross_view.h"
+#include "ui/last_reports.h"
+#include "ui/widgets.h"
+
+namespace tarnwick::ui::qt {
+
+inline constexpr char CrossCaption[] = "Tarnwick - Cross";
+
+class CrossWindow : public QWidget, public CrossView {
+  public:
+    // A window of `owner`'s, so that it goes when the owner's window closes; null for one on its
+    // own. It draws `readings` at the twips per pixel of `scale`; both must outlive it.
+    CrossWindow(const LastReports& readings, const Widgets& scale, QWidget* owner = nullptr);
+
+    // Also while it waits to be shown beside an owner that is not on the screen yet.
+    bool isOpen() const override { return isVisible() || waiting_; }
+    // Shown without being activated; the first time beside the owner, once the owner is on the
+    // screen; later where the operator left it.
+    void open() override;
+    // Hides it, as its own close button does.
+    void close() override;
+    void redraw() override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void placeBeside(const QWidget& owner);
+
+    const LastReports& readings_;
+    const Widgets& scale_;
+    CrossLayout layout_;
+    bool placed_ = false;
+    bool waiting_ = false;
+};
+
+}  // namespace tarnwick::ui::qt

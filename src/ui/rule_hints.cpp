@@ -1,0 +1,57 @@
+#include "ui/rule_hints.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tarnwick::ui {
+
+namespace {
+
+// An unclipped scan writes one digit per group of four of its 64 pixels.
+constexpr std::size_t FullScanDigits = 16;
+
+// In the order of RuleHint.
+constexpr struct {
+    std::u16string_view word;
+    std::u16string_view reason;
+} HintTexts[] = {
+    {u"flat", u"matches any plain area of this size"},
+    {u"changing", u"the spot changed since the last reading"},
+    {u"edge", u"the client area cuts a scan short"},
+};
+
+bool isFlat(const std::u16string& signs) {
+    return !signs.empty() && std::all_of(signs.begin(), signs.end(),
+                                         [](char16_t c) { return c == u'0' || c == u'/'; });
+}
+
+}  // namespace
+
+std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
+                                const ModuleMain::ReadingReport* previous) {
+    std::vector<RuleHint> hints;
+    const std::u16string signs = last.signs();
+    if (isFlat(signs)) {
+        hints.push_back(RuleHint::Flat);
+    }
+    if (previous != nullptr && previous->x == last.x && previous->y == last.y &&
+        previous->width == last.width && previous->height == last.height &&
+        previous->signs() != signs) {
+        hints.push_back(RuleHint::Changing);
+    }
+    if (last.vertical.digits.size() < FullScanDigits ||
+        last.horizontal.digits.size() < FullScanDigits) {
+        hints.push_back(RuleHint::Edge);
+    }
+    return hints;
+}
+
+std::u16string_view hintWord(RuleHint hint) {
+    return HintTexts[static_cast<std::size_t>(hint)].word;
+}
+
+std::u16string_view hintReason(RuleHint hint) {
+    return HintTexts[static_cast<std::size_t>(hint)].reason;
+}
+
+}  // namespace tarnwick::ui

@@ -1,0 +1,29 @@
+#pragma once
+
+// Warnings for the operator about a weak rule, from the last two readings. They are words in the
+// cross window, never part of the log.
+
+#include <string_view>
+#include <vector>
+
+#include "reading/module_main.h"
+
+namespace tarnwick::ui {
+
+enum class RuleHint {
+    Flat,      // every sign is 0 or "/": the rule matches any plain area of that size
+    Changing,  // same point, same client size as the reading before, other signs
+    Edge,      // a scan was cut short by the client area: fewer than 16 digits
+};
+
+// The hints for `last`, in the order above; `previous` is the reading before it, null when there
+// was none or it found no foreground window. Empty for a good rule.
+std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
+                                const ModuleMain::ReadingReport* previous);
+
+// "flat", "changing", "edge".
+std::u16string_view hintWord(RuleHint hint);
+// What the hint means for the rule, in a few words.
+std::u16string_view hintReason(RuleHint hint);
+
+}  // namespace tarnwick::ui

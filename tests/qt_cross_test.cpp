@@ -1,0 +1,185 @@
+// The Qt cross window on a real X server: drawn off screen with QWidget::grab it shows the
+// squares, hatching and ticks of the reading it is given; inside the operator window F8 opens and
+// closes it without touching the operator window, and it redraws after every reading.
+// Saves a picture of it when TARNWICK_SCREENSHOT_DIR names a folder.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <optional>
+#include <string>
+
+#include "support/cross_picture.h"
+#include "support/memory_screen.h"
+#include "support/qt_picture.h"
+#include "support/readings.h"
+#include "support/recording_widgets.h"
+#include "ui/element_table.h"
+#include "ui/qt/cross_window.h"
+#include "ui/qt/form_window.h"
+#include "ui/system_keys.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using ModuleMain::ReadingReport;
+using ui::ElementId;
+using ui::qt::CrossWindow;
+using ui::qt::FormWindow;
+
+TEST(QtCrossWindow, DrawsTheAlternatingColumnsOffScreen) {
+    RecordingWidgets scale;  // 15 twips per pixel
+    for (const platform::POINT point : {platform::POINT{-10, 100}, platform::POINT{50, 100}}) {
+        SCOPED_TRACE(std::to_string(point.x) + ", " + std::to_string(point.y));
+        const ReadingReport report = reportOf(alternatingColumns(), point);
+        ui::LastReports readings;
+        readings.add(report);
+        CrossWindow cross(readings, scale);
+        cross.redraw();
+        EXPECT_EQ(cross.windowTitle(), "Tarnwick - Cross");
+        EXPECT_EQ(cross.size(), QSize(408, 539));
+        const QImage image = cross.grab().toImage();
+        ASSERT_EQ(image.size(), QSize(408, 539));
+        EXPECT_TRUE(showsReading(pictureOf(image), report, 15));
+        if (point.x < 0) {
+            // The column at -10 lies outside: every square of it hatched.
+            ASSERT_FALSE(report.vertical.pixels.empty());
+            EXPECT_EQ(report.vertical.pixels.front().colour, ReadOutside);
+            const QByteArray folder = qgetenv("TARNWICK_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) {
+                EXPECT_TRUE(image.save(QString::fromUtf8(folder) + "/cross-window.png"));
+            }
+        }
+        // Some ink in the text lines under the cross.
+        const ui::PixelRect line = ui::CrossGeometry(15).textLine(0);
+        bool inked = false;
+        for (int x = line.left; x < line.left + line.width && !inked; ++x) {
+            for (int y = line.top; y < line.top + line.height && !inked; ++y) {
+                inked = pictureOf(image)(x, y) == ui::CrossInk;
+            }
+        }
+        EXPECT_TRUE(inked) << "no text under the cross";
+    }
+}
+
+class QtCrossInTheForm : public ::testing::Test {
+  protected:
+    QtCrossInTheForm() {
+        screen.setForeground(screen.addWindow(alternatingColumns()));
+        window.move(0, 0);  // room beside it for the cross window
+        window.show();
+        window.activateWindow();
+    }
+    ~QtCrossInTheForm() override { window.cross().close(); }
+
+    // Every element's text, boldness and shown setting.
+    std::vector<std::string> mainWindowState() {
+        std::vector<std::string> state;
+        for (const ui::ElementSpec& spec : ui::Elements) {
+            if (QWidget* widget = window.element(spec.id)) {
+                const std::u16string text = window.text(spec.id);
+                state.push_back(std::string(spec.name) + " " +
+                                std::string(text.begin(), text.end()) +
+                                (widget->font().bold() ? " bold" : "") +
+                                (window.isShown(spec.id) ? " shown" : ""));
+            }
+        }
+        state.push_back(QApplication::focusWidget()
+                            ? QApplication::focusWidget()->objectName().toStdString()
+                            : "no focus");
+        return state;
+    }
+
+    MemoryScreen screen;
+    FormWindow window{screen};
+};
+
+TEST_F(QtCrossInTheForm, F8OpensAndClosesItFromEitherWindow) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CrossWindow& cross = window.cross();
+    EXPECT_FALSE(cross.isVisible()) << "closed at start";
+    const std::vector<std::string> before = mainWindowState();
+    const QRect geometry = window.geometry();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cross));
+    EXPECT_TRUE(cross.isOpen());
+    EXPECT_EQ(cross.windowTitle(), "Tarnwick - Cross");
+    // Beside the operator window, which keeps the foreground and everything else.
+    EXPECT_GT(cross.frameGeometry().left(), window.frameGeometry().right());
+    EXPECT_EQ(cross.frameGeometry().top(), window.frameGeometry().top());
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(mainWindowState(), before);
+    EXPECT_EQ(window.geometry(), geometry);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    EXPECT_FALSE(cross.isVisible());
+    EXPECT_EQ(mainWindowState(), before);
+
+    // F8 in the cross window itself closes it too.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cross));
+    cross.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&cross));
+    QTest::keyClick(&cross, Qt::Key_F8);
+    EXPECT_FALSE(cross.isVisible());
+}
+
+TEST_F(QtCrossInTheForm, CtrlShiftF8OpensAndClosesItFromAnywhere) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CrossWindow& cross = window.cross();
+    ASSERT_EQ(window.keys().statuses()[static_cast<std::size_t>(ui::SystemKeyId::Cross)],
+              ui::KeyStatus::Registered);
+    const std::vector<std::string> before = mainWindowState();
+    auto press = [](const char* keys) {
+        QProcess xdotool;
+        xdotool.start("xdotool", {"key", keys});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        ASSERT_EQ(xdotool.exitCode(), 0);
+    };
+    press("ctrl+shift+F8");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cross.isVisible(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(mainWindowState(), before);
+    // With Caps Lock on too, and from the cross window in front.
+    cross.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&cross));
+    press("Caps_Lock");
+    press("ctrl+shift+F8");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cross.isVisible(); }, 5000));
+    press("Caps_Lock");
+}
+
+TEST_F(QtCrossInTheForm, RedrawsAfterEveryReading) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CrossWindow& cross = window.cross();
+    window.cross().open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cross));
+    // "No reading yet" until the first tick: no squares.
+    const ui::PixelRect crossing = ui::CrossGeometry(15).square(ui::Scan::Horizontal, 0);
+    EXPECT_EQ(pictureOf(cross.grab().toImage())(crossing.left, crossing.top), ui::CrossBackground);
+
+    QTest::mouseClick(window.element(ElementId::LabelFixed), Qt::LeftButton);
+    QTest::keyClicks(window.element(ElementId::TextX), "-10");
+    QTest::keyClicks(window.element(ElementId::TextY), "100");
+    // Real intervals: the ticks come from Timer1.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.text(ElementId::TextSigns2).empty(); }, 4000));
+    EXPECT_TRUE(showsReading(pictureOf(cross.grab().toImage()),
+                             reportOf(alternatingColumns(), {-10, 100}), 15));
+
+    // The next reading elsewhere replaces it.
+    window.setText(ElementId::TextX, u"50");
+    window.setText(ElementId::TextSigns2, u"");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.text(ElementId::TextSigns2).empty(); }, 4000));
+    EXPECT_TRUE(showsReading(pictureOf(cross.grab().toImage()),
+                             reportOf(alternatingColumns(), {50, 100}), 15));
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -1,0 +1,393 @@
+// The cross window's content without a toolkit: the rule hints, the layout of the last reading
+// and what the reading tick keeps for it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/cross_picture.h"
+#include "support/memory_screen.h"
+#include "support/readings.h"
+#include "support/recording_widgets.h"
+#include "support/screen_assertions.h"
+#include "ui/cross_layout.h"
+#include "ui/cross_view.h"
+#include "ui/form_tarnwick.h"
+#include "ui/rule_hints.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using ModuleMain::ReadingReport;
+using platform::POINT;
+using ui::RuleHint;
+
+FakeWindow alternatingRows() {
+    return FakeWindow::painted(200, 200, [](auto, auto y) { return y % 2 ? Blue : Red; });
+}
+
+TEST(RuleHints, OfOneReadingAndTheOneBefore) {
+    const FakeWindow grey = FakeWindow::filled(200, 200, Grey);
+    const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
+    const struct Case {
+        const char* name;
+        ReadingReport last;
+        std::optional<ReadingReport> previous;
+        std::vector<RuleHint> hints;
+    } cases[] = {
+        {"alternating columns: a good rule", columns, {}, {}},
+        {"the same good rule again", columns, columns, {}},
+        {"one colour", reportOf(grey, {50, 100}), {}, {RuleHint::Flat}},
+        {"the start colour throughout: / and 0",
+         reportOf(FakeWindow::filled(200, 200, ModuleMain::ScanStartColor), {50, 100}),
+         {},
+         {RuleHint::Flat}},
+        {"near the top-left corner", reportOf(alternatingColumns(), {5, 5}), {}, {RuleHint::Edge}},
+        {"one colour near the corner",
+         reportOf(grey, {5, 5}),
+         {},
+         {RuleHint::Flat, RuleHint::Edge}},
+        {"column left of the client area",
+         reportOf(alternatingColumns(), {-10, 100}),
+         {},
+         {RuleHint::Edge}},
+        {"cursor far left of a plain area",
+         reportOf(grey, {-40, 10}),
+         {},
+         {RuleHint::Flat, RuleHint::Edge}},
+        {"near the far edges",
+         reportOf(alternatingColumns(100, 100), {90, 90}),
+         {},
+         {RuleHint::Edge}},
+        {"beyond the far edges: no signs are not flat",
+         reportOf(FakeWindow::filled(100, 100, Grey), {150, 150}),
+         {},
+         {RuleHint::Edge}},
+        {"other signs at the same point and size",
+         reportOf(alternatingRows(), {50, 100}),
+         columns,
+         {RuleHint::Changing}},
+        {"gone plain at the same point and size",
+         reportOf(grey, {50, 100}),
+         columns,
+         {RuleHint::Flat, RuleHint::Changing}},
+        {"other signs at another point", reportOf(alternatingRows(), {51, 100}), columns, {}},
+        {"other signs in a window of another size",
+         reportOf(FakeWindow::painted(200, 201, [](auto, auto y) { return y % 2 ? Blue : Red; }),
+                  {50, 100}),
+         columns,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::ruleHints(c.last, c.previous ? &*c.previous : nullptr), c.hints);
+    }
+    EXPECT_EQ(ui::hintWord(RuleHint::Flat), u"flat");
+    EXPECT_EQ(ui::hintWord(RuleHint::Changing), u"changing");
+    EXPECT_EQ(ui::hintWord(RuleHint::Edge), u"edge");
+}
+
+// Paints the layout's rectangles as a front end does; the texts are left out.
+class Painted {
+  public:
+    explicit Painted(const ui::CrossLayout& layout)
+        : width_(layout.width), pixels_(static_cast<std::size_t>(layout.width) * layout.height) {
+        for (const ui::FilledRect& rect : layout.rects) {
+            for (std::int32_t y = rect.box.top; y < rect.box.top + rect.box.height; ++y) {
+                for (std::int32_t x = rect.box.left; x < rect.box.left + rect.box.width; ++x) {
+                    EXPECT_TRUE(x >= 0 && y >= 0 && x < layout.width && y < layout.height)
+                        << "outside the window: " << x << ", " << y;
+                    pixels_.at(static_cast<std::size_t>(y) * width_ + x) = rect.colour;
+                }
+            }
+        }
+    }
+    COLORREF operator()(std::int32_t x, std::int32_t y) const {
+        return pixels_.at(static_cast<std::size_t>(y) * width_ + x);
+    }
+
+  private:
+    std::int32_t width_;
+    std::vector<COLORREF> pixels_;
+};
+
+ui::LastReports reportsOf(std::vector<std::optional<ReadingReport>> reports) {
+    ui::LastReports readings;
+    for (auto& report : reports) {
+        readings.add(std::move(report));
+    }
+    return readings;
+}
+
+std::vector<std::u16string> textsOf(const ui::CrossLayout& layout) {
+    std::vector<std::u16string> texts;
+    for (const ui::PlacedText& text : layout.texts) {
+        texts.push_back(text.text);
+    }
+    return texts;
+}
+
+bool overlaps(const ui::PixelRect& a, const ui::PixelRect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+TEST(CrossLayout, ShowsEverySquareHatchAndTickOfTheReading) {
+    const struct Case {
+        const char* name;
+        ReadingReport report;
+    } cases[] = {
+        {"alternating columns", reportOf(alternatingColumns(), {50, 100})},
+        {"their column left of the client area", reportOf(alternatingColumns(), {-10, 100})},
+        {"alternating rows at a multiple of 4", reportOf(alternatingRows(), {48, 100})},
+        {"near the top-left corner", reportOf(alternatingColumns(), {5, 5})},
+        {"cursor far left", reportOf(FakeWindow::filled(200, 200, Grey), {-40, 10})},
+        {"near the far edges", reportOf(alternatingColumns(100, 100), {90, 90})},
+        {"row below the client area", reportOf(alternatingColumns(100, 100), {50, 110})},
+    };
+    for (const float twipsPerPixel : {15.0f, 10.0f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(twipsPerPixel));
+            const ui::CrossLayout layout = ui::layoutCross(reportsOf({c.report}), twipsPerPixel);
+            EXPECT_TRUE(showsReading(Painted(layout), c.report, twipsPerPixel));
+
+            // Every digit beside its group, and no text over a square or another text.
+            const ui::CrossGeometry geometry(twipsPerPixel);
+            std::vector<ui::PixelRect> squares;
+            for (const ui::Scan scan : {ui::Scan::Vertical, ui::Scan::Horizontal}) {
+                const bool vertical = scan == ui::Scan::Vertical;
+                for (const auto& pixel :
+                     vertical ? c.report.vertical.pixels : c.report.horizontal.pixels) {
+                    squares.push_back(geometry.square(
+                        scan, vertical ? pixel.y - c.report.y : pixel.x - c.report.x));
+                }
+            }
+            const std::size_t digits =
+                c.report.vertical.digits.size() + c.report.horizontal.digits.size();
+            ASSERT_GE(layout.texts.size(), digits);
+            for (std::size_t i = 0; i < layout.texts.size(); ++i) {
+                const ui::PlacedText& text = layout.texts[i];
+                for (const ui::PixelRect& square : squares) {
+                    EXPECT_FALSE(overlaps(text.box, square)) << "text " << i;
+                }
+                for (std::size_t j = 0; j < i; ++j) {
+                    EXPECT_FALSE(overlaps(text.box, layout.texts[j].box)) << i << " and " << j;
+                }
+            }
+            std::u16string shown;
+            for (std::size_t i = 0; i < digits; ++i) {
+                shown += layout.texts[i].text;
+            }
+            EXPECT_EQ(shown, c.report.signs());
+        }
+    }
+}
+
+TEST(CrossLayout, AlternatingColumnsAt96Dpi) {
+    const ReadingReport report = reportOf(alternatingColumns(), {-10, 100});
+    const ui::CrossLayout layout = ui::layoutCross(reportsOf({report}), 15);
+    // Squares of 6 pixels, 64 of them, margins of 12 and seven lines of 17 under the cross.
+    EXPECT_EQ(layout.width, 408);
+    EXPECT_EQ(layout.height, 539);
+    ASSERT_FALSE(layout.rects.empty());
+    EXPECT_EQ(layout.rects.front().box, (ui::PixelRect{0, 0, 408, 539}));
+    EXPECT_EQ(layout.rects.front().colour, ui::CrossBackground);
+
+    const ui::CrossGeometry geometry(15);
+    EXPECT_EQ(geometry.squareSize(), 6);
+    // The reading point's square at (12 + 32 * 6, 12 + 32 * 6); column 0 of the row lies 10
+    // squares right of it.
+    EXPECT_EQ(geometry.square(ui::Scan::Horizontal, 10), (ui::PixelRect{264, 204, 6, 6}));
+    EXPECT_EQ(geometry.square(ui::Scan::Vertical, -32), (ui::PixelRect{204, 12, 6, 6}));
+
+    const Painted painted(layout);
+    EXPECT_EQ(painted(264 + 5, 204 + 5), Red) << "column 0";
+    EXPECT_EQ(painted(270 + 5, 204 + 5), Blue) << "column 1";
+
+    // The column's digits, then the row's: column 0, 4, ... 20 of row 100.
+    const std::vector<std::u16string> texts = textsOf(layout);
+    const std::vector<std::u16string> lines(texts.end() - 6, texts.end());
+    EXPECT_EQ(lines,
+              (std::vector<std::u16string>{u"X=-10, Y=100", u"WndWidth=200, WndHeight=200",
+                                           u"Column -10: 0000000000000000", u"Row 100: 044444",
+                                           u"edge", u"the client area cuts a scan short"}));
+    EXPECT_EQ(layout.texts.at(texts.size() - 2).colour, ui::CrossHintInk);
+}
+
+TEST(CrossLayout, SaysWhenThereIsNothingToShow) {
+    const struct Case {
+        const char* name;
+        ui::LastReports readings;
+        std::u16string says;
+    } cases[] = {
+        {"before the first reading", {}, u"No reading yet."},
+        {"no foreground window",
+         reportsOf({reportOf(alternatingColumns(), {50, 100}), std::nullopt}),
+         u"The last reading found no window in the foreground."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::CrossLayout layout = ui::layoutCross(c.readings, 15);
+        EXPECT_EQ(textsOf(layout), std::vector<std::u16string>{c.says});
+        EXPECT_EQ(layout.rects.size(), 1u) << "the background alone";
+        EXPECT_EQ(layout.width, 408) << "the same size whatever it shows";
+    }
+}
+
+TEST(CrossLayout, HintsUnderTheSigns) {
+    const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
+    const ReadingReport grey = reportOf(FakeWindow::filled(200, 200, Grey), {50, 100});
+    auto hintTexts = [](const ui::LastReports& readings) {
+        const std::vector<std::u16string> texts = textsOf(ui::layoutCross(readings, 15));
+        const auto signs = std::find_if(texts.begin(), texts.end(), [](const std::u16string& t) {
+            return t.starts_with(u"Row ");
+        });
+        return std::vector<std::u16string>(signs + 1, texts.end());
+    };
+    EXPECT_EQ(hintTexts(reportsOf({columns})), std::vector<std::u16string>{});
+    EXPECT_EQ(
+        hintTexts(reportsOf({columns, grey})),
+        (std::vector<std::u16string>{u"flat", u"matches any plain area of this size", u"changing",
+                                     u"the spot changed since the last reading"}));
+    // A reading without a window in between leaves nothing to compare with.
+    EXPECT_EQ(hintTexts(reportsOf({columns, std::nullopt, grey})),
+              (std::vector<std::u16string>{u"flat", u"matches any plain area of this size"}));
+}
+
+TEST(CrossLayout, OpensBesideTheOwner) {
+    using ui::PixelRect;
+    const PixelRect screen{0, 0, 1280, 1024};
+    const struct Case {
+        const char* name;
+        PixelRect owner;
+        PixelRect available;
+        PixelRect place;
+    } cases[] = {
+        {"room on the right", {0, 0, 663, 600}, screen, {663, 0, 410, 560}},
+        {"only on the left", {700, 100, 663, 600}, screen, {290, 100, 410, 560}},
+        {"neither side: against the right edge",
+         {309, 212, 663, 600},
+         screen,
+         {870, 212, 410, 560}},
+        {"low owner: up to the bottom edge", {0, 700, 663, 600}, screen, {663, 464, 410, 560}},
+        {"a screen to the left of the first",
+         {-1200, 0, 663, 600},
+         {-1280, 0, 1280, 1024},
+         {-537, 0, 410, 560}},
+        {"a screen too small for it", {0, 0, 300, 200}, {0, 0, 400, 300}, {0, 0, 410, 560}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::placeBeside(c.owner, 410, 560, c.available), c.place);
+    }
+}
+
+// A cross window that only records what the form asks of it.
+struct FakeCross : ui::CrossView {
+    bool open_ = false;
+    std::vector<std::string> calls;
+    bool isOpen() const override { return open_; }
+    void open() override {
+        open_ = true;
+        calls.push_back("open");
+    }
+    void close() override {
+        open_ = false;
+        calls.push_back("close");
+    }
+    void redraw() override { calls.push_back("redraw"); }
+};
+
+struct Form {
+    MemoryScreen screen;
+    RecordingWidgets widgets;
+    ui::FormTarnwick form{widgets, screen};
+    FakeCross cross;
+
+    Form() {
+        screen.setForeground(screen.addWindow(alternatingColumns()));
+        form.setCrossView(&cross);
+    }
+    void preset(const std::u16string& x, const std::u16string& y) {
+        form.OnChoosePreset();
+        widgets.type(ui::ElementId::TextX, x);
+        widgets.type(ui::ElementId::TextY, y);
+    }
+};
+
+TEST(FormTarnwick, KeepsTheLastTwoReadingsReports) {
+    Form f;
+    f.form.OnTimerTick();
+    EXPECT_FALSE(f.form.lastReports().taken()) << "no mode, no reading";
+
+    f.preset(u"50", u"100");
+    f.form.OnTimerTick();
+    const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
+    EXPECT_TRUE(f.form.lastReports().taken());
+    EXPECT_EQ(f.form.lastReports().last(), columns);
+    EXPECT_EQ(f.form.lastReports().previous(), std::nullopt);
+
+    // A reading that does not happen keeps what there is.
+    f.widgets.type(ui::ElementId::TextY, u" ");
+    f.form.OnTimerTick();
+    f.widgets.type(ui::ElementId::TextY, u"3000000000");
+    f.form.OnTimerTick();
+    f.widgets.type(ui::ElementId::TextY, u"2147483640");
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.form.lastReports().last(), columns);
+    EXPECT_EQ(f.form.lastReports().previous(), std::nullopt);
+
+    f.widgets.type(ui::ElementId::TextY, u"10");
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.form.lastReports().last(), reportOf(alternatingColumns(), {50, 10}));
+    EXPECT_EQ(f.form.lastReports().previous(), columns);
+
+    // In mouse mode, at the cursor; then with no window in the foreground.
+    f.form.OnChooseMouse();
+    f.screen.setCursor({7, 9});
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.form.lastReports().last(), reportOf(alternatingColumns(), {7, 9}));
+    f.screen.setForeground({});
+    f.form.OnTimerTick();
+    EXPECT_TRUE(f.form.lastReports().taken());
+    EXPECT_EQ(f.form.lastReports().last(), std::nullopt);
+    EXPECT_EQ(f.form.lastReports().previous(), reportOf(alternatingColumns(), {7, 9}));
+    EXPECT_TRUE(allReleased(f.screen));
+}
+
+TEST(FormTarnwick, TogglesTheCrossWindowAndRedrawsItAfterEveryReading) {
+    Form f;
+    f.preset(u"50", u"100");
+    f.widgets.clearChanges();
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.cross.calls, std::vector<std::string>{}) << "closed: nothing to redraw";
+
+    const std::vector<std::string> tickChanges = f.widgets.changes();
+    f.widgets.clearChanges();
+    f.form.OnToggleCross();
+    EXPECT_EQ(f.cross.calls, std::vector<std::string>{"open"});
+    EXPECT_EQ(f.widgets.changes(), std::vector<std::string>{}) << "the main window is untouched";
+
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.widgets.changes(), tickChanges) << "a tick does what it did without the cross";
+    f.widgets.type(ui::ElementId::TextY, u"");
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.cross.calls, (std::vector<std::string>{"open", "redraw"}))
+        << "one reading, one redraw";
+
+    f.form.OnToggleCross();
+    f.widgets.type(ui::ElementId::TextY, u"100");
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.cross.calls, (std::vector<std::string>{"open", "redraw", "close"}));
+
+    f.form.setCrossView(nullptr);
+    f.form.OnToggleCross();  // no cross window: nothing happens
+    EXPECT_EQ(f.cross.calls.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
