@@ -25,6 +25,7 @@
 
 #include "support/cross_picture.h"
 #include "support/memory_screen.h"
+#include "support/program_session.h"
 #include "support/qt_picture.h"
 #include "support/readings.h"
 #include "support/x11/key_client.h"
@@ -58,13 +59,7 @@ class StripedWindow : public QWidget {
 
 // Runs a helper tool and gives its output without the final line break.
 QString run(const QString& tool, const QStringList& arguments) {
-    QProcess process;
-    process.start(tool, arguments);
-    EXPECT_TRUE(process.waitForFinished(20000)) << tool.toStdString();
-    EXPECT_EQ(process.exitCode(), 0)
-        << tool.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-        << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return tarnwick::testing::runTool(tool, arguments);
 }
 
 void xdotool(const QStringList& arguments) {
@@ -96,11 +91,7 @@ QStringList fixtureLines(const QString& point, const QString& signs) {
 QString copyLog(const QString& window, const char* const (&at)[2]) {
     xdotool({"windowactivate", "--sync", window});
     click(window, at);
-    xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
-    QTest::qWait(300);
-    QString log = run("xclip", {"-o", "-selection", "clipboard"});
-    log.remove('\r');
-    return log;
+    return tarnwick::testing::copyThroughClipboard();
 }
 
 // Every reading in the log is either the fixture's at the expected point or one of the operator

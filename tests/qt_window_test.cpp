@@ -122,6 +122,11 @@ TEST_F(QtWindow, GrowsOnADenserScreen) {
     EXPECT_EQ(window.size(), QSize(992, 867));
     EXPECT_EQ(window.element(ElementId::CommandStop)->geometry(), QRect(828, 804, 158, 62));
     EXPECT_EQ(window.element(ElementId::TextSigns)->geometry(), QRect(12, 24, 938, 650));
+    for (const PixelLayout& row : LayoutAt144Dpi) {
+        const ui::TwipsRect& r = row.pixels;
+        EXPECT_EQ(window.element(row.id)->geometry(), QRect(r.left, r.top, r.width, r.height))
+            << ui::element(row.id).name;
+    }
     window.setText(ElementId::Label3, u"");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.text(ElementId::Label3).empty(); }, 4000));
     EXPECT_EQ(window.text(ElementId::Label3), u" Twips Per Pixel X: 10");

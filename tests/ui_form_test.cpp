@@ -70,6 +70,10 @@ TEST(ElementTable, MatchesTheWindowAtFifteenTwipsPerPixel) {
     EXPECT_EQ(ui::twipsToPixels(ui::ClientWidthTwips, 10), 992);
     EXPECT_EQ(ui::twipsToPixels(ui::element(ElementId::CommandStop).geometry, 10, 10),
               (ui::TwipsRect{828, 804, 158, 62}));
+    for (const PixelLayout& row : LayoutAt144Dpi) {
+        EXPECT_EQ(ui::twipsToPixels(ui::element(row.id).geometry, 10, 10), row.pixels)
+            << ui::element(row.id).name;
+    }
     EXPECT_EQ(ui::WindowCaption, u"Tarnwick");
     EXPECT_EQ(ui::element(ElementId::Timer1).intervalMs, 2000);
 

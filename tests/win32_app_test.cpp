@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "win32_fixture_window.h"
-#include "win32_message_loop.h"
+#include "support/win32/fixture_window.h"
+#include "support/win32/message_loop.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -15,10 +15,10 @@
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/recording_widgets.h"
+#include "support/win32/fixture_window.h"
+#include "support/win32/form_test.h"
+#include "support/win32/message_loop.h"
 #include "ui/win32/form_window.h"
-#include "win32_fixture_window.h"
-#include "win32_form_test.h"
-#include "win32_message_loop.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "capture/module_capture_visual.h"
 #include "reading/text.h"
 #include "support/memory_screen.h"
-#include "win32_fixture_window.h"
+#include "support/win32/fixture_window.h"
 
 namespace tarnwick::testing {
 namespace {

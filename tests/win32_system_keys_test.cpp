@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/win32/win32_screen.h"
+#include "support/win32/message_loop.h"
 #include "ui/last_reading.h"
 #include "ui/system_keys.h"
-#include "win32_message_loop.h"
 
 namespace tarnwick::testing {
 namespace {

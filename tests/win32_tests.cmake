@@ -39,10 +39,10 @@ endif()
 # tarnwick.exe driven from outside as an operator drives it: xdotool clicks and types, the logs
 # come back through the clipboard, and a separate Windows program holds the window it reads.
 if(TARGET tarnwick AND CMAKE_CROSSCOMPILING_EMULATOR)
-  add_executable(win32_fixture_window win32_fixture_main.cpp)
+  add_executable(win32_fixture_window support/win32/fixture_main.cpp)
   target_link_libraries(win32_fixture_window PRIVATE tarnwick_win32 tarnwick_test_support
                         GTest::gtest tarnwick_warnings)
-  add_executable(win32_probe win32_probe_main.cpp)
+  add_executable(win32_probe support/win32/probe_main.cpp)
   target_include_directories(win32_probe PRIVATE ${PROJECT_SOURCE_DIR}/src
                              ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(win32_probe PRIVATE user32 tarnwick_warnings)

@@ -15,8 +15,9 @@
 
 #include "platform/win32/win32_screen.h"
 #include "support/caption_texts.h"
-#include "win32_form_test.h"
-#include "win32_message_loop.h"
+#include "support/win32/form_test.h"
+#include "support/win32/message_loop.h"
+#include "support/window_layout.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -353,6 +354,13 @@ TEST_F(Win32WindowTest, MovingToA144DpiMonitorLaysTheWindowOutAgain) {
         EXPECT_EQ(rect.top, row.pixels.top);
         EXPECT_EQ(rect.right, row.pixels.right);
         EXPECT_EQ(rect.bottom, row.pixels.bottom);
+    }
+    for (const PixelLayout& row : LayoutAt144Dpi) {
+        SCOPED_TRACE(std::string(ui::element(row.id).name));
+        const ::RECT rect = rectInParent(form.element(row.id));
+        EXPECT_EQ(
+            (ui::TwipsRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}),
+            row.pixels);
     }
     EXPECT_EQ(fontWeight(form.element(ElementId::LabelMouse)), FW_BOLD) << "the chosen mode stays";
     EXPECT_EQ(fontWeight(form.element(ElementId::LabelFixed)), FW_NORMAL);

@@ -32,6 +32,31 @@ inline QString runTool(const QString& tool, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Copies the whole text of the focused text box through the clipboard, with the breaks as plain
+// line feeds: the clipboard is given a mark first, and polled with a deadline until the copy has
+// replaced it (an empty box copies nothing, and reads as empty).
+inline QString copyThroughClipboard() {
+    const QString mark = QStringLiteral("tarnwick test: nothing copied yet");
+    QProcess put;
+    put.start("xclip", {"-i", "-selection", "clipboard"});
+    put.write(mark.toUtf8());
+    put.closeWriteChannel();
+    EXPECT_TRUE(put.waitForFinished(5000));
+    runTool("xdotool", {"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+    QString copied = mark;
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            copied = runTool("xclip", {"-o", "-selection", "clipboard"});
+            return copied != mark;
+        },
+        5000);
+    if (!arrived) {
+        return {};
+    }
+    copied.remove('\r');
+    return copied;
+}
+
 // Where to click in the operator window, in its pixels at 96 dpi.
 struct Spot {
     int x;
@@ -96,11 +121,7 @@ class ProgramSession {
     QString copyLog(Spot at) const {
         runTool("xdotool", {"windowactivate", "--sync", window_});
         click(at);
-        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
-        QTest::qWait(300);
-        QString log = runTool("xclip", {"-o", "-selection", "clipboard"});
-        log.remove('\r');
-        return log;
+        return copyThroughClipboard();
     }
 
   private:

@@ -1,7 +1,7 @@
 #pragma once
 
-// The operator window's elements in pixels at 15 twips per pixel (96 dpi), as the window's
-// layout gives them, for the tests of the table and of the front ends.
+// The operator window's elements in pixels at 15 twips per pixel (96 dpi) and at 10 (144 dpi), as
+// the window's layout gives them, for the tests of the table and of both front ends.
 
 #include <array>
 
@@ -29,6 +29,24 @@ inline constexpr std::array<PixelLayout, 14> LayoutAt96Dpi{{
     {ui::ElementId::Label4, {24, 520, 401, 17}},
     {ui::ElementId::LabelSize, {16, 552, 417, 25}},
     {ui::ElementId::CommandStop, {552, 536, 105, 41}},
+}};
+
+// Twips at 10 per pixel, to the nearest pixel (halves up).
+inline constexpr std::array<PixelLayout, 14> LayoutAt144Dpi{{
+    {ui::ElementId::LabelMouse, {24, 12, 122, 26}},
+    {ui::ElementId::LabelFixed, {180, 12, 146, 26}},
+    {ui::ElementId::FrameMouse, {12, 48, 962, 686}},
+    {ui::ElementId::TextSigns, {12, 24, 938, 650}},
+    {ui::ElementId::FrameFixed, {12, 48, 974, 578}},
+    {ui::ElementId::Label1, {120, 72, 26, 26}},
+    {ui::ElementId::TextX, {144, 60, 134, 29}},
+    {ui::ElementId::Label2, {300, 72, 26, 26}},
+    {ui::ElementId::TextY, {324, 60, 134, 29}},
+    {ui::ElementId::TextSigns2, {12, 168, 938, 398}},
+    {ui::ElementId::Label3, {24, 744, 590, 26}},
+    {ui::ElementId::Label4, {36, 780, 602, 26}},
+    {ui::ElementId::LabelSize, {24, 828, 626, 38}},
+    {ui::ElementId::CommandStop, {828, 804, 158, 62}},
 }};
 
 }  // namespace tarnwick::testing

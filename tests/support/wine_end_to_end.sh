@@ -32,12 +32,21 @@ window_of() {  # the X window of a top-level titled exactly $1
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
 
 # The whole text of the log box at ($2, $3), with plain line feeds. The timer must be stopped.
+# The clipboard is given a mark first and polled with a deadline until the copy replaces it.
 copy_log() {
+  local mark="tarnwick test: nothing copied yet" copied
   xdotool windowactivate --sync "$1"
   click "$1" "$2" "$3"
+  printf '%s' "$mark" | xclip -i -selection clipboard
   xdotool key --clearmodifiers ctrl+a ctrl+c
-  sleep 0.5
-  xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+  copied=$mark
+  for _ in $(seq 100); do
+    copied=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$copied" != "$mark" ] && break
+    sleep 0.05
+  done
+  [ "$copied" != "$mark" ] || copied=""
+  printf '%s\n' "$copied" | tr -d '\r'
 }
 
 # Every reading in the log ($1) is the fixture's pair of lines ($2, $3) or one of the operator
@@ -70,8 +79,12 @@ fixture_window=$(window_of Fixture)
 tarnwick_pid=$!
 pids+=("$tarnwick_pid")
 tarnwick_window=$(window_of Tarnwick)
-sleep 1
-own=$(xdotool getwindowgeometry "$tarnwick_window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1,\2/p')
+# Until its window has its size on the screen.
+for _ in $(seq 100); do
+  own=$(xdotool getwindowgeometry "$tarnwick_window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1,\2/p')
+  [ "$own" = "661,578" ] && break
+  sleep 0.05
+done
 [ "$own" = "661,578" ] || fail "the operator window's client area is $own, not 661 x 578"
 
 # Elements at 96 dpi, in the operator window's client pixels.

@@ -12,14 +12,9 @@
 #include <type_traits>
 
 #include "platform/x11/pixel_format.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace tarnwick::platform::x11 {
-
-struct FreeDeleter {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 struct Atoms {
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE;

@@ -21,17 +21,14 @@
 // gives Qt its time. It also spares a second socket and its event handling. The filter sees each
 // event before Qt takes its time and lets it through, so the action runs queued, after that.
 
+#include "platform/x11/xcb_reply.h"
+
 namespace tarnwick::ui::qt {
 
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> own(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
+using platform::x11::own;
+using platform::x11::Reply;
 
 constexpr std::uint32_t KeysymF1 = 0xffbe;
 constexpr std::uint32_t KeysymNumLock = 0xff7f;
@@ -62,7 +59,7 @@ struct KeyboardMapping {
     std::uint8_t firstKeycode = 0;
     int perKeycode = 0;
     int count = 0;
-    Reply<xcb_get_keyboard_mapping_reply_t> reply{nullptr, &std::free};
+    Reply<xcb_get_keyboard_mapping_reply_t> reply;
 
     std::uint32_t keysym(std::uint8_t keycode, int column) const {
         const int index = (keycode - firstKeycode) * perKeycode + column;

@@ -9,17 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/x11/xcb_reply.h"
+
 namespace tarnwick::ui::qt {
 
 namespace {
 
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-ReplyPtr<Reply> owned(Reply* reply) {
-    return ReplyPtr<Reply>(reply, &std::free);
-}
+using platform::x11::own;
 
 bool qtPaintsOn(const VisualInfo& visual) {
     // Deeper colour visuals map onto Qt's image formats; at 8 bits only grey levels do.
@@ -106,10 +102,10 @@ std::optional<std::string> prepareColormap(QWidget& window) {
 
     xcb_generic_error_t* attributesError = nullptr;
     xcb_generic_error_t* geometryError = nullptr;
-    const auto attributes = owned(xcb_get_window_attributes_reply(
+    const auto attributes = own(xcb_get_window_attributes_reply(
         connection, xcb_get_window_attributes(connection, id), &attributesError));
     const auto geometry =
-        owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), &geometryError));
+        own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), &geometryError));
     std::free(attributesError);
     std::free(geometryError);
     if (!attributes || !geometry) {
@@ -133,7 +129,7 @@ std::optional<std::string> prepareColormap(QWidget& window) {
 
     const std::uint32_t levels = 1u << visual->depth;
     xcb_generic_error_t* cellsError = nullptr;
-    const auto cells = owned(
+    const auto cells = own(
         xcb_alloc_color_cells_reply(connection,
                                     xcb_alloc_color_cells(connection, 0, attributes->colormap,
                                                           static_cast<std::uint16_t>(levels), 0),
@@ -152,7 +148,7 @@ std::optional<std::string> prepareColormap(QWidget& window) {
             xcb_coloritem_t{pixels[i], level, level, level,
                             XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE, 0});
     }
-    const auto stored = owned(xcb_request_check(
+    const auto stored = own(xcb_request_check(
         connection,
         xcb_store_colors_checked(connection, attributes->colormap,
                                  static_cast<std::uint32_t>(ramp.size()), ramp.data())));

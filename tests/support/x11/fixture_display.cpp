@@ -10,17 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/xcb_reply.h"
+
 namespace tarnwick::testing::x11 {
 
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> own(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
+using platform::x11::own;
 
 void check(xcb_connection_t* connection, xcb_void_cookie_t cookie, const char* what) {
     if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "platform/win32/win32_screen.h"
+#include "support/win32/message_loop.h"
 #include "ui/win32/form_window.h"
-#include "win32_message_loop.h"
 
 namespace tarnwick::testing {
 

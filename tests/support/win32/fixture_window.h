@@ -17,7 +17,7 @@
 #include "reading/module_main.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
-#include "win32_message_loop.h"
+#include "support/win32/message_loop.h"
 
 namespace tarnwick::testing {
 

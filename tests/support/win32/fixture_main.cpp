@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "win32_fixture_window.h"
+#include "support/win32/fixture_window.h"
 
 int main() {
     using namespace tarnwick::testing;

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "win32_message_loop.h"
+#include "support/win32/message_loop.h"
 
 namespace {
 
