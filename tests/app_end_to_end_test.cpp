@@ -68,11 +68,7 @@ void xdotool(const QStringList& arguments) {
 
 // Where to click, in pixels of the operator window at 96 dpi.
 constexpr const char* LabelMouse[] = {"56", "16"};
-constexpr const char* LabelFixed[] = {"168", "16"};
 constexpr const char* TextSigns[] = {"300", "250"};  // inside FrameMouse
-constexpr const char* TextX[] = {"148", "81"};       // inside FrameFixed
-constexpr const char* TextY[] = {"268", "81"};
-constexpr const char* TextSigns2[] = {"300", "250"};  // inside FrameFixed
 constexpr const char* CommandStop[] = {"604", "556"};
 
 // Not --sync: xdotool would wait for a motion that never comes when the pointer is there already.
@@ -92,27 +88,6 @@ QString copyLog(const QString& window, const char* const (&at)[2]) {
     xdotool({"windowactivate", "--sync", window});
     click(window, at);
     return tarnwick::testing::copyThroughClipboard();
-}
-
-// Every reading in the log is either the fixture's at the expected point or one of the operator
-// window itself, which was in the foreground for a moment while the test clicked into it; at least
-// one is the fixture's.
-void expectOnlyReadings(const QString& log, const QStringList& fixture, const QString& ownSize) {
-    const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size() % 2, 0) << log.toStdString();
-    int fixtureReadings = 0;
-    for (qsizetype i = 0; i < lines.size(); i += 2) {
-        if (lines.mid(i, 2) == fixture) {
-            ++fixtureReadings;
-            continue;
-        }
-        const QRegularExpression own("^IfVisualForcingSizing:-?\\d+,-?\\d+," + ownSize +
-                                     ",[/0-4]*$");
-        EXPECT_TRUE(lines[i].startsWith("IfVisual:") && own.match(lines[i + 1]).hasMatch())
-            << "unexpected reading: " << lines[i].toStdString() << " / "
-            << lines[i + 1].toStdString();
-    }
-    EXPECT_GE(fixtureReadings, 1) << log.toStdString();
 }
 
 class Program : public ::testing::Test {
@@ -139,78 +114,8 @@ class Program : public ::testing::Test {
     QProcess tarnwick;
 };
 
-// An operator's session: a reading by mouse, Stop, a preset reading, a blank Y, Start again and
-// back to the mouse page.
-TEST_F(Program, ReadsTheForegroundWindowAsAnOperatorDrivesIt) {
-    const QString window = startTarnwick();
-    const QString geometry = run("xdotool", {"getwindowgeometry", window});
-    const QString ownSize = QRegularExpression("Geometry: (\\d+)x(\\d+)")
-                                .match(geometry)
-                                .captured(0)
-                                .mid(10)
-                                .replace('x', ',');
-    ASSERT_EQ(ownSize, "661,578") << geometry.toStdString();
-
-    StripedWindow fixture;
-    fixture.move(800, 300);
-    fixture.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
-    const QString fixtureId = QString::number(fixture.winId());
-    auto readFixtureFor = [&](int milliseconds) {
-        xdotool({"windowactivate", "--sync", fixtureId});
-        QTest::qWait(milliseconds);
-    };
-
-    // Mouse mode at (50, 100): column 50 is one colour; along row 100 from column 18 the first
-    // group sees two changes, every later one four.
-    click(window, LabelMouse);
-    xdotool({"mousemove", "--sync", "--window", fixtureId, "50", "100"});
-    readFixtureFor(4500);  // two full intervals: at least one tick sees the fixture
-    click(window, CommandStop);
-    const QString mouseLog = copyLog(window, TextSigns);
-    expectOnlyReadings(mouseLog, fixtureLines("50,100,", QString(16, '0') + "2" + QString(15, '4')),
-                       ownSize);
-
-    // Stopped: nothing more is logged, whichever window is in the foreground.
-    readFixtureFor(2500);
-    EXPECT_EQ(copyLog(window, TextSigns), mouseLog);
-
-    // Preset mode at (120, 40): row 40 from column 88, a multiple of 4, then four changes per
-    // group.
-    click(window, CommandStop);  // Start
-    click(window, LabelFixed);
-    click(window, TextX);
-    xdotool({"type", "120"});
-    click(window, TextY);
-    xdotool({"type", "40"});
-    readFixtureFor(4500);
-    click(window, CommandStop);
-    const QString presetLog = copyLog(window, TextSigns2);
-    expectOnlyReadings(presetLog, fixtureLines("120,40,", QString(17, '0') + QString(15, '4')),
-                       ownSize);
-
-    // A blank Y reads nothing.
-    click(window, TextY);
-    xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
-    click(window, CommandStop);
-    readFixtureFor(4500);
-    click(window, CommandStop);
-    EXPECT_EQ(copyLog(window, TextSigns2), presetLog);
-
-    // Back on the mouse page the mouse log goes on from where it was; the preset log stays.
-    click(window, LabelMouse);
-    click(window, CommandStop);
-    xdotool({"mousemove", "--sync", "--window", fixtureId, "20", "30"});
-    readFixtureFor(4500);
-    click(window, CommandStop);
-    const QString mouseLogAgain = copyLog(window, TextSigns);
-    EXPECT_TRUE(mouseLogAgain.startsWith(mouseLog)) << mouseLogAgain.toStdString();
-    expectOnlyReadings(mouseLogAgain.mid(mouseLog.size()),
-                       fixtureLines("20,30,", QString(17, '0') + QString(12, '4')), ownSize);
-    click(window, LabelFixed);
-    EXPECT_EQ(copyLog(window, TextSigns2), presetLog);
-    EXPECT_EQ(tarnwick.state(), QProcess::Running);
-}
+// The operator's session itself (both pages, Stop and Start, a blank Y) is the one tarnwick.exe
+// goes through as well: support/operator_session.sh, run here by support/linux_end_to_end.sh.
 
 // A click on the bare desktop leaves no window in the foreground: each tick logs an empty line.
 TEST_F(Program, LogsAnEmptyLineForTheBareDesktop) {

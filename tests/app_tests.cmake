@@ -33,3 +33,12 @@ if(TARGET tarnwick AND TARGET tarnwick_x11_test_support)
                        LABELS "app;x11" ENVIRONMENT "${TARNWICK_QT_LSAN}"
                        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
+
+# The operator session that tarnwick.exe goes through under wine, with the Linux program.
+if(TARGET tarnwick AND TARGET x11_fixture_window)
+  add_test(NAME app_operator_session
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
+                   ${CMAKE_CURRENT_SOURCE_DIR}/support/linux_end_to_end.sh $<TARGET_FILE:tarnwick>
+                   $<TARGET_FILE:x11_fixture_window>)
+  set_tests_properties(app_operator_session PROPERTIES LABELS "app;x11")
+endif()
