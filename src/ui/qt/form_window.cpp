@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTextBlock>
-#include <QShortcut>
 #include <algorithm>
 #include <functional>
 #include <string_view>
