@@ -195,7 +195,15 @@ xcb_window_t FixtureDisplay::createWindow(Geometry geometry, const Pattern& patt
         }
     }
     xcb_map_window(connection_, window);
-    if (!waitFor([&] { return viewable(window); })) {
+    // A window manager that has only just started may still drop a map request: ask again now and
+    // then until it shows.
+    int polls = 0;
+    if (!waitFor([&] {
+            if (++polls % 100 == 0 && topLevel) {
+                xcb_map_window(connection_, window);
+            }
+            return viewable(window);
+        })) {
         throw std::runtime_error("fixture window did not become viewable");
     }
     return window;
