@@ -80,9 +80,20 @@ class FixtureWindow {
         }
         ::InvalidateRect(get(), nullptr, FALSE);
         ::UpdateWindow(get());
-        ::SetForegroundWindow(get());
-        ASSERT_TRUE(
-            pumpUntil([&] { return ::GetForegroundWindow() == get(); }, std::chrono::seconds(10)))
+        // Asked again while it is not there: a window that another one (a console just made, say)
+        // took the foreground from a moment before may lose the first request.
+        int polls = 0;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                if (::GetForegroundWindow() == get()) {
+                    return true;
+                }
+                if (polls++ % 20 == 0) {
+                    ::SetForegroundWindow(get());
+                }
+                return false;
+            },
+            std::chrono::seconds(10)))
             << "the fixture window did not come to the foreground";
         ::POINT origin{0, 0};
         ::ClientToScreen(get(), &origin);
