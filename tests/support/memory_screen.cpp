@@ -264,8 +264,7 @@ std::uint32_t MemoryScreen::Release(PictureRef picture) {
     if (fails("Release")) {
         return 0;
     }
-    const std::uint32_t left = objects_.Release(picture);
-    return left;
+    return objects_.Release(picture);
 }
 
 std::uint32_t MemoryScreen::GetPictureHandle(PictureRef picture) {

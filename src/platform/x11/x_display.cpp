@@ -81,14 +81,6 @@ XDisplay::~XDisplay() {
     }
 }
 
-bool XDisplay::succeeded(xcb_void_cookie_t cookie) {
-    countRoundTrip();
-    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
-    const bool ok = error == nullptr;
-    std::free(error);
-    return ok;
-}
-
 void XDisplay::internAtoms() {
     const std::pair<const char*, xcb_atom_t*> names[] = {
         {"_NET_ACTIVE_WINDOW", &atoms_.netActiveWindow},

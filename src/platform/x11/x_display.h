@@ -65,8 +65,6 @@ class XDisplay {
         std::free(error);
         return Reply<std::remove_pointer_t<decltype(reply)>>(reply);
     }
-    // Whether a checked request without reply succeeded.
-    bool succeeded(xcb_void_cookie_t cookie);
     // Drops the reply of a request that turned out not to be needed.
     void discard(unsigned int sequence) { xcb_discard_reply(connection_, sequence); }
 
