@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "platform/x11/x11_screen.h"
+#include "ui/qt/foreground_events.h"
 #include "ui/qt/form_window.h"
 #include "ui/qt/x11_display.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral(TARNWICK_APP_ID), QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png"))));
 
+    // The window runs the whole time, so it follows what the operator clicks and activates.
+    const tarnwick::ui::qt::ForegroundListener listener(*screen);
     tarnwick::ui::qt::FormWindow window(*screen);
     if (const auto failed = tarnwick::ui::qt::prepareColormap(window)) {
         std::fprintf(stderr, "tarnwick: %s; the window may show in false colours\n",

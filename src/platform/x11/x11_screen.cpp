@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/gdi_objects.h"
+#include "platform/x11/client_window.h"
+#include "platform/x11/foreground_tracker.h"
 #include "platform/x11/lazy_pixels.h"
 #include "platform/x11/window_tree.h"
 #include "platform/x11/x_display.h"
@@ -32,10 +35,12 @@ using Objects = GdiObjects<LazyPixels>;
 }  // namespace
 
 struct X11Screen::State {
-    explicit State(const char* displayName) : display(displayName), tree(display) {}
+    explicit State(const char* displayName)
+        : display(displayName), tree(display), tracker(display) {}
 
     XDisplay display;
     WindowTree tree;
+    ForegroundTracker tracker;
     Objects objects;
 };
 
@@ -58,7 +63,38 @@ X11Screen::Traffic X11Screen::traffic() const {
 }
 
 HWND X11Screen::GetForegroundWindow() {
-    return HWND{state_->tree.foreground()};
+    State& s = *state_;
+    handleEvents();
+    if (const std::optional<xcb_window_t> decided = s.tracker.decided()) {
+        s.tree.prepare(*decided);
+        return HWND{*decided};
+    }
+    return HWND{s.tree.foreground()};
+}
+
+int X11Screen::listen() {
+    State& s = *state_;
+    return s.tracker.listen() ? xcb_get_file_descriptor(s.display.connection()) : -1;
+}
+
+// Errors of requests that nobody waits for (a watched window that is gone) come this way too and
+// are dropped with the rest.
+void X11Screen::handleEvents() {
+    State& s = *state_;
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(s.display.connection())}) {
+        s.tracker.handle(*event);
+    }
+}
+
+HWND X11Screen::clientWindow(HWND window) {
+    State& s = *state_;
+    s.tree.forgetAhead();
+    if (!window || window.value == s.display.root() ||
+        s.tree.frameOf(window.value) != window.value) {
+        return window;
+    }
+    const xcb_window_t client = clientInside(s.display, window.value);
+    return client == 0 ? window : HWND{client};
 }
 
 bool X11Screen::GetClientRect(HWND window, RECT& rect) {

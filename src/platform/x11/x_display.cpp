@@ -84,7 +84,6 @@ XDisplay::~XDisplay() {
 void XDisplay::internAtoms() {
     const std::pair<const char*, xcb_atom_t*> names[] = {
         {"_NET_ACTIVE_WINDOW", &atoms_.netActiveWindow},
-        {"_NET_CLIENT_LIST_STACKING", &atoms_.netClientListStacking},
         {"_NET_WM_WINDOW_TYPE", &atoms_.netWmWindowType},
         {"_NET_WM_WINDOW_TYPE_DOCK", &atoms_.netWmWindowTypeDock},
         {"_NET_WM_WINDOW_TYPE_DESKTOP", &atoms_.netWmWindowTypeDesktop},
