@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
+#include "cli/rule_book.h"
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
 
@@ -15,7 +20,7 @@ namespace {
 
 using rules::quoted;
 
-enum class Option { Read, Check, At, Window, Delay, Help, Version };
+enum class Option { Read, Check, Match, At, Window, Delay, Help, Version };
 
 struct KnownOption {
     std::string_view name;
@@ -27,6 +32,7 @@ struct KnownOption {
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
+    {"--match", Option::Match, "FILE", Action::Match},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
     {"--delay", Option::Delay, "SECONDS", Action::Window},
@@ -157,6 +163,7 @@ std::string placeText(const rules::SignPlace& place) {
     return text + "s " + std::to_string(place.first) + " to " + std::to_string(place.last);
 }
 
+// What differs, for a line after "no match: ".
 std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
                      const rules::RuleLine& window) {
     using Kind = rules::Difference::Kind;
@@ -164,10 +171,10 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
         case Kind::None:
             return "match";
         case Kind::Size:
-            return join({"no match: client size: rule ", size(rule.width, rule.height), ", window ",
+            return join({"client size: rule ", size(rule.width, rule.height), ", window ",
                          size(window.width, window.height)});
         case Kind::Sign:
-            return join({"no match: sign ", std::to_string(difference.index + 1), " of ",
+            return join({"sign ", std::to_string(difference.index + 1), " of ",
                          std::to_string(window.signs.size()),
                          difference.place ? " (" + placeText(*difference.place) + ")" : "",
                          ": rule ", std::string(1, difference.ruleSign), ", window ",
@@ -175,27 +182,24 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
         case Kind::SignCount:
             break;
     }
-    return join({"no match: the rule has ", std::to_string(rule.signs.size()),
+    return join({"the rule has ", std::to_string(rule.signs.size()),
                  rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
                  size(window.width, window.height), " client area gives ",
                  std::to_string(window.signs.size())});
 }
 
-int run(const Command& command, Environment& environment, Console& console) {
-    if (command.action == Action::Help) {
-        for (const std::string& line : helpText()) {
-            console.out(line);
-        }
-        return Success;
-    }
-    if (command.action == Action::Version) {
-        console.out(versionText());
-        return Success;
-    }
-
+// The screen to read and the window on it that reads as the foreground one.
+struct Target {
     std::unique_ptr<platform::Screen> screen;
+    std::optional<platform::NamedForegroundScreen> named;
+    platform::Screen* reading = nullptr;
+};
+
+// Connects, waits and finds the window; the exit status when there is nothing to read.
+std::optional<int> connect(const Command& command, Environment& environment, Console& console,
+                           Target& target) {
     try {
-        screen = environment.connect();
+        target.screen = environment.connect();
     } catch (const std::runtime_error& error) {
         console.err(join({"tarnwick: ", error.what()}));
         return Failure;
@@ -203,19 +207,26 @@ int run(const Command& command, Environment& environment, Console& console) {
     if (command.delay.count() > 0) {
         environment.wait(command.delay);
     }
-
-    std::optional<platform::NamedForegroundScreen> named;
-    platform::Screen* reading = screen.get();
+    target.reading = target.screen.get();
     if (command.window) {
         platform::RECT client;
-        if (!screen->GetClientRect(*command.window, client)) {
+        if (!target.screen->GetClientRect(*command.window, client)) {
             console.err(
                 join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
             return Failure;
         }
-        reading = &named.emplace(*screen, *command.window);
+        target.reading = &target.named.emplace(*target.screen, *command.window);
     }
+    return {};
+}
 
+constexpr const char* NoForegroundWindow = "tarnwick: no window is in the foreground";
+
+int read(const Command& command, Environment& environment, Console& console) {
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
     const bool check = command.action == Action::Check;
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
@@ -224,17 +235,16 @@ int run(const Command& command, Environment& environment, Console& console) {
     std::int32_t height = 0;
     std::u16string text;
     try {
-        text = ModuleMain::TakeReading(*reading, fixedPoint, point.x, point.y, width, height);
+        text =
+            ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y, width, height);
     } catch (const std::overflow_error&) {
         const std::string where =
             fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor";
-        console.err(join({"tarnwick: the reading point ", where,
-                          " lies too close to the end of the 32-bit range: a reading needs 32 "
-                          "pixels before it and 31 after it"}));
+        console.err("tarnwick: " + tooCloseToTheEnd(where));
         return Usage;
     }
     if (text.empty()) {
-        console.err("tarnwick: no window is in the foreground");
+        console.err(NoForegroundWindow);
         return Failure;
     }
 
@@ -247,9 +257,90 @@ int run(const Command& command, Environment& environment, Console& console) {
         return Success;
     }
     const rules::RuleLine window = *rules::parseRuleLine(second).rule;
-    const rules::Difference difference = rules::compare(command.rule, window);
-    console.out(describe(difference, command.rule, window));
-    return difference.kind == rules::Difference::Kind::None ? Success : Failure;
+    // A pair matches when both of its lines do; the first line that does not is named.
+    for (const rules::RuleLine* rule : {&command.rule, command.sized ? &*command.sized : nullptr}) {
+        if (rule == nullptr) {
+            break;
+        }
+        const rules::Difference difference = rules::compare(*rule, window);
+        if (difference.kind != rules::Difference::Kind::None) {
+            const char* line = !command.sized ? ""
+                               : rule->kind == rules::Kind::VisualForcingSizing
+                                   ? "IfVisualForcingSizing line: "
+                                   : "IfVisual line: ";
+            console.out(join({"no match: ", line, describe(difference, *rule, window)}));
+            return Failure;
+        }
+    }
+    console.out("match");
+    return Success;
+}
+
+int match(const Command& command, Environment& environment, Console& console) {
+    const bool standardInput = command.book == "-";
+    const std::string book = standardInput ? "the rule book on standard input"
+                                           : "the rule book " + rules::quoted(command.book);
+    std::string text;
+    std::string problem;
+    if (!environment.readText(command.book, text, problem)) {
+        console.err(join({"tarnwick: ", book, " ", problem}));
+        return Usage;
+    }
+    const RuleBook rules = parseRuleBook(text);
+    const std::string where = standardInput ? "standard input" : command.book;
+    for (const BookProblem& wrong : rules.problems) {
+        console.err(
+            join({"tarnwick: ", where, ":", std::to_string(wrong.line), ": ", wrong.problem}));
+    }
+    const int unread = rules.problems.empty() ? Failure : Usage;
+    if (rules.rules.empty()) {
+        if (rules.problems.empty()) {
+            console.err(join({"tarnwick: ", book,
+                              " holds no rule (a rule begins with IfVisual: or "
+                              "IfVisualForcingSizing:)"}));
+        }
+        return Usage;
+    }
+
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return rules.problems.empty() ? *status : Usage;
+    }
+    const std::vector<platform::POINT> points = pointsOf(rules);
+    const std::optional<std::vector<ModuleMain::ReadingReport>> reports =
+        ModuleMain::TakeReadingsAt(*target.reading, points);
+    if (!reports) {
+        console.err(NoForegroundWindow);
+        return unread;
+    }
+    const std::vector<const BookRule*> matching = matchingRules(rules, *reports);
+    for (const BookRule* rule : matching) {
+        console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
+    }
+    if (!rules.problems.empty()) {
+        return Usage;
+    }
+    return matching.empty() ? Failure : Success;
+}
+
+int run(const Command& command, Environment& environment, Console& console) {
+    switch (command.action) {
+        case Action::Help:
+            for (const std::string& line : helpText()) {
+                console.out(line);
+            }
+            return Success;
+        case Action::Version:
+            console.out(versionText());
+            return Success;
+        case Action::Match:
+            return match(command, environment, console);
+        case Action::Window:
+        case Action::Read:
+        case Action::Check:
+            break;
+    }
+    return read(command, environment, console);
 }
 
 }  // namespace
@@ -304,14 +395,20 @@ Parsed parse(std::span<const std::string> arguments,
         std::string problem;
         switch (known->option) {
             case Option::Check: {
-                rules::ParsedRule parsed = rules::parseRuleLine(value);
-                if (!parsed.rule) {
-                    problem = "--check: " + parsed.problem;
+                CheckedText checked = parseCheckedText(value);
+                if (!checked.problem.empty()) {
+                    problem = "--check: " + checked.problem;
                 } else {
-                    command.rule = std::move(*parsed.rule);
+                    command.rule = std::move(checked.lines.front());
+                    if (checked.lines.size() == 2) {
+                        command.sized = std::move(checked.lines.back());
+                    }
                 }
                 break;
             }
+            case Option::Match:
+                command.book = value;
+                break;
             case Option::At:
                 problem = parsePoint(value, command.at.emplace());
                 break;
@@ -341,7 +438,7 @@ Parsed parse(std::span<const std::string> arguments,
         if (firstOption != nullptr) {
             return fail(join({firstOption->name, firstOption->option == Option::At
                                                      ? " goes with --read"
-                                                     : " goes with --read or --check"}));
+                                                     : " goes with --read, --check or --match"}));
         }
         return Parsed{command, {}};
     }
@@ -360,6 +457,9 @@ Parsed parse(std::span<const std::string> arguments,
     if (chosen.action == Action::Check && command.at) {
         return fail("--at goes with --read; --check reads at the point of its line");
     }
+    if (chosen.action == Action::Match && command.at) {
+        return fail("--at goes with --read; --match reads at the point of each rule");
+    }
     command.action = chosen.action;
     return Parsed{command, {}};
 }
@@ -370,6 +470,7 @@ std::vector<std::string> helpText() {
         "  tarnwick [--cross]",
         "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
         "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
+        "  tarnwick --match FILE [--window ID] [--delay SECONDS]",
         "  tarnwick --help",
         "  tarnwick --version",
         "",
@@ -382,7 +483,12 @@ std::vector<std::string> helpText() {
         "  --check LINE     read at the point of LINE, an IfVisual: or IfVisualForcingSizing: "
         "line,",
         "                   and print \"match\", or \"no match:\" and the first thing that differs",
-        "                   (for IfVisualForcingSizing: the client size, then the signs)",
+        "                   (for IfVisualForcingSizing: the client size, then the signs); LINE may",
+        "                   also be both lines of one reading, as Ctrl+Shift+F11 copies them",
+        "  --match FILE     read the window once at the points of the rules in FILE (- for",
+        "                   standard input): one rule a line, a name before it if wanted, # starts",
+        "                   a comment; print each rule that matches as its line number, name and",
+        "                   rule, separated by tabs",
         "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
         "  --window ID      read this window instead of the foreground one: its X window id as",
         "                   xwininfo and xdotool print it, or its window handle on Windows;",
@@ -391,13 +497,15 @@ std::vector<std::string> helpText() {
         "  --help           print this help",
         "  --version        print the version",
         "",
-        "Exit status: 0 read or matched, 1 no match or nothing to read, 2 wrong usage.",
+        "Exit status: 0 read or matched (--match: at least one rule), 1 no match or nothing to",
+        "read, 2 wrong usage or a rule book with a line that is no rule.",
         "",
         "Examples:",
         "  tarnwick",
         "  tarnwick --read --delay 3",
         "  tarnwick --read --at 50,100 --window 0x2a00007",
         "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
+        "  tarnwick --match rules.txt --window 0x2a00007",
         "  tarnwick --help",
         "  tarnwick --version",
     };
@@ -409,6 +517,44 @@ std::string versionText() {
 
 void sleepFor(std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
+}
+
+bool readTextFile(const std::string& name, std::string& text, std::string& problem) {
+    // Far more than any book of rules; a larger file is not one.
+    constexpr std::size_t Limit = 16 << 20;
+    std::ifstream file;
+    std::istream* stream = &std::cin;
+    if (name != "-") {
+        // The name is UTF-8 on every platform.
+        const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            problem = "does not exist";
+            return false;
+        }
+        if (status.type() == std::filesystem::file_type::directory) {
+            problem = "is a folder, not a file";
+            return false;
+        }
+        file.open(path, std::ios::binary);
+        stream = &file;
+    }
+    text.clear();
+    char buffer[65536];
+    while (*stream && text.size() <= Limit) {
+        stream->read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(stream->gcount()));
+    }
+    if (text.size() > Limit) {
+        problem = "is larger than 16 MiB, too large for a rule book";
+        return false;
+    }
+    if (stream->bad() || (!stream->eof() && stream->fail())) {
+        problem = "cannot be read";
+        return false;
+    }
+    return true;
 }
 
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,

@@ -1,8 +1,9 @@
 #pragma once
 
-// The command line: one reading of a window on standard output, or a rule line checked against a
-// window, through the same TakeReading as the window's ticks. Read strictly: a command line that
-// is not quite right is refused with one line naming the problem, never guessed at.
+// The command line: one reading of a window on standard output, a rule line checked against a
+// window, or a book of rules matched against it, through the same engine as the window's ticks.
+// Read strictly: a command line that is not quite right is refused with one line naming the
+// problem, never guessed at.
 
 #include <array>
 #include <chrono>
@@ -24,7 +25,7 @@ inline constexpr int Success = 0;  // read, or the rule matches
 inline constexpr int Failure = 1;  // no match, nothing to read, or no screen
 inline constexpr int Usage = 2;    // a command line that cannot be carried out as written
 
-enum class Action { Window, Read, Check, Help, Version };
+enum class Action { Window, Read, Check, Match, Help, Version };
 
 struct Command {
     Action action = Action::Window;
@@ -32,7 +33,9 @@ struct Command {
     std::optional<platform::HWND> window;  // --window; the foreground window without it
     std::string windowText;                // the id as it was given, for messages
     std::chrono::milliseconds delay{0};    // --delay
-    rules::RuleLine rule;                  // --check
+    rules::RuleLine rule;                  // --check: its one line, or the first of a pair
+    std::optional<rules::RuleLine> sized;  // --check: the IfVisualForcingSizing: line of a pair
+    std::string book;                      // --match: the rule book's file, "-" for standard input
 };
 
 // A command, or nothing and one phrase naming the problem.
@@ -65,11 +68,17 @@ class Console {
 
 void sleepFor(std::chrono::milliseconds delay);
 
+// A text file whole, or standard input for "-"; false and one phrase naming the problem (such as
+// "does not exist") when it cannot be read.
+bool readTextFile(const std::string& name, std::string& text, std::string& problem);
+
 struct Environment {
     // The screen to read. Throws std::runtime_error whose what() is one line for the operator.
     std::function<std::unique_ptr<platform::Screen>()> connect;
     // How --delay waits.
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
+    // How --match reads its rule book.
+    std::function<bool(const std::string&, std::string&, std::string&)> readText = readTextFile;
 };
 
 // Nothing when the arguments open the window; otherwise runs the command and gives its exit

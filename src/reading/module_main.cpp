@@ -42,6 +42,54 @@ void scan(platform::Screen& screen, platform::HDC dc, std::int32_t first, std::i
     }
 }
 
+// Where the two scans through (px, py) run in a width x height client area: 32 before the point
+// and 31 after it, clamped to the client area, in checked arithmetic.
+struct ScanBounds {
+    std::int32_t rowFirst;
+    std::int32_t rowLast;
+    std::int32_t columnFirst;
+    std::int32_t columnLast;
+
+    ScanBounds(std::int32_t px, std::int32_t py, std::int32_t width, std::int32_t height)
+        : rowFirst(checked::sub(py, 32)),
+          rowLast(checked::add(py, 31)),
+          columnFirst(checked::sub(px, 32)),
+          columnLast(checked::add(px, 31)) {
+        if (rowFirst < 0) {
+            rowFirst = 0;
+        }
+        if (rowLast >= height) {
+            rowLast = checked::sub(height, 1);
+        }
+        if (columnFirst < 0) {
+            columnFirst = 0;
+        }
+        if (columnLast >= width) {
+            columnLast = checked::sub(width, 1);
+        }
+    }
+};
+
+// Down column report.x, then along row report.y, appending to `signs`; the report records the
+// pixels and digits only when `recorded`.
+void scanBoth(Screen& screen, HDC dc, const ScanBounds& bounds, ReadingReport& report,
+              std::u16string& signs, bool recorded) {
+    const std::int32_t px = report.x;
+    const std::int32_t py = report.y;
+    scan(
+        screen, dc, bounds.rowFirst, bounds.rowLast,
+        [&](std::int32_t y) {
+            return POINT{px, y};
+        },
+        signs, recorded ? &report.vertical : nullptr);
+    scan(
+        screen, dc, bounds.columnFirst, bounds.columnLast,
+        [&](std::int32_t x) {
+            return POINT{x, py};
+        },
+        signs, recorded ? &report.horizontal : nullptr);
+}
+
 }  // namespace
 
 std::u16string ScanReport::signs() const {
@@ -83,22 +131,7 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     MemoryDC memory(screen, HDC{});
     SelectedBitmap selected(screen, memory.get(), HBITMAP{image.Handle()});
 
-    std::int32_t rowFirst = checked::sub(py, 32);
-    std::int32_t rowLast = checked::add(py, 31);
-    std::int32_t columnFirst = checked::sub(px, 32);
-    std::int32_t columnLast = checked::add(px, 31);
-    if (rowFirst < 0) {
-        rowFirst = 0;
-    }
-    if (rowLast >= clientHeight) {
-        rowLast = checked::sub(clientHeight, 1);
-    }
-    if (columnFirst < 0) {
-        columnFirst = 0;
-    }
-    if (columnLast >= clientWidth) {
-        columnLast = checked::sub(clientWidth, 1);
-    }
+    const ScanBounds bounds(px, py, clientWidth, clientHeight);
 
     width = clientWidth;
     height = clientHeight;
@@ -109,19 +142,7 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     report.y = py;
     report.width = clientWidth;
     report.height = clientHeight;
-    const HDC dc = memory.get();
-    scan(
-        screen, dc, rowFirst, rowLast,
-        [&](std::int32_t y) {
-            return POINT{px, y};
-        },
-        signs, observer ? &report.vertical : nullptr);
-    scan(
-        screen, dc, columnFirst, columnLast,
-        [&](std::int32_t x) {
-            return POINT{x, py};
-        },
-        signs, observer ? &report.horizontal : nullptr);
+    scanBoth(screen, memory.get(), bounds, report, signs, observer != nullptr);
 
     // The bitmap must be out of the context before the image lets it go.
     selected.restore();
@@ -133,6 +154,39 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
         observer->read(report);
     }
     return result;
+}
+
+std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
+                                                         std::span<const POINT> points) {
+    const HWND window = screen.GetForegroundWindow();
+    if (!window) {
+        return {};
+    }
+    RECT client;
+    screen.GetClientRect(window, client);
+    std::vector<ScanBounds> bounds;
+    bounds.reserve(points.size());
+    for (const POINT point : points) {
+        bounds.emplace_back(point.x, point.y, client.right, client.bottom);
+    }
+
+    const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+        screen, window, -1, 0, 0, client.right, client.bottom);
+    MemoryDC memory(screen, HDC{});
+    SelectedBitmap selected(screen, memory.get(), HBITMAP{image.Handle()});
+    std::vector<ReadingReport> reports(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ReadingReport& report = reports[i];
+        report.x = points[i].x;
+        report.y = points[i].y;
+        report.width = client.right;
+        report.height = client.bottom;
+        std::u16string signs;
+        scanBoth(screen, memory.get(), bounds[i], report, signs, true);
+    }
+    selected.restore();
+    memory.reset();
+    return reports;
 }
 
 }  // namespace tarnwick::ModuleMain
