@@ -40,10 +40,12 @@ struct Finished {
 };
 
 // Starts `program` with `arguments`, its environment being ours with `environment` laid over it
-// (an empty value removes the variable), and collects what it writes until it exits.
+// (an empty value removes the variable), and collects what it writes until it exits. Standard
+// output goes to the file `standardOutput` when given; standard input comes from the file
+// `standardInput`, or is empty.
 Finished runProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment,
-                    const char* standardOutput = nullptr) {
+                    const char* standardOutput = nullptr, const char* standardInput = nullptr) {
     std::map<std::string, std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string entry = *variable;
@@ -87,6 +89,9 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                     standardInput != nullptr ? standardInput : "/dev/null",
+                                     O_RDONLY, 0);
     pid_t pid = -1;
     const int failed =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -159,9 +164,9 @@ class TarnwickCommand : public ServerTest<true> {
   protected:
     Finished tarnwick(const std::vector<std::string>& arguments,
                       std::map<std::string, std::string> environment = {},
-                      const char* standardOutput = nullptr) {
+                      const char* standardOutput = nullptr, const char* standardInput = nullptr) {
         environment.emplace("DISPLAY", server_->display());
-        return runProgram(TARNWICK_PROGRAM, arguments, environment, standardOutput);
+        return runProgram(TARNWICK_PROGRAM, arguments, environment, standardOutput, standardInput);
     }
     void xdotool(const std::vector<std::string>& arguments) {
         const Finished run =
@@ -270,6 +275,58 @@ TEST_F(TarnwickCommand, ChecksTheLineItPrintedAgainstTheWindowAsItChanges) {
     EXPECT_EQ(resized.status, 1);
     EXPECT_EQ(resized.out, "no match: client size: rule 320 x 240, window 300 x 200\n");
     EXPECT_EQ(resized.err, "");
+}
+
+// A rule book against two fixture windows, from a file and from standard input: exactly the
+// rules that match the window read, by line number and name.
+TEST_F(TarnwickCommand, MatchPrintsTheRulesOfABookThatMatchTheWindow) {
+    const xcb_window_t striped = activeWindow(320, 240);
+    const xcb_window_t blue = fixture_->createWindow(Geometry{700, 150, 100, 100}, uniform(Blue));
+    ASSERT_TRUE(fixture_->waitUntilActive(blue));
+    std::vector<std::string> lines;  // both lines of a reading of the striped window, each point
+    for (const POINT point : {POINT{50, 100}, POINT{5, 5}, POINT{300, 230}}) {
+        std::string text = linesOf(expectedReading(shown_, client_, Preset, point));
+        lines.push_back(text.substr(0, text.find('\n')));
+        lines.push_back(secondLine(text));
+    }
+    const std::string book = "# striped window\r\nAt 50,100 = " + lines[0] + "\r\n" +
+                             "Sized at 50,100: " + lines[1] + "\r\n\r\n" +
+                             "Corner = IfVisualForcingSizing:5,5,640,480," +
+                             lines[2].substr(lines[2].rfind(',') + 1) + "\r\n" + lines[3] + "\r\n" +
+                             "Blue, any size = IfVisual:50,50," + std::string(32, '0') +
+                             "\r\nFar corner " + lines[4] + "\r\n";
+    char path[] = "/tmp/tarnwick-rules-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+    close(file);
+
+    const std::string expected = "2\tAt 50,100\t" + lines[0] + "\n" + "3\tSized at 50,100\t" +
+                                 lines[1] + "\n" + "6\t\t" + lines[3] + "\n" + "8\tFar corner\t" +
+                                 lines[4] + "\n";
+    for (const bool fromStandardInput : {false, true}) {
+        SCOPED_TRACE(fromStandardInput ? "standard input" : "file");
+        const Finished run =
+            tarnwick({"--match", fromStandardInput ? "-" : path, "--window", hex(striped)}, {},
+                     nullptr, fromStandardInput ? path : nullptr);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+    }
+    // The blue window is in front: one rule of the book is its.
+    const Finished front = tarnwick({"--match", path});
+    EXPECT_EQ(front.status, 0);
+    EXPECT_EQ(front.out, "7\tBlue, any size\tIfVisual:50,50," + std::string(32, '0') + "\n");
+    EXPECT_EQ(front.err, "");
+    unlink(path);
+
+    const Finished none =
+        tarnwick({"--match", "-", "--window", hex(striped)}, {}, nullptr, "/dev/null");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "tarnwick: the rule book on standard input holds no rule (a rule begins with "
+              "IfVisual: or IfVisualForcingSizing:)\n");
 }
 
 TEST_F(TarnwickCommand, SaysWhenAWindowIsNotThere) {
