@@ -238,6 +238,7 @@ TEST_F(TarnwickExeCommand, CheckExitStatuses) {
     };
     const Case cases[] = {
         {{"--check", sized, "--window", id}, 0, "match\r\n", ""},
+        {{"--check", lines, "--window", id}, 0, "match\r\n", ""},
         {{"--check", lines.substr(0, lines.find("\r\n"))}, 0, "match\r\n", ""},
         {{"--check", "IfVisualForcingSizing:50,100,640,480,0", "--window", id},
          1,
