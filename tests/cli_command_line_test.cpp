@@ -106,6 +106,10 @@ class CommandLine : public ::testing::Test {
                     text = found->second;
                     return true;
                 },
+            .interruptions = [this]() -> std::unique_ptr<cli::Interruption> {
+                return std::make_unique<ScriptedInterruption>(*this);
+            },
+            .timestamp = [this] { return "T" + std::to_string(++timestamps_); },
         };
         const std::optional<int> status = cli::runCommandLine(arguments, environment, console);
         EXPECT_TRUE(allReleased(screen_));
@@ -126,6 +130,24 @@ class CommandLine : public ::testing::Test {
     std::vector<std::chrono::milliseconds> waits_;
     std::size_t callsBeforeWait_ = 0;
     std::map<std::string, std::string> files_;  // what --match reads, "-" for standard input
+
+    // A watch's waits: each runs the next step of `betweenLooks_`, and the watch ends when none
+    // is left.
+    struct ScriptedInterruption : cli::Interruption {
+        explicit ScriptedInterruption(CommandLine& test) : test(test) {}
+        bool wait(std::chrono::milliseconds period) override {
+            test.periods_.push_back(period);
+            if (test.periods_.size() > test.betweenLooks_.size()) {
+                return false;
+            }
+            test.betweenLooks_[test.periods_.size() - 1]();
+            return true;
+        }
+        CommandLine& test;
+    };
+    std::vector<std::function<void()>> betweenLooks_;
+    std::vector<std::chrono::milliseconds> periods_;
+    int timestamps_ = 0;
 };
 
 std::vector<std::string> linesOf(const std::u16string& reading) {
@@ -545,6 +567,87 @@ TEST_F(CommandLine, MatchSaysWhatItCannotRead) {
     const Result byId = run({"--match", "-", "--window", std::to_string(window.value)});
     EXPECT_EQ(byId.status, std::optional<int>(cli::Usage));
     EXPECT_EQ(byId.out, std::vector<std::string>{"2\tLauncher\tIfVisual:50,100," + StripedSigns});
+}
+
+// A watch prints a line when what it sees changes, and only then, until it is interrupted.
+TEST_F(CommandLine, WatchPrintsALineWhenWhatItSeesChanges) {
+    const HWND striped = showStriped();
+    const HWND grey = screen_.addWindow(FakeWindow::filled(320, 240, Grey));
+    const std::string rule = "IfVisual:50,100," + StripedSigns;
+    files_ = {{"book.txt", "Striped = " + rule + "\nGrey IfVisual:50,100," + std::string(32, '0') +
+                               "\nIfVisualForcingSizing:50,100,200,150," + StripedSigns + "\n"}};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {{"--check", rule, "--watch"},
+         {"T1 200 x 150: match",
+          "T2 320 x 240: no match: sign 17 of 32 (scan along row 100, group 1: columns 18 to "
+          "20): rule 2, window 0",
+          "T3 no window is in the foreground", "T4 200 x 150: match"}},
+        {{"--match", "book.txt", "--watch", "--every", "0.5"},
+         {"T1 200 x 150: match: line 1 (Striped), line 3", "T2 320 x 240: match: line 2 (Grey)",
+          "T3 no window is in the foreground", "T4 200 x 150: match: line 1 (Striped), line 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        timestamps_ = 0;
+        periods_.clear();
+        screen_.setForeground(striped);
+        betweenLooks_ = {
+            [] {},
+            [&] { screen_.setForeground(grey); },
+            [] {},
+            [&] { screen_.setForeground(HWND{}); },
+            [&] { screen_.setForeground(striped); },
+            [] {},
+        };
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, std::optional<int>(cli::Success)) << "ended by the interruption";
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_TRUE(result.err.empty()) << ::testing::PrintToString(result.err);
+        EXPECT_EQ(periods_, std::vector<std::chrono::milliseconds>(
+                                7, c.arguments.back() == "0.5" ? 500ms : 2000ms));
+    }
+}
+
+TEST_F(CommandLine, WatchOptionsGoWithACheckOrABook) {
+    showStriped();
+    files_ = {{"book.txt", "IfVisual:1,2,0\nnot a rule\n"}};
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> err;
+    };
+    const Case cases[] = {
+        {{"--read", "--watch"}, cli::Usage, {usageLine("--watch goes with --check or --match")}},
+        {{"--watch"}, cli::Usage, {usageLine("--watch goes with --check or --match")}},
+        {{"--check", "IfVisual:1,2,", "--every", "1"},
+         cli::Usage,
+         {usageLine("--every goes with --watch")}},
+        {{"--check", "IfVisual:1,2,", "--watch", "--every", "0.49"},
+         cli::Usage,
+         {usageLine("--every \"0.49\": at least 0.5 seconds")}},
+        {{"--check", "IfVisual:1,2,", "--watch", "--every", "x"},
+         cli::Usage,
+         {usageLine("--every \"x\": expected seconds, a whole number or a decimal such as 0.5")}},
+        {{"--check", "IfVisual:2147483647,2,", "--watch"},
+         cli::Usage,
+         {"tarnwick: the reading point 2147483647,2 lies too close to the end of the 32-bit "
+          "range: a reading needs 32 pixels before it and 31 after it"}},
+        // Lines that are no rule are named once, and the watch goes on with the others.
+        {{"--match", "book.txt", "--watch"},
+         cli::Usage,
+         {"tarnwick: book.txt:2: no rule: a rule begins with IfVisual: or IfVisualForcingSizing:"}},
+    };
+    betweenLooks_ = {[] {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, std::optional<int>(c.status));
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 // The file itself, as the program reads it: whole, with what it holds byte for byte.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,7 @@ namespace {
 
 using rules::quoted;
 
-enum class Option { Read, Check, Match, At, Window, Delay, Help, Version };
+enum class Option { Read, Check, Match, At, Window, Delay, Watch, Every, Help, Version };
 
 struct KnownOption {
     std::string_view name;
@@ -36,6 +37,8 @@ constexpr KnownOption Options[] = {
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
     {"--delay", Option::Delay, "SECONDS", Action::Window},
+    {"--watch", Option::Watch, {}, Action::Window},
+    {"--every", Option::Every, "SECONDS", Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
@@ -117,18 +120,19 @@ std::string parseWindowId(std::string_view value, platform::HWND& window) {
 }
 
 // Whole seconds, or with a fraction down to milliseconds, up to the 32-bit range.
-std::string parseDelay(std::string_view value, std::chrono::milliseconds& delay) {
+std::string parseSeconds(std::string_view name, std::string_view value,
+                         std::chrono::milliseconds& delay) {
     const std::size_t point = value.find('.');
     const std::string_view whole = value.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
     if (!allOf(whole, isDigit) || (point != std::string_view::npos && !allOf(fraction, isDigit))) {
-        return join({"--delay ", quoted(value),
+        return join({name, " ", quoted(value),
                      ": expected seconds, a whole number or a decimal such as 0.5"});
     }
     const std::optional<std::uint64_t> seconds = digitsValue(whole, 10, 2147483647);
     if (!seconds) {
-        return join({"--delay ", quoted(value), ": more than 2147483647 seconds"});
+        return join({name, " ", quoted(value), ": more than 2147483647 seconds"});
     }
     std::uint64_t milliseconds = *seconds * 1000;
     std::uint64_t scale = 100;
@@ -137,6 +141,20 @@ std::string parseDelay(std::string_view value, std::chrono::milliseconds& delay)
     }
     delay = std::chrono::milliseconds(milliseconds);
     return {};
+}
+
+// Where an option that is not a command belongs.
+std::string_view goesWith(Option option) {
+    switch (option) {
+        case Option::At:
+            return " goes with --read";
+        case Option::Watch:
+            return " goes with --check or --match";
+        case Option::Every:
+            return " goes with --watch";
+        default:
+            return " goes with --read, --check or --match";
+    }
 }
 
 std::string withHint(std::string_view problem) {
@@ -195,7 +213,7 @@ struct Target {
     platform::Screen* reading = nullptr;
 };
 
-// Connects, waits and finds the window; the exit status when there is nothing to read.
+// Connects and waits; the exit status when there is no screen.
 std::optional<int> connect(const Command& command, Environment& environment, Console& console,
                            Target& target) {
     try {
@@ -207,56 +225,75 @@ std::optional<int> connect(const Command& command, Environment& environment, Con
     if (command.delay.count() > 0) {
         environment.wait(command.delay);
     }
+    return {};
+}
+
+// One look at the window: what it gives now, or why nothing could be read.
+struct Look {
+    int status = Success;
+    std::string problem;  // nothing was read: why, for standard error without "tarnwick: "
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string verdict;                    // --check: "match" or "no match: ..."
+    std::vector<const BookRule*> matching;  // --match
+};
+
+// Finds the window to read, which may have gone since the last look.
+bool aim(const Command& command, Target& target, Look& look) {
     target.reading = target.screen.get();
     if (command.window) {
         platform::RECT client;
         if (!target.screen->GetClientRect(*command.window, client)) {
-            console.err(
-                join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
-            return Failure;
+            look.status = Failure;
+            look.problem = join({"window ", command.windowText, " does not exist or is not shown"});
+            return false;
         }
         target.reading = &target.named.emplace(*target.screen, *command.window);
     }
-    return {};
+    return true;
 }
 
-constexpr const char* NoForegroundWindow = "tarnwick: no window is in the foreground";
+constexpr const char* NoForegroundWindow = "no window is in the foreground";
 
-int read(const Command& command, Environment& environment, Console& console) {
-    Target target;
-    if (const std::optional<int> status = connect(command, environment, console, target)) {
-        return *status;
+// What TakeReading gave: the two lines and the client size.
+struct TakenReading {
+    std::u16string text;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// --read and --check: one reading, at the cursor or the preset point.
+Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
+    Look look;
+    if (!aim(command, target, look)) {
+        return look;
     }
     const bool check = command.action == Action::Check;
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::u16string text;
     try {
-        text =
-            ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y, width, height);
+        taken.text = ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y,
+                                             taken.width, taken.height);
     } catch (const std::overflow_error&) {
-        const std::string where =
-            fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor";
-        console.err("tarnwick: " + tooCloseToTheEnd(where));
-        return Usage;
+        look.status = Usage;
+        look.problem = tooCloseToTheEnd(
+            fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor");
+        return look;
     }
-    if (text.empty()) {
-        console.err(NoForegroundWindow);
-        return Failure;
+    if (taken.text.empty()) {
+        look.status = Failure;
+        look.problem = NoForegroundWindow;
+        return look;
     }
-
-    const std::size_t lineBreak = text.find(u"\r\n");
-    const std::string first = narrow(std::u16string_view(text).substr(0, lineBreak));
-    const std::string second = narrow(std::u16string_view(text).substr(lineBreak + 2));
+    look.width = taken.width;
+    look.height = taken.height;
     if (!check) {
-        console.out(first);
-        console.out(second);
-        return Success;
+        return look;
     }
-    const rules::RuleLine window = *rules::parseRuleLine(second).rule;
+    const std::size_t lineBreak = taken.text.find(u"\r\n");
+    const rules::RuleLine window =
+        *rules::parseRuleLine(narrow(std::u16string_view(taken.text).substr(lineBreak + 2))).rule;
     // A pair matches when both of its lines do; the first line that does not is named.
     for (const rules::RuleLine* rule : {&command.rule, command.sized ? &*command.sized : nullptr}) {
         if (rule == nullptr) {
@@ -268,12 +305,104 @@ int read(const Command& command, Environment& environment, Console& console) {
                                : rule->kind == rules::Kind::VisualForcingSizing
                                    ? "IfVisualForcingSizing line: "
                                    : "IfVisual line: ";
-            console.out(join({"no match: ", line, describe(difference, *rule, window)}));
-            return Failure;
+            look.status = Failure;
+            look.verdict = join({"no match: ", line, describe(difference, *rule, window)});
+            return look;
         }
     }
-    console.out("match");
+    look.verdict = "match";
+    return look;
+}
+
+// --match: one reading per distinct point of the book, from one capture.
+Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+    Look look;
+    if (!aim(command, target, look)) {
+        return look;
+    }
+    const std::optional<std::vector<ModuleMain::ReadingReport>> reports =
+        ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
+    if (!reports) {
+        look.status = Failure;
+        look.problem = NoForegroundWindow;
+        return look;
+    }
+    look.width = reports->empty() ? 0 : reports->front().width;
+    look.height = reports->empty() ? 0 : reports->front().height;
+    look.matching = matchingRules(book, *reports);
+    look.status = look.matching.empty() ? Failure : Success;
+    return look;
+}
+
+// What a watch line says after its time: the client size and what matches, or why nothing was
+// read.
+std::string watchLine(const Command& command, const Look& look) {
+    if (!look.problem.empty()) {
+        return look.problem;
+    }
+    std::string says = look.verdict;
+    if (command.action == Action::Match) {
+        says = look.matching.empty() ? "no rule matches" : "match:";
+        for (const BookRule* rule : look.matching) {
+            says += join({rule == look.matching.front() ? " line " : ", line ",
+                          std::to_string(rule->line),
+                          rule->name.empty() ? "" : " (" + rule->name + ")"});
+        }
+    }
+    return join({size(look.width, look.height), ": ", says});
+}
+
+// Looks again every period and prints a line whenever what it sees changes, until interrupted.
+int watch(const Command& command, Environment& environment, Console& console,
+          const std::function<Look(Target&)>& lookNow) {
+    // Before anything is read, so that an interruption at any time ends the watch cleanly.
+    const std::unique_ptr<Interruption> interruption = environment.interruptions();
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    std::string shown;
+    do {
+        const Look look = lookNow(target);
+        if (look.status == Usage) {
+            console.err("tarnwick: " + look.problem);
+            return Usage;
+        }
+        const std::string line = watchLine(command, look);
+        if (line != shown) {
+            shown = line;
+            console.out(join({environment.timestamp(), " ", line}));
+            if (!console.finish()) {
+                return Failure;
+            }
+        }
+    } while (interruption->wait(command.every));
     return Success;
+}
+
+int read(const Command& command, Environment& environment, Console& console) {
+    if (command.watch) {
+        return watch(command, environment, console, [&](Target& target) {
+            TakenReading taken;
+            return lookOnce(command, target, taken);
+        });
+    }
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    TakenReading taken;
+    const Look look = lookOnce(command, target, taken);
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
+    } else if (command.action == Action::Check) {
+        console.out(look.verdict);
+    } else {
+        const std::size_t lineBreak = taken.text.find(u"\r\n");
+        console.out(narrow(std::u16string_view(taken.text).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(taken.text).substr(lineBreak + 2)));
+    }
+    return look.status;
 }
 
 int match(const Command& command, Environment& environment, Console& console) {
@@ -292,7 +421,6 @@ int match(const Command& command, Environment& environment, Console& console) {
         console.err(
             join({"tarnwick: ", where, ":", std::to_string(wrong.line), ": ", wrong.problem}));
     }
-    const int unread = rules.problems.empty() ? Failure : Usage;
     if (rules.rules.empty()) {
         if (rules.problems.empty()) {
             console.err(join({"tarnwick: ", book,
@@ -301,26 +429,26 @@ int match(const Command& command, Environment& environment, Console& console) {
         }
         return Usage;
     }
+    // A book with lines that are no rule is exit status 2, whatever the window gives.
+    const auto withProblems = [&](int status) { return rules.problems.empty() ? status : Usage; };
 
+    if (command.watch) {
+        return withProblems(watch(command, environment, console, [&](Target& target) {
+            return lookAtBook(command, rules, target);
+        }));
+    }
     Target target;
     if (const std::optional<int> status = connect(command, environment, console, target)) {
-        return rules.problems.empty() ? *status : Usage;
+        return withProblems(*status);
     }
-    const std::vector<platform::POINT> points = pointsOf(rules);
-    const std::optional<std::vector<ModuleMain::ReadingReport>> reports =
-        ModuleMain::TakeReadingsAt(*target.reading, points);
-    if (!reports) {
-        console.err(NoForegroundWindow);
-        return unread;
+    const Look look = lookAtBook(command, rules, target);
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
     }
-    const std::vector<const BookRule*> matching = matchingRules(rules, *reports);
-    for (const BookRule* rule : matching) {
+    for (const BookRule* rule : look.matching) {
         console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
     }
-    if (!rules.problems.empty()) {
-        return Usage;
-    }
-    return matching.empty() ? Failure : Success;
+    return withProblems(look.status);
 }
 
 int run(const Command& command, Environment& environment, Console& console) {
@@ -353,6 +481,7 @@ Parsed parse(std::span<const std::string> arguments,
     const KnownOption* firstOption = nullptr;  // the first one that is not a command
     std::string_view windowOption;
     bool seen[std::size(Options)] = {};
+    bool everyGiven = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -417,7 +546,17 @@ Parsed parse(std::span<const std::string> arguments,
                 command.windowText = value;
                 break;
             case Option::Delay:
-                problem = parseDelay(value, command.delay);
+                problem = parseSeconds(name, value, command.delay);
+                break;
+            case Option::Every:
+                everyGiven = true;
+                problem = parseSeconds(name, value, command.every);
+                if (problem.empty() && command.every < MinimumEvery) {
+                    problem = join({name, " ", quoted(value), ": at least 0.5 seconds"});
+                }
+                break;
+            case Option::Watch:
+                command.watch = true;
                 break;
             case Option::Read:
             case Option::Help:
@@ -436,9 +575,7 @@ Parsed parse(std::span<const std::string> arguments,
 
     if (commands.empty()) {
         if (firstOption != nullptr) {
-            return fail(join({firstOption->name, firstOption->option == Option::At
-                                                     ? " goes with --read"
-                                                     : " goes with --read, --check or --match"}));
+            return fail(join({firstOption->name, goesWith(firstOption->option)}));
         }
         return Parsed{command, {}};
     }
@@ -460,6 +597,12 @@ Parsed parse(std::span<const std::string> arguments,
     if (chosen.action == Action::Match && command.at) {
         return fail("--at goes with --read; --match reads at the point of each rule");
     }
+    if (command.watch && chosen.action == Action::Read) {
+        return fail(join({"--watch", goesWith(Option::Watch)}));
+    }
+    if (everyGiven && !command.watch) {
+        return fail(join({"--every", goesWith(Option::Every)}));
+    }
     command.action = chosen.action;
     return Parsed{command, {}};
 }
@@ -469,8 +612,8 @@ std::vector<std::string> helpText() {
         "Usage:",
         "  tarnwick [--cross]",
         "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
-        "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
-        "  tarnwick --match FILE [--window ID] [--delay SECONDS]",
+        "  tarnwick --check LINE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
+        "  tarnwick --match FILE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
         "  tarnwick --help",
         "  tarnwick --version",
         "",
@@ -494,11 +637,14 @@ std::vector<std::string> helpText() {
         "                   xwininfo and xdotool print it, or its window handle on Windows;",
         "                   decimal, or hexadecimal with 0x",
         "  --delay SECONDS  wait this long first, to bring a window to the front (3, or 0.5)",
+        "  --watch          with --check or --match: read again and again, and print the time,",
+        "                   the client size and what matches whenever that changes, until Ctrl+C",
+        "  --every SECONDS  how often --watch reads: every 2 seconds, or as given (at least 0.5)",
         "  --help           print this help",
         "  --version        print the version",
         "",
-        "Exit status: 0 read or matched (--match: at least one rule), 1 no match or nothing to",
-        "read, 2 wrong usage or a rule book with a line that is no rule.",
+        "Exit status: 0 read or matched (--match: at least one rule; --watch: ended by Ctrl+C),",
+        "1 no match or nothing to read, 2 wrong usage or a rule book with a line that is no rule.",
         "",
         "Examples:",
         "  tarnwick",
@@ -506,6 +652,7 @@ std::vector<std::string> helpText() {
         "  tarnwick --read --at 50,100 --window 0x2a00007",
         "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
         "  tarnwick --match rules.txt --window 0x2a00007",
+        "  tarnwick --match rules.txt --watch --every 0.5",
         "  tarnwick --help",
         "  tarnwick --version",
     };
@@ -517,6 +664,23 @@ std::string versionText() {
 
 void sleepFor(std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
+}
+
+std::unique_ptr<Interruption> sleepingInterruption() {
+    struct Sleeping final : Interruption {
+        bool wait(std::chrono::milliseconds period) override {
+            sleepFor(period);
+            return true;
+        }
+    };
+    return std::make_unique<Sleeping>();
+}
+
+std::string localTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    return text;
 }
 
 bool readTextFile(const std::string& name, std::string& text, std::string& problem) {

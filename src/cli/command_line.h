@@ -29,14 +29,19 @@ enum class Action { Window, Read, Check, Match, Help, Version };
 
 struct Command {
     Action action = Action::Window;
-    std::optional<platform::POINT> at;     // --at; the cursor without it
-    std::optional<platform::HWND> window;  // --window; the foreground window without it
-    std::string windowText;                // the id as it was given, for messages
-    std::chrono::milliseconds delay{0};    // --delay
-    rules::RuleLine rule;                  // --check: its one line, or the first of a pair
-    std::optional<rules::RuleLine> sized;  // --check: the IfVisualForcingSizing: line of a pair
-    std::string book;                      // --match: the rule book's file, "-" for standard input
+    std::optional<platform::POINT> at;      // --at; the cursor without it
+    std::optional<platform::HWND> window;   // --window; the foreground window without it
+    std::string windowText;                 // the id as it was given, for messages
+    std::chrono::milliseconds delay{0};     // --delay
+    rules::RuleLine rule;                   // --check: its one line, or the first of a pair
+    std::optional<rules::RuleLine> sized;   // --check: the IfVisualForcingSizing: line of a pair
+    std::string book;                       // --match: the rule book's file, "-" for standard input
+    bool watch = false;                     // --watch
+    std::chrono::milliseconds every{2000};  // --every
 };
+
+// The shortest period a watch takes.
+inline constexpr std::chrono::milliseconds MinimumEvery{500};
 
 // A command, or nothing and one phrase naming the problem.
 struct Parsed {
@@ -68,6 +73,21 @@ class Console {
 
 void sleepFor(std::chrono::milliseconds delay);
 
+// How a watch waits between two looks, and learns that it is to end (SIGINT, SIGTERM, Ctrl+C).
+// Made as the watch starts; from then on an interruption is never lost, whenever it comes.
+class Interruption {
+  public:
+    virtual ~Interruption() = default;
+    // Waits `period`; false, at once, when the watch is to end.
+    virtual bool wait(std::chrono::milliseconds period) = 0;
+};
+
+// Sleeps between looks and is never interrupted: a platform without signals ends the process.
+std::unique_ptr<Interruption> sleepingInterruption();
+
+// The local time as a watch line starts, such as "2026-12-29 16:20:01".
+std::string localTimestamp();
+
 // A text file whole, or standard input for "-"; false and one phrase naming the problem (such as
 // "does not exist") when it cannot be read.
 bool readTextFile(const std::string& name, std::string& text, std::string& problem);
@@ -79,6 +99,9 @@ struct Environment {
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
     // How --match reads its rule book.
     std::function<bool(const std::string&, std::string&, std::string&)> readText = readTextFile;
+    // What ends a watch, and the time each of its lines starts with.
+    std::function<std::unique_ptr<Interruption>()> interruptions = sleepingInterruption;
+    std::function<std::string()> timestamp = localTimestamp;
 };
 
 // Nothing when the arguments open the window; otherwise runs the command and gives its exit
