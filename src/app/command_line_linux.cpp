@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "cli/command_line.h"
 #include "platform/x11/x11_screen.h"
+#include "reading/scan_geometry.h"
 
 namespace tarnwick::app {
 
@@ -75,17 +76,17 @@ class SignalInterruption : public cli::Interruption {
 
 }  // namespace
 
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments) {
+std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     StandardStreams console;
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
-            return platform::x11::X11Screen::connect();
+            return platform::x11::X11Screen::connect(reading::ScanReach);
         },
         .interruptions = []() -> std::unique_ptr<cli::Interruption> {
             return std::make_unique<SignalInterruption>();
         },
     };
-    return cli::runCommandLine(arguments, environment, console);
+    return cli::runCommandLine(parsed, environment, console);
 }
 
 }  // namespace tarnwick::app

@@ -188,7 +188,7 @@ std::vector<std::string> commandLineArguments() {
     return result;
 }
 
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments) {
+std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     ParentConsole console;
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
@@ -198,7 +198,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments) {
             return std::make_unique<ConsoleInterruption>();
         },
     };
-    return cli::runCommandLine(arguments, environment, console);
+    return cli::runCommandLine(parsed, environment, console);
 }
 
 }  // namespace tarnwick::app

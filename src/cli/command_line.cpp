@@ -30,6 +30,16 @@ struct KnownOption {
     Action action;           // what it does as the command; Window for the others
 };
 
+// The window's own options, each a switch of WindowOptions.
+struct KnownWindowOption {
+    std::string_view name;
+    bool WindowOptions::*flag;
+};
+
+constexpr KnownWindowOption WindowOptionTable[] = {
+    {"--cross", &WindowOptions::cross},
+};
+
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
@@ -171,7 +181,7 @@ std::string size(std::int32_t width, std::int32_t height) {
 }
 
 std::string placeText(const rules::SignPlace& place) {
-    const bool down = place.scan == rules::Scan::Down;
+    const bool down = place.scan == reading::Scan::Vertical;
     std::string text =
         join({"scan ", down ? "down column " : "along row ", std::to_string(place.line), ", group ",
               std::to_string(place.group), ": ", down ? "row" : "column"});
@@ -183,7 +193,7 @@ std::string placeText(const rules::SignPlace& place) {
 
 // What differs, for a line after "no match: ".
 std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
-                     const rules::RuleLine& window) {
+                     const ModuleMain::ReadingReport& window) {
     using Kind = rules::Difference::Kind;
     switch (difference.kind) {
         case Kind::None:
@@ -193,7 +203,7 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                          size(window.width, window.height)});
         case Kind::Sign:
             return join({"sign ", std::to_string(difference.index + 1), " of ",
-                         std::to_string(window.signs.size()),
+                         std::to_string(window.signs().size()),
                          difference.place ? " (" + placeText(*difference.place) + ")" : "",
                          ": rule ", std::string(1, difference.ruleSign), ", window ",
                          std::string(1, difference.windowSign)});
@@ -203,7 +213,7 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
     return join({"the rule has ", std::to_string(rule.signs.size()),
                  rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
                  size(window.width, window.height), " client area gives ",
-                 std::to_string(window.signs.size())});
+                 std::to_string(window.signs().size())});
 }
 
 // The screen to read and the window on it that reads as the foreground one.
@@ -255,11 +265,12 @@ bool aim(const Command& command, Target& target, Look& look) {
 
 constexpr const char* NoForegroundWindow = "no window is in the foreground";
 
-// What TakeReading gave: the two lines and the client size.
+// What TakeReading gave: the two lines, the client size and what it read.
 struct TakenReading {
     std::u16string text;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    ModuleMain::KeptReport kept;
 };
 
 // --read and --check: one reading, at the cursor or the preset point.
@@ -273,8 +284,9 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
     try {
-        taken.text = ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y,
-                                             taken.width, taken.height);
+        taken.text =
+            ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y, taken.width,
+                                    taken.height, check ? &taken.kept : nullptr);
     } catch (const std::overflow_error&) {
         look.status = Usage;
         look.problem = tooCloseToTheEnd(
@@ -291,9 +303,7 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     if (!check) {
         return look;
     }
-    const std::size_t lineBreak = taken.text.find(u"\r\n");
-    const rules::RuleLine window =
-        *rules::parseRuleLine(narrow(std::u16string_view(taken.text).substr(lineBreak + 2))).rule;
+    const ModuleMain::ReadingReport& window = *taken.kept.report;
     // A pair matches when both of its lines do; the first line that does not is named.
     for (const rules::RuleLine* rule : {&command.rule, command.sized ? &*command.sized : nullptr}) {
         if (rule == nullptr) {
@@ -473,8 +483,7 @@ int run(const Command& command, Environment& environment, Console& console) {
 
 }  // namespace
 
-Parsed parse(std::span<const std::string> arguments,
-             std::span<const std::string_view> windowOptions) {
+Parsed parse(std::span<const std::string> arguments) {
     const auto fail = [](std::string problem) { return Parsed{{}, std::move(problem)}; };
     Command command;
     std::vector<const KnownOption*> commands;
@@ -494,10 +503,12 @@ Parsed parse(std::span<const std::string> arguments,
         const auto known = std::find_if(std::begin(Options), std::end(Options),
                                         [&](const KnownOption& o) { return o.name == name; });
         if (known == std::end(Options)) {
-            if (equals == std::string_view::npos &&
-                std::find(windowOptions.begin(), windowOptions.end(), name) !=
-                    windowOptions.end()) {
+            const auto ofWindow =
+                std::find_if(std::begin(WindowOptionTable), std::end(WindowOptionTable),
+                             [&](const KnownWindowOption& o) { return o.name == name; });
+            if (equals == std::string_view::npos && ofWindow != std::end(WindowOptionTable)) {
                 windowOption = windowOption.empty() ? name : windowOption;
+                command.windowOptions.*(ofWindow->flag) = true;
                 continue;
             }
             return fail("unknown option " + quoted(argument));
@@ -723,7 +734,11 @@ bool readTextFile(const std::string& name, std::string& text, std::string& probl
 
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,
                                   Console& console) {
-    const Parsed parsed = parse(arguments);
+    return runCommandLine(parse(arguments), environment, console);
+}
+
+std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment,
+                                  Console& console) {
     if (!parsed.command) {
         console.err(withHint(parsed.problem));
         return Usage;

@@ -5,12 +5,11 @@
 #include <map>
 #include <utility>
 
+#include "reading/scan_geometry.h"
+
 namespace tarnwick::cli {
 
 namespace {
-
-constexpr std::string_view VisualPrefix = "IfVisual:";
-constexpr std::string_view ForcingSizingPrefix = "IfVisualForcingSizing:";
 
 std::string_view trimmedOf(std::string_view text, std::string_view around) {
     const std::size_t first = text.find_first_not_of(around);
@@ -52,8 +51,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool readablePoint(platform::POINT point) {
-    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min() + 32;
-    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max() - 31;
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min() + reading::ScanBefore;
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max() - reading::ScanAfter;
     return point.x >= lowest && point.x <= highest && point.y >= lowest && point.y <= highest;
 }
 
@@ -76,7 +75,8 @@ RuleBook parseRuleBook(std::string_view text) {
         if (line.empty() || line.starts_with('#')) {
             continue;
         }
-        const std::size_t start = std::min(line.find(VisualPrefix), line.find(ForcingSizingPrefix));
+        const std::size_t start =
+            std::min(line.find(rules::VisualPrefix), line.find(rules::ForcingSizingPrefix));
         if (start == std::string_view::npos) {
             book.problems.push_back(
                 {number, "no rule: a rule begins with IfVisual: or IfVisualForcingSizing:"});
@@ -112,15 +112,15 @@ std::vector<platform::POINT> pointsOf(const RuleBook& book) {
 
 std::vector<const BookRule*> matchingRules(const RuleBook& book,
                                            const std::vector<ModuleMain::ReadingReport>& reports) {
-    std::map<std::pair<std::int32_t, std::int32_t>, rules::RuleLine> windowAt;
+    std::map<std::pair<std::int32_t, std::int32_t>, const ModuleMain::ReadingReport*> windowAt;
     for (const ModuleMain::ReadingReport& report : reports) {
-        windowAt.emplace(std::pair(report.x, report.y), windowLine(report));
+        windowAt.emplace(std::pair(report.x, report.y), &report);
     }
     std::vector<const BookRule*> matching;
     for (const BookRule& rule : book.rules) {
         const auto found = windowAt.find({rule.rule.point.x, rule.rule.point.y});
         if (found != windowAt.end() &&
-            rules::compare(rule.rule, found->second).kind == rules::Difference::Kind::None) {
+            rules::compare(rule.rule, *found->second).kind == rules::Difference::Kind::None) {
             matching.push_back(&rule);
         }
     }
@@ -173,16 +173,6 @@ CheckedText parseCheckedText(std::string_view text) {
         checked.lines.clear();
     }
     return checked;
-}
-
-rules::RuleLine windowLine(const ModuleMain::ReadingReport& report) {
-    const std::u16string signs = report.signs();
-    // Signs are ASCII.
-    return {rules::Kind::VisualForcingSizing,
-            {report.x, report.y},
-            report.width,
-            report.height,
-            std::string(signs.begin(), signs.end())};
 }
 
 }  // namespace tarnwick::cli

@@ -63,7 +63,4 @@ struct CheckedText {
 };
 CheckedText parseCheckedText(std::string_view text);
 
-// The window's side of a comparison: the IfVisualForcingSizing: line of `report`.
-rules::RuleLine windowLine(const ModuleMain::ReadingReport& report);
-
 }  // namespace tarnwick::cli
