@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <queue>
+#include <type_traits>
 
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
@@ -29,6 +30,7 @@ constexpr Tally one(int sign) {
     return Tally{1} << (8 * (sign + 1));
 }
 constexpr int DifferingShift = 48;
+constexpr Tally Ones[] = {one(-1), one(0), one(1), one(2), one(3), one(4)};
 constexpr int tallyOf(Tally tally, int sign) {
     return static_cast<int>((tally >> (8 * (sign + 1))) & 0xFF);
 }
@@ -43,62 +45,82 @@ std::size_t index(std::int32_t x, std::int32_t y, std::int32_t width) {
            static_cast<std::size_t>(x);
 }
 
-// The changes down every column, summed per group: entry (k, x) holds the changes between rows
-// 4k - 4 and 4k of column x, that is the sign a vertical scan writes at row 4k past its first.
-std::vector<std::uint8_t> columnGroups(const ClientCopy& copy) {
+// Colour changes counted within each group of four: entry y of a line counts the changes into
+// the pixels from the group's first up to y, where the groups are the pixels after one multiple
+// of 4 up to the next (so entry 4k is the sign a scan writes at 4k past its first). The changes
+// from `from` up to the end of its group are then the entry at the end less the one at `from`.
+
+// Down every column, row by row: width * height entries.
+std::vector<std::uint8_t> changesDown(const ClientCopy& copy) {
     const std::int32_t width = copy.width;
-    const std::int32_t groups = (copy.height - 1) / 4 + 1;
-    std::vector<std::uint8_t> sums(static_cast<std::size_t>(groups) * width, 0);
+    std::vector<std::uint8_t> changes(copy.pixels.size(), 0);
     for (std::int32_t y = 1; y < copy.height; ++y) {
-        const std::int32_t k = groupEnd(y) / 4;
-        if (k >= groups) {
-            break;  // past the last multiple of 4: never reported
-        }
         const COLORREF* row = &copy.pixels[index(0, y, width)];
         const COLORREF* above = row - width;
-        std::uint8_t* sum = &sums[index(0, k, width)];
+        std::uint8_t* entry = &changes[index(0, y, width)];
+        const std::uint8_t* entryAbove = entry - width;
+        // Two loops rather than one test per pixel, so that each is a plain pass over the row.
+        if (y % 4 == 1) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                entry[x] = row[x] != above[x];
+            }
+        } else {
+            for (std::int32_t x = 0; x < width; ++x) {
+                entry[x] = static_cast<std::uint8_t>(entryAbove[x] + (row[x] != above[x]));
+            }
+        }
+    }
+    return changes;
+}
+
+// The same for `second`, taken from `first`'s where every row that decides an entry is the same
+// in both copies, as most rows of a steady window are.
+std::vector<std::uint8_t> changesDown(const ClientCopy& second,
+                                      const std::vector<std::uint8_t>& first,
+                                      const std::vector<bool>& sameRow) {
+    const std::int32_t width = second.width;
+    std::vector<std::uint8_t> changes(second.pixels.size(), 0);
+    bool sameGroup = true;  // the rows of this group so far, and the one before it
+    for (std::int32_t y = 1; y < second.height; ++y) {
+        sameGroup = (y % 4 == 1 || sameGroup) && sameRow[y] && sameRow[y - 1];
+        const std::size_t start = index(0, y, width);
+        if (sameGroup) {
+            std::copy_n(first.begin() + static_cast<std::ptrdiff_t>(start), width,
+                        changes.begin() + static_cast<std::ptrdiff_t>(start));
+            continue;
+        }
+        const COLORREF* row = &second.pixels[start];
+        const COLORREF* above = row - width;
+        std::uint8_t* entry = &changes[start];
+        const std::uint8_t* entryAbove = entry - width;
         for (std::int32_t x = 0; x < width; ++x) {
-            sum[x] = static_cast<std::uint8_t>(sum[x] + (row[x] != above[x]));
+            entry[x] =
+                static_cast<std::uint8_t>((y % 4 == 1 ? 0 : entryAbove[x]) + (row[x] != above[x]));
         }
     }
-    return sums;
+    return changes;
 }
 
-// The first sign of a vertical scan starting at row `a`, for every column from `left` to `right`.
-void firstSignsDown(const ClientCopy& copy, std::int32_t a, std::int32_t left, std::int32_t right,
-                    std::vector<std::int8_t>& signs) {
-    const std::int32_t width = copy.width;
-    const COLORREF* start = &copy.pixels[index(0, a, width)];
-    for (std::int32_t x = left; x <= right; ++x) {
-        signs[x] = static_cast<std::int8_t>(-1 + (start[x] != ScanStartColor));
-    }
-    for (std::int32_t y = a + 1; y <= groupEnd(a); ++y) {
-        const COLORREF* row = &copy.pixels[index(0, y, width)];
-        const COLORREF* above = row - width;
-        for (std::int32_t x = left; x <= right; ++x) {
-            signs[x] = static_cast<std::int8_t>(signs[x] + (row[x] != above[x]));
-        }
-    }
-}
-
-// Changes along row y counted from column 0: entry x holds the changes up to column x.
-void rowChanges(const ClientCopy& copy, std::int32_t y, std::vector<std::uint32_t>& changes) {
+// Along row y.
+void changesAlong(const ClientCopy& copy, std::int32_t y, std::vector<std::uint8_t>& changes) {
     const COLORREF* row = &copy.pixels[index(0, y, copy.width)];
-    changes[0] = 0;
-    for (std::int32_t x = 1; x < copy.width; ++x) {
-        changes[x] = changes[x - 1] + (row[x] != row[x - 1]);
+    std::uint8_t* entry = changes.data();
+    entry[0] = 0;
+    std::int32_t x = 1;
+    // A group at a time, so that nothing waits on the entry before it across groups.
+    for (; x + 3 < copy.width; x += 4) {
+        const std::uint8_t first = row[x] != row[x - 1];
+        const std::uint8_t second = static_cast<std::uint8_t>(first + (row[x + 1] != row[x]));
+        const std::uint8_t third = static_cast<std::uint8_t>(second + (row[x + 2] != row[x + 1]));
+        entry[x] = first;
+        entry[x + 1] = second;
+        entry[x + 2] = third;
+        entry[x + 3] = static_cast<std::uint8_t>(third + (row[x + 3] != row[x + 2]));
     }
-}
-
-// The first sign of a horizontal scan along row y starting at column a.
-int firstSignAlong(const ClientCopy& copy, std::int32_t y, std::int32_t a,
-                   const std::vector<std::uint32_t>& changes) {
-    return -1 + (copy.at(a, y) != ScanStartColor) +
-           static_cast<int>(changes[groupEnd(a)] - changes[a]);
-}
-
-int groupAlong(const std::vector<std::uint32_t>& changes, std::int32_t end) {
-    return static_cast<int>(changes[end] - changes[end - 4]);
+    for (; x < copy.width; ++x) {
+        entry[x] =
+            static_cast<std::uint8_t>((x % 4 == 1 ? 0 : entry[x - 1]) + (row[x] != row[x - 1]));
+    }
 }
 
 struct Ranked {
@@ -134,10 +156,8 @@ class Best {
   public:
     explicit Best(std::size_t count) : count_(count) {}
 
-    // Whether a point with this many signs above 0 can still be among the best.
-    bool mayTake(int aboveZero) const {
-        return kept_.size() < count_ || aboveZero >= kept_.top().aboveZero;
-    }
+    // The fewest signs above 0 that a point needs to be among the best yet (never fewer than 1).
+    int fewestToTake() const { return kept_.size() < count_ ? 1 : kept_.top().aboveZero; }
     void offer(const Ranked& point) {
         if (kept_.size() < count_) {
             kept_.push(point);
@@ -241,77 +261,161 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
     const std::int32_t top = Before;
     const std::int32_t bottom = height - 1 - After;
 
-    const std::vector<std::uint8_t> groupsFirst = columnGroups(first);
-    const std::vector<std::uint8_t> groupsSecond = columnGroups(second);
+    std::vector<bool> sameRow(static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto row = first.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width));
+        sameRow[y] =
+            std::equal(row, row + width,
+                       second.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width)));
+    }
+    const std::vector<std::uint8_t> firstDown = changesDown(first);
+    const std::vector<std::uint8_t> secondDown = changesDown(second, firstDown, sameRow);
     const auto groupTally = [&](std::int32_t k, std::int32_t x) {
-        const std::size_t at = index(x, k, width);
-        return one(groupsFirst[at]) +
-               (Tally{groupsFirst[at] != groupsSecond[at]} << DifferingShift);
+        const std::size_t at = index(x, 4 * k, width);
+        return Ones[firstDown[at] + 1] + (Tally{firstDown[at] != secondDown[at]} << DifferingShift);
     };
 
     // The fifteen later groups of the vertical scan through each column, for the rows the scan
     // currently starts at; they move on by one group whenever the start passes a multiple of 4.
+    // Besides the whole tally, what the loop over every point needs of it: the groups of 0 in
+    // the low byte, the groups that differ between the copies in the high one.
     std::vector<Tally> down(static_cast<std::size_t>(width), 0);
+    std::vector<std::uint16_t> downBrief(static_cast<std::size_t>(width), 0);
+    const auto brief = [](Tally tally) {
+        return static_cast<std::uint16_t>(tallyOf(tally, 0) | (tally >> DifferingShift) << 8);
+    };
     std::int32_t downGroup = 0;  // the group the first sign ends with, as row / 4
     for (std::int32_t x = left; x <= right; ++x) {
         for (std::int32_t k = 1; k <= LaterGroups; ++k) {
             down[x] += groupTally(k, x);
         }
+        downBrief[x] = brief(down[x]);
     }
 
-    std::vector<std::int8_t> firstDown(static_cast<std::size_t>(width));
-    std::vector<std::int8_t> secondDown(static_cast<std::size_t>(width));
-    std::vector<std::uint32_t> firstAlong(static_cast<std::size_t>(width));
-    std::vector<std::uint32_t> secondAlong(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> firstAlong(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> secondAlong(static_cast<std::size_t>(width));
+    std::vector<Tally> alongSums(static_cast<std::size_t>((width - 1) / 4 + 1));
+    std::vector<std::uint16_t> alongBrief(alongSums.size());
+    std::vector<std::uint16_t> downPart(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> scores(static_cast<std::size_t>(width));
     bool steady = false;
     Best best(count);
 
     for (std::int32_t py = top; py <= bottom; ++py) {
         const std::int32_t a = py - Before;
-        if (groupEnd(a) / 4 != downGroup) {
+        const std::int32_t aEnd = groupEnd(a);
+        if (aEnd / 4 != downGroup) {
             for (std::int32_t x = left; x <= right; ++x) {
                 down[x] +=
                     groupTally(downGroup + 1 + LaterGroups, x) - groupTally(downGroup + 1, x);
+                downBrief[x] = brief(down[x]);
             }
             ++downGroup;
         }
-        firstSignsDown(first, a, left, right, firstDown);
-        firstSignsDown(second, a, left, right, secondDown);
-        rowChanges(first, py, firstAlong);
-        rowChanges(second, py, secondAlong);
-
-        const auto alongTally = [&](std::int32_t end) {
-            const int sign = groupAlong(firstAlong, end);
-            return one(sign) + (Tally{sign != groupAlong(secondAlong, end)} << DifferingShift);
-        };
-        Tally along = 0;
-        std::int32_t alongGroup = 0;
-        for (std::int32_t k = 1; k <= LaterGroups; ++k) {
-            along += alongTally(4 * k);
+        // Where the rows a first sign reads are the same in both copies, so are the signs.
+        const bool sameAlong = sameRow[py];
+        const bool sameDown = std::all_of(sameRow.begin() + a, sameRow.begin() + aEnd + 1,
+                                          [](bool same) { return same; });
+        changesAlong(first, py, firstAlong);
+        if (!sameAlong) {
+            changesAlong(second, py, secondAlong);
+        }
+        // Tallies of the groups along the row summed from the left, so that the fifteen later
+        // groups of any scan are one difference.
+        alongSums[0] = 0;
+        for (std::size_t k = 1; k < alongSums.size(); ++k) {
+            alongSums[k] = alongSums[k - 1] + Ones[firstAlong[4 * k] + 1];
+        }
+        if (!sameAlong) {
+            Tally differing = 0;
+            for (std::size_t k = 1; k < alongSums.size(); ++k) {
+                differing += Tally{firstAlong[4 * k] != secondAlong[4 * k]} << DifferingShift;
+                alongSums[k] += differing;
+            }
+        }
+        for (std::size_t k = 0; k + LaterGroups < alongSums.size(); ++k) {
+            alongBrief[k] = brief(alongSums[k + LaterGroups] - alongSums[k]);
         }
 
-        for (std::int32_t px = left; px <= right; ++px) {
+        const COLORREF* firstRow = &first.pixels[index(0, py, width)];
+        const COLORREF* secondRow = &second.pixels[index(0, py, width)];
+        const COLORREF* firstStart = &first.pixels[index(0, a, width)];
+        const COLORREF* secondStart = &second.pixels[index(0, a, width)];
+        const std::uint8_t* firstDownAt = &firstDown[index(0, a, width)];
+        const std::uint8_t* firstDownEnd = &firstDown[index(0, aEnd, width)];
+        const std::uint8_t* secondDownAt = &secondDown[index(0, a, width)];
+        const std::uint8_t* secondDownEnd = &secondDown[index(0, aEnd, width)];
+        // The first sign of a scan from `from`: its first pixel against the start colour (which
+        // lifts the counter from -1 to 0 only), then the changes up to the end of its group.
+        const auto firstSign = [](COLORREF pixel, int atEnd, int atFrom) {
+            return -1 + (pixel != ScanStartColor) + atEnd - atFrom;
+        };
+        const auto signDownAt = [&](std::int32_t px) {
+            return firstSign(firstStart[px], firstDownEnd[px], firstDownAt[px]);
+        };
+        const auto signAlongAt = [&](std::int32_t px) {
             const std::int32_t b = px - Before;
-            if (groupEnd(b) / 4 != alongGroup) {
-                along += alongTally(4 * (alongGroup + 1 + LaterGroups)) -
-                         alongTally(4 * (alongGroup + 1));
-                ++alongGroup;
+            return firstSign(firstRow[b], firstAlong[groupEnd(b)], firstAlong[b]);
+        };
+
+        // Every point in plain passes without branches, counting only the signs of 0 (or "/")
+        // and the groups that differ; the few points good enough to be kept are ranked after.
+        // Down the columns first, which is the same work at every column.
+        const auto scoreDown = [&](auto compare) {
+            for (std::int32_t px = left; px <= right; ++px) {
+                const int sign = signDownAt(px);
+                int part = downBrief[px] + (sign <= 0);
+                if constexpr (compare) {
+                    part +=
+                        (sign != firstSign(secondStart[px], secondDownEnd[px], secondDownAt[px]))
+                        << 8;
+                }
+                downPart[px] = static_cast<std::uint16_t>(part);
             }
-            const int signDown = firstDown[px];
-            const int signAlong = firstSignAlong(first, py, b, firstAlong);
-            const Tally tally = down[px] + along + one(signDown) + one(signAlong);
-            if (signDown != secondDown[px] ||
-                signAlong != firstSignAlong(second, py, b, secondAlong) ||
-                (tally >> DifferingShift) != 0) {
-                continue;  // changing
+        };
+        // A steady point scores its signs above 0, plus one; a changing one 0.
+        int rowBest = 0;
+        const auto scoreAlong = [&](auto compare) {
+            for (std::int32_t px = left; px <= right; ++px) {
+                const std::int32_t b = px - Before;
+                const std::int32_t end = groupEnd(b);
+                const int sign = signAlongAt(px);
+                int part = downPart[px] + alongBrief[end / 4] + (sign <= 0);
+                if constexpr (compare) {
+                    part += (sign != firstSign(secondRow[b], secondAlong[end], secondAlong[b]))
+                            << 8;
+                }
+                const bool changing = part >> 8 != 0;
+                steady |= !changing;
+                const int score = changing ? 0 : 2 * Span / 4 + 1 - part;
+                scores[px] = static_cast<std::uint8_t>(score);
+                rowBest = std::max(rowBest, score);
             }
-            steady = true;
-            const int aboveZero = 2 * Span / 4 - tallyOf(tally, -1) - tallyOf(tally, 0);
-            if (aboveZero == 0 || !best.mayTake(aboveZero)) {
+        };
+        if (sameDown) {
+            scoreDown(std::false_type{});
+        } else {
+            scoreDown(std::true_type{});
+        }
+        if (sameAlong) {
+            scoreAlong(std::false_type{});
+        } else {
+            scoreAlong(std::true_type{});
+        }
+
+        // The fewest signs above 0, plus one, that a point needs to be kept.
+        int needed = best.fewestToTake() + 1;
+        for (std::int32_t px = left; rowBest >= needed && px <= right; ++px) {
+            const int score = scores[px];
+            if (score < needed) {
                 continue;
             }
-            best.offer({aboveZero, distinctSigns(tally),
+            const std::int32_t end = groupEnd(px - Before) / 4;
+            const Tally tally = down[px] + alongSums[end + LaterGroups] - alongSums[end] +
+                                Ones[signDownAt(px) + 1] + Ones[signAlongAt(px) + 1];
+            best.offer({score - 1, distinctSigns(tally),
                         std::int64_t{px} * px + std::int64_t{py} * py, py, px});
+            needed = best.fewestToTake() + 1;
         }
     }
 
