@@ -8,6 +8,7 @@
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "reading/module_main.h"
+#include "reading/text.h"
 
 namespace tarnwick::ModuleMain {
 
@@ -427,6 +428,12 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
         suggestion.none = steady ? NoCandidate::Flat : NoCandidate::Changing;
     }
     return suggestion;
+}
+
+std::u16string RuleLinesOf(const SuggestedPoint& point, std::int32_t width, std::int32_t height) {
+    const std::u16string where = toText(point.x) + u"," + toText(point.y) + u",";
+    return u"IfVisual:" + where + point.signs + u"\r\nIfVisualForcingSizing:" + where +
+           toText(width) + u"," + toText(height) + u"," + point.signs;
 }
 
 std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height) {

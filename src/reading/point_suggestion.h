@@ -13,6 +13,7 @@
 // Only points whose two scans lie wholly inside the client area, whose signs are the same in both
 // copies and which have a sign above 0 are candidates.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,11 +69,18 @@ struct Suggestion {
     NoCandidate none = NoCandidate::None;
 };
 
+// How long apart the two copies of a suggestion are taken.
+inline constexpr std::chrono::milliseconds SuggestionGap{1000};
+
 // The `count` best points of `first`, steady against `second`.
 Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count);
 
 // The signs TakeReading writes at (x, y) over these pixels, for a point whose scans lie inside.
 std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y);
+
+// The two rule lines a reading at the point gives in a client area of this size, as TakeReading
+// writes them: "IfVisual:..." CR LF "IfVisualForcingSizing:...".
+std::u16string RuleLinesOf(const SuggestedPoint& point, std::int32_t width, std::int32_t height);
 
 // One line for the operator saying why there is no point, for a client area of this size.
 std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height);
