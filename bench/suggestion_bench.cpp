@@ -17,6 +17,7 @@
 
 #include "platform/x11/x11_screen.h"
 #include "reading/point_suggestion.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/x_server.h"
@@ -105,7 +106,8 @@ void wholeSuggestion(benchmark::State& state, fixtures::FixtureDisplay* display)
         display->createWindow(fixtures::Geometry{0, 0, size.width, size.height},
                               [&](std::int32_t x, std::int32_t y) { return picture.at(x, y); });
     display->focus(window);
-    const auto screen = tarnwick::platform::x11::X11Screen::connect(display->display().c_str());
+    const auto screen = tarnwick::platform::x11::X11Screen::connect(tarnwick::reading::ScanReach,
+                                                                    display->display().c_str());
     const tarnwick::platform::HWND handle{window};
     bool complete = true;
     wholeSuggestionSeconds = timeLoop(state, [&] {

@@ -268,7 +268,7 @@ TEST(PointSuggestion, CopiesTheClientAreaAsAReadingSeesIt) {
 TEST(PointSuggestion, ACopyWhosePixelsCannotBeHadIsNone) {
     MemoryScreen screen;
     const platform::HWND handle = screen.addWindow(FakeWindow::filled(90, 70, Grey));
-    screen.failCall("GetDIBits");
+    screen.failCall(Operation::GetDIBits);
     EXPECT_FALSE(ModuleMain::CopyClientArea(screen, handle, 90, 70));
     EXPECT_TRUE(allReleased(screen));
 }

@@ -103,10 +103,10 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
             }
         }
         PixelBlock around;
-        around.left = x - BlockReach;
-        around.top = y - BlockReach;
-        around.right = x + BlockReach;
-        around.bottom = y + BlockReach;
+        around.left = x - reach;
+        around.top = y - reach;
+        around.right = x + reach;
+        around.bottom = y + reach;
         copy->blocks.push_back(fetchBlock(display, *copy, around));
         return copy->blocks.back().at(display.format(), x, y);
     }
