@@ -8,7 +8,8 @@
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "reading/module_main.h"
-#include "reading/text.h"
+#include "reading/rule_line.h"
+#include "reading/scan_geometry.h"
 
 namespace tarnwick::ModuleMain {
 
@@ -16,12 +17,17 @@ using namespace platform;
 
 namespace {
 
-// An unclipped scan: 32 pixels before the point, the point and 31 after it; 16 signs, the first
-// for the pixels up to the first multiple of 4, then one per group of four.
-constexpr std::int32_t Before = 32;
-constexpr std::int32_t After = 31;
-constexpr std::int32_t Span = Before + After + 1;
-constexpr std::int32_t LaterGroups = 15;
+using reading::GroupSize;
+using reading::ScanRange;
+
+// An unclipped scan: its signs are one for the pixels up to the first end of a group, then one per
+// later group. The counting below is written for groups of four.
+static_assert(GroupSize == 4);
+constexpr std::int32_t Before = reading::ScanBefore;
+constexpr std::int32_t After = reading::ScanAfter;
+constexpr std::int32_t Span = reading::ScanLength;
+constexpr std::int32_t LaterGroups = Span / GroupSize - 1;
+constexpr int SignsOfAPoint = 2 * Span / GroupSize;
 
 // Counts of sign values over a set of signs, 8 bits each: "/" in the lowest byte, then "0" to "4";
 // the seventh byte counts groups whose sign differs between the two copies. At most 32 signs and
@@ -36,10 +42,11 @@ constexpr int tallyOf(Tally tally, int sign) {
     return static_cast<int>((tally >> (8 * (sign + 1))) & 0xFF);
 }
 
-// The first multiple of 4 at or after `a` (a >= 0).
+// The first end of a group at or after `a` (a >= 0), as ScanRange::firstSign.
 constexpr std::int32_t groupEnd(std::int32_t a) {
     return (a + 3) & ~3;
 }
+static_assert(groupEnd(5) == ScanRange{5, 68}.firstSign() && groupEnd(8) == 8);
 
 std::size_t index(std::int32_t x, std::int32_t y, std::int32_t width) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -221,23 +228,24 @@ std::optional<ClientCopy> CopyClientArea(Screen& screen, HWND window, std::int32
 
 std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
     std::u16string signs;
-    const auto scan = [&](std::int32_t first, auto pixel) {
+    const auto scan = [&](const ScanRange& range, auto pixel) {
         COLORREF last = ScanStartColor;
         int counter = -1;
-        for (std::int32_t i = first; i < first + Span; ++i) {
-            const COLORREF colour = pixel(i);
+        for (std::int64_t i = range.first; i <= range.last; ++i) {
+            const COLORREF colour = pixel(static_cast<std::int32_t>(i));
             if (colour != last) {
                 last = colour;
                 ++counter;
             }
-            if (i % 4 == 0) {
+            if (reading::endsGroup(i)) {
                 signs += static_cast<char16_t>(u'0' + counter);
                 counter = 0;
             }
         }
     };
-    scan(y - Before, [&](std::int32_t row) { return copy.at(x, row); });
-    scan(x - Before, [&](std::int32_t column) { return copy.at(column, y); });
+    scan(ScanRange::through(y, copy.height), [&](std::int32_t row) { return copy.at(x, row); });
+    scan(ScanRange::through(x, copy.width),
+         [&](std::int32_t column) { return copy.at(column, y); });
     return signs;
 }
 
@@ -388,7 +396,7 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
                 }
                 const bool changing = part >> 8 != 0;
                 steady |= !changing;
-                const int score = changing ? 0 : 2 * Span / 4 + 1 - part;
+                const int score = changing ? 0 : SignsOfAPoint + 1 - part;
                 scores[px] = static_cast<std::uint8_t>(score);
                 rowBest = std::max(rowBest, score);
             }
@@ -431,9 +439,16 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
 }
 
 std::u16string RuleLinesOf(const SuggestedPoint& point, std::int32_t width, std::int32_t height) {
-    const std::u16string where = toText(point.x) + u"," + toText(point.y) + u",";
-    return u"IfVisual:" + where + point.signs + u"\r\nIfVisualForcingSizing:" + where +
-           toText(width) + u"," + toText(height) + u"," + point.signs;
+    rules::RuleLine line{rules::Kind::Visual,
+                         {point.x, point.y},
+                         0,
+                         0,
+                         std::string(point.signs.begin(), point.signs.end())};
+    const std::u16string visual = rules::format(line);
+    line.kind = rules::Kind::VisualForcingSizing;
+    line.width = width;
+    line.height = height;
+    return visual + u"\r\n" + rules::format(line);
 }
 
 std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height) {
