@@ -14,6 +14,7 @@
 #include "cli/rule_book.h"
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
+#include "reading/point_suggestion.h"
 
 namespace tarnwick::cli {
 
@@ -21,7 +22,20 @@ namespace {
 
 using rules::quoted;
 
-enum class Option { Read, Check, Match, At, Window, Delay, Watch, Every, Help, Version };
+enum class Option {
+    Read,
+    Check,
+    Suggest,
+    Count,
+    Match,
+    At,
+    Window,
+    Delay,
+    Watch,
+    Every,
+    Help,
+    Version
+};
 
 struct KnownOption {
     std::string_view name;
@@ -43,6 +57,8 @@ constexpr KnownWindowOption WindowOptionTable[] = {
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
+    {"--suggest", Option::Suggest, {}, Action::Suggest},
+    {"--count", Option::Count, "N", Action::Window},
     {"--match", Option::Match, "FILE", Action::Match},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
@@ -52,6 +68,25 @@ constexpr KnownOption Options[] = {
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
+
+constexpr std::size_t CountOption = 3;
+static_assert(Options[CountOption].option == Option::Count);
+
+// Where an option that is not a command belongs.
+std::string_view goesWith(Option option) {
+    switch (option) {
+        case Option::At:
+            return " goes with --read";
+        case Option::Count:
+            return " goes with --suggest";
+        case Option::Watch:
+            return " goes with --check or --match";
+        case Option::Every:
+            return " goes with --watch";
+        default:
+            return " goes with --read, --check, --match or --suggest";
+    }
+}
 
 std::string join(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -153,18 +188,14 @@ std::string parseSeconds(std::string_view name, std::string_view value,
     return {};
 }
 
-// Where an option that is not a command belongs.
-std::string_view goesWith(Option option) {
-    switch (option) {
-        case Option::At:
-            return " goes with --read";
-        case Option::Watch:
-            return " goes with --check or --match";
-        case Option::Every:
-            return " goes with --watch";
-        default:
-            return " goes with --read, --check or --match";
+std::string parseCount(std::string_view value, std::size_t& count) {
+    const std::optional<std::uint64_t> number =
+        allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
+    if (!number || *number == 0) {
+        return join({"--count ", quoted(value), ": expected a whole number of points, 1 or more"});
     }
+    count = static_cast<std::size_t>(*number);
+    return {};
 }
 
 std::string withHint(std::string_view problem) {
@@ -214,6 +245,43 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                  rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
                  size(window.width, window.height), " client area gives ",
                  std::to_string(window.signs().size())});
+}
+
+// Two copies of the window's client area a moment apart, and the best points to read at.
+int suggest(const Command& command, platform::Screen& screen, Environment& environment,
+            Console& console) {
+    const platform::HWND window = screen.GetForegroundWindow();
+    if (!window) {
+        console.err("tarnwick: no window is in the foreground");
+        return Failure;
+    }
+    platform::RECT client;
+    const auto copy = [&] {
+        client = {};
+        screen.GetClientRect(window, client);
+        return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+    };
+    const std::optional<ModuleMain::ClientCopy> first = copy();
+    environment.wait(ModuleMain::SuggestionGap);
+    const std::optional<ModuleMain::ClientCopy> second = copy();
+    if (!first || !second) {
+        console.err("tarnwick: cannot copy the client area of the window");
+        return Failure;
+    }
+    const ModuleMain::Suggestion suggestion =
+        ModuleMain::SuggestPoints(*first, *second, command.count);
+    if (suggestion.points.empty()) {
+        console.err(join(
+            {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
+        return Failure;
+    }
+    for (const ModuleMain::SuggestedPoint& point : suggestion.points) {
+        const std::u16string lines = ModuleMain::RuleLinesOf(point, first->width, first->height);
+        const std::size_t lineBreak = lines.find(u"\r\n");
+        console.out(narrow(std::u16string_view(lines).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(lines).substr(lineBreak + 2)));
+    }
+    return Success;
 }
 
 // The screen to read and the window on it that reads as the foreground one.
@@ -415,6 +483,19 @@ int read(const Command& command, Environment& environment, Console& console) {
     return look.status;
 }
 
+int suggestFor(const Command& command, Environment& environment, Console& console) {
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    Look look;
+    if (!aim(command, target, look)) {
+        console.err("tarnwick: " + look.problem);
+        return look.status;
+    }
+    return suggest(command, *target.reading, environment, console);
+}
+
 int match(const Command& command, Environment& environment, Console& console) {
     const bool standardInput = command.book == "-";
     const std::string book = standardInput ? "the rule book on standard input"
@@ -473,6 +554,8 @@ int run(const Command& command, Environment& environment, Console& console) {
             return Success;
         case Action::Match:
             return match(command, environment, console);
+        case Action::Suggest:
+            return suggestFor(command, environment, console);
         case Action::Window:
         case Action::Read:
         case Action::Check:
@@ -569,7 +652,11 @@ Parsed parse(std::span<const std::string> arguments) {
             case Option::Watch:
                 command.watch = true;
                 break;
+            case Option::Count:
+                problem = parseCount(value, command.count);
+                break;
             case Option::Read:
+            case Option::Suggest:
             case Option::Help:
             case Option::Version:
                 break;
@@ -608,11 +695,17 @@ Parsed parse(std::span<const std::string> arguments) {
     if (chosen.action == Action::Match && command.at) {
         return fail("--at goes with --read; --match reads at the point of each rule");
     }
-    if (command.watch && chosen.action == Action::Read) {
+    if (command.watch && (chosen.action == Action::Read || chosen.action == Action::Suggest)) {
         return fail(join({"--watch", goesWith(Option::Watch)}));
     }
     if (everyGiven && !command.watch) {
         return fail(join({"--every", goesWith(Option::Every)}));
+    }
+    if (chosen.action == Action::Suggest && command.at) {
+        return fail("--at goes with --read; --suggest finds the point itself");
+    }
+    if (chosen.action != Action::Suggest && seen[CountOption]) {
+        return fail(join({"--count", goesWith(Option::Count)}));
     }
     command.action = chosen.action;
     return Parsed{command, {}};
@@ -625,6 +718,7 @@ std::vector<std::string> helpText() {
         "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
         "  tarnwick --check LINE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
         "  tarnwick --match FILE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
+        "  tarnwick --suggest [--count N] [--window ID] [--delay SECONDS]",
         "  tarnwick --help",
         "  tarnwick --version",
         "",
@@ -643,6 +737,11 @@ std::vector<std::string> helpText() {
         "                   standard input): one rule a line, a name before it if wanted, # starts",
         "                   a comment; print each rule that matches as its line number, name and",
         "                   rule, separated by tabs",
+        "  --suggest        copy the window twice, a second apart, and print the two rule lines of",
+        "                   the best point to read at: of the points whose scans lie inside the",
+        "                   client area and stay the same, the one with the most signs above 0,",
+        "                   then the most different signs, then the nearest to the top-left corner",
+        "  --count N        print the N best points, best first (1 without it)",
         "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
         "  --window ID      read this window instead of the foreground one: its X window id as",
         "                   xwininfo and xdotool print it, or its window handle on Windows;",
@@ -654,8 +753,9 @@ std::vector<std::string> helpText() {
         "  --help           print this help",
         "  --version        print the version",
         "",
-        "Exit status: 0 read or matched (--match: at least one rule; --watch: ended by Ctrl+C),",
-        "1 no match or nothing to read, 2 wrong usage or a rule book with a line that is no rule.",
+        "Exit status: 0 read, matched or suggested (--match: at least one rule; --watch: ended by",
+        "Ctrl+C), 1 no match, nothing to read or no point to suggest, 2 wrong usage or a rule book",
+        "with a line that is no rule.",
         "",
         "Examples:",
         "  tarnwick",
@@ -664,6 +764,7 @@ std::vector<std::string> helpText() {
         "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
         "  tarnwick --match rules.txt --window 0x2a00007",
         "  tarnwick --match rules.txt --watch --every 0.5",
+        "  tarnwick --suggest --count 3 --delay 3",
         "  tarnwick --help",
         "  tarnwick --version",
     };

@@ -24,7 +24,7 @@ inline constexpr int Success = 0;  // read, or the rule matches
 inline constexpr int Failure = 1;  // no match, nothing to read, or no screen
 inline constexpr int Usage = 2;    // a command line that cannot be carried out as written
 
-enum class Action { Window, Read, Check, Match, Help, Version };
+enum class Action { Window, Read, Check, Match, Suggest, Help, Version };
 
 // What the window opens with, from the options that open the window rather than run a command. A
 // command line of these alone (or of nothing) opens the window.
@@ -44,6 +44,7 @@ struct Command {
     std::string book;                       // --match: the rule book's file, "-" for standard input
     bool watch = false;                     // --watch
     std::chrono::milliseconds every{2000};  // --every
+    std::size_t count = 1;                  // --count: how many points --suggest prints
 };
 
 // The shortest period a watch takes.
@@ -96,7 +97,7 @@ bool readTextFile(const std::string& name, std::string& text, std::string& probl
 struct Environment {
     // The screen to read. Throws std::runtime_error whose what() is one line for the operator.
     std::function<std::unique_ptr<platform::Screen>()> connect;
-    // How --delay waits.
+    // How --delay and the gap between the two copies of --suggest wait.
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
     // How --match reads its rule book.
     std::function<bool(const std::string&, std::string&, std::string&)> readText = readTextFile;
