@@ -1,3 +1,4 @@
+#include <chrono>
 #include <memory>
 
 #include "app/command_line.h"
@@ -23,6 +24,14 @@ class ConsoleLines : public cli::Console {
     platform::win32::ParentConsole console_;
 };
 
+class ConsoleInterruption : public cli::Interruption {
+  public:
+    bool wait(std::chrono::milliseconds period) override { return stop_.wait(period); }
+
+  private:
+    platform::win32::ConsoleStop stop_;
+};
+
 }  // namespace
 
 std::optional<int> runCommandLine(const cli::Parsed& parsed) {
@@ -30,6 +39,9 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
             return std::make_unique<platform::win32::Win32Screen>();
+        },
+        .interruptions = []() -> std::unique_ptr<cli::Interruption> {
+            return std::make_unique<ConsoleInterruption>();
         },
     };
     return cli::runCommandLine(parsed, environment, console);

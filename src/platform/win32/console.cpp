@@ -9,6 +9,17 @@ namespace tarnwick::platform::win32 {
 
 namespace {
 
+// Set when the console says stop; the console calls its handlers on a thread of its own.
+::HANDLE consoleStop = nullptr;
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        ::SetEvent(consoleStop);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 bool usable(::HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -47,7 +58,9 @@ bool usable(::HANDLE handle) {
 bool ParentConsole::attach() {
     if (!attachTried_) {
         attachTried_ = true;
-        attached_ = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+        // A stop may have attached already, to hear Ctrl+C.
+        attached_ =
+            ::AttachConsole(ATTACH_PARENT_PROCESS) != 0 || ::GetLastError() == ERROR_ACCESS_DENIED;
     }
     return attached_;
 }
@@ -74,6 +87,27 @@ bool ParentConsole::writeLine(Stream stream, std::string_view line) {
     }
     failed_[stream] = failed_[stream] || !ok;
     return ok;
+}
+
+ConsoleStop::ConsoleStop() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (::GetConsoleWindow() == nullptr) {
+        ::AttachConsole(ATTACH_PARENT_PROCESS);
+    }
+    consoleStop = event_.get();
+    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+ConsoleStop::~ConsoleStop() {
+    ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
+    consoleStop = nullptr;
+}
+
+bool ConsoleStop::wait(std::chrono::milliseconds period) {
+    if (!event_) {
+        ::Sleep(static_cast<DWORD>(period.count()));
+        return true;
+    }
+    return ::WaitForSingleObject(event_.get(), static_cast<DWORD>(period.count())) != WAIT_OBJECT_0;
 }
 
 std::vector<std::string> commandLineArguments() {

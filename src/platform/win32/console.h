@@ -4,6 +4,7 @@
 // console of its own: each stream goes where the parent pointed it (a file, a pipe, its console),
 // else to the parent's console, attached on first use, else nowhere at all.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,23 @@ class ParentConsole {
     bool attachTried_ = false;
     bool attached_ = false;
     UniqueFile consoleOutput_;
+};
+
+// Ctrl+C, Ctrl+Break or the console closing, for a command that runs until one of them: a
+// window program has no console of its own, so this attaches to its parent's, where Ctrl+C is
+// pressed. One at a time.
+class ConsoleStop {
+  public:
+    ConsoleStop();
+    ConsoleStop(const ConsoleStop&) = delete;
+    ConsoleStop& operator=(const ConsoleStop&) = delete;
+    ~ConsoleStop();
+
+    // Waits `period`; false as soon as the console says stop.
+    bool wait(std::chrono::milliseconds period);
+
+  private:
+    UniqueHandle<::HANDLE, ::CloseHandle> event_;
 };
 
 // The arguments of the program's own wide command line, split as the C runtime splits them, as
