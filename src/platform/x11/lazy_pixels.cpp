@@ -23,12 +23,13 @@ std::vector<COLORREF> colours(const xcb_query_colors_reply_t* reply) {
 }
 
 // The block of `copy` around (x, y), in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t x, std::int64_t y) {
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t reach,
+                      std::int64_t x, std::int64_t y) {
     PixelBlock block;
-    block.left = std::max(x - BlockReach, copy.left);
-    block.top = std::max(y - BlockReach, copy.top);
-    block.right = std::min(x + BlockReach, copy.right);
-    block.bottom = std::min(y + BlockReach, copy.bottom);
+    block.left = std::max(x - reach, copy.left);
+    block.top = std::max(y - reach, copy.top);
+    block.right = std::min(x + reach, copy.right);
+    block.bottom = std::min(y + reach, copy.bottom);
     block.fetchedLeft = std::max(block.left, -copy.shiftX);
     block.fetchedTop = std::max(block.top, -copy.shiftY);
     block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
@@ -102,7 +103,7 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
                 return block.at(display.format(), x, y);
             }
         }
-        copy->blocks.push_back(fetchBlock(display, *copy, x, y));
+        copy->blocks.push_back(fetchBlock(display, *copy, reach, x, y));
         return copy->blocks.back().at(display.format(), x, y);
     }
     return 0;  // never drawn on

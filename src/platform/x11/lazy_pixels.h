@@ -13,9 +13,6 @@
 
 namespace tarnwick::platform::x11 {
 
-// Every pixel of both scans through a point lies within 64 of the first pixel a reading reads.
-inline constexpr std::int64_t BlockReach = 64;
-
 // A block of a copy as one GetImage gave it: the server's own pixels, each turned into a COLORREF
 // only when it is read, which costs nothing for the many a reading never looks at.
 struct PixelBlock {
@@ -55,6 +52,9 @@ struct RecordedCopy {
 };
 
 struct LazyPixels {
+    // On either axis, how far from a pixel read the pixels fetched with it reach: a reading's
+    // reach, so that one block holds all that a reading reads.
+    std::int64_t reach = 0;
     // Oldest first; a later copy covers an earlier one where they overlap.
     std::vector<RecordedCopy> copies;
 
