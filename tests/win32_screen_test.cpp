@@ -220,16 +220,20 @@ bool underWine() {
     return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// A reading copies what the window shows also where the window lies partly left of or above the
-// screen's origin, as on a monitor left of or above the primary one: the coordinates go to
-// Windows as they are. This program's own window reads as it shows, under wine too.
-TEST_F(Win32ScreenTest, WindowsPartlyOffTheTopLeftReadAsTheyShow) {
-    fixture.paint(gradient);
-    const Reading expected = readExpected(fixture, false, OnScreenPoint);
-    platform::NamedForegroundScreen named(screen, fixture.handle());
+// Moves `window` to each of the negative origins and reads it there at a point whose scans lie on
+// the screen, until the reading is the one of the pixels that `shows` gives at that origin.
+void expectReadingsAtNegativeOrigins(
+    Win32Screen& screen, ::HWND window,
+    const std::function<COLORREF(::POINT, std::int32_t, std::int32_t)>& shows) {
+    platform::NamedForegroundScreen named(
+        screen,
+        platform::HWND{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))});
     for (const ::POINT origin : NegativeOrigins) {
         SCOPED_TRACE(::testing::Message() << "client origin " << origin.x << ", " << origin.y);
-        moveClientTo(fixture.get(), origin);
+        moveClientTo(window, origin);
+        const FakeWindow shown = FakeWindow::painted(
+            ClientWidth, ClientHeight, [&](auto x, auto y) { return shows(origin, x, y); });
+        const Reading expected = expectedReading(shown, Preset, {OnScreenPoint.x, OnScreenPoint.y});
         Reading real;
         EXPECT_TRUE(pumpUntil(
             [&] {
@@ -237,8 +241,18 @@ TEST_F(Win32ScreenTest, WindowsPartlyOffTheTopLeftReadAsTheyShow) {
                 return real == expected;
             },
             std::chrono::seconds(20)))
-            << ::testing::PrintToString(real);
+            << ::testing::PrintToString(real) << " where " << ::testing::PrintToString(expected)
+            << " was expected";
     }
+}
+
+// A reading copies what the window shows also where the window lies partly left of or above the
+// screen's origin, as on a monitor left of or above the primary one: the coordinates go to
+// Windows as they are. This program's own window reads as it shows, under wine too.
+TEST_F(Win32ScreenTest, WindowsPartlyOffTheTopLeftReadAsTheyShow) {
+    fixture.paint(gradient);
+    expectReadingsAtNegativeOrigins(screen, fixture.get(),
+                                    [](::POINT, auto x, auto y) { return gradient(x, y); });
 }
 
 #ifdef TARNWICK_FIXTURE_EXE
@@ -268,28 +282,9 @@ TEST_F(Win32ScreenTest, AnotherProgramsWindowPartlyOffTheTopLeft) {
         },
         std::chrono::seconds(20)));
     if (other != nullptr) {
-        platform::NamedForegroundScreen named(
-            screen,
-            platform::HWND{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(other))});
-        for (const ::POINT origin : NegativeOrigins) {
-            SCOPED_TRACE(::testing::Message() << "client origin " << origin.x << ", " << origin.y);
-            moveClientTo(other, origin);
-            FakeWindow shown = FakeWindow::painted(ClientWidth, ClientHeight, [&](auto x, auto y) {
-                return underWine() ? wineCopyOfAnotherProgramsGradient(origin, x, y)
-                                   : gradient(x, y);
-            });
-            const Reading expected =
-                expectedReading(shown, Preset, {OnScreenPoint.x, OnScreenPoint.y});
-            Reading real;
-            EXPECT_TRUE(pumpUntil(
-                [&] {
-                    real = read(named, Preset, {OnScreenPoint.x, OnScreenPoint.y});
-                    return real == expected;
-                },
-                std::chrono::seconds(20)))
-                << ::testing::PrintToString(real) << " where "
-                << ::testing::PrintToString(expected) << " was expected";
-        }
+        expectReadingsAtNegativeOrigins(screen, other, [](::POINT origin, auto x, auto y) {
+            return underWine() ? wineCopyOfAnotherProgramsGradient(origin, x, y) : gradient(x, y);
+        });
     }
     ::PostMessageW(other, WM_CLOSE, 0, 0);
     if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {

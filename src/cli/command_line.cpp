@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
+#include "cli/help_text.h"
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
 
@@ -199,7 +201,9 @@ int run(const Command& command, Environment& environment, Console& console) {
         return Success;
     }
     if (command.action == Action::Version) {
-        console.out(versionText());
+        for (const std::string& line : versionText()) {
+            console.out(line);
+        }
         return Success;
     }
 
@@ -375,46 +379,18 @@ Parsed parse(std::span<const std::string> arguments) {
 }
 
 std::vector<std::string> helpText() {
-    return {
-        "Usage:",
-        "  tarnwick [--cross]",
-        "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
-        "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
-        "  tarnwick --help",
-        "  tarnwick --version",
-        "",
-        "Without arguments Tarnwick opens its window; with a command it does that one job and "
-        "exits.",
-        "",
-        "  --cross          open the cross window of the last reading beside the window",
-        "  --read           print the two rule lines of a reading of the foreground window, at the",
-        "                   mouse cursor or at --at",
-        "  --check LINE     read at the point of LINE, an IfVisual: or IfVisualForcingSizing: "
-        "line,",
-        "                   and print \"match\", or \"no match:\" and the first thing that differs",
-        "                   (for IfVisualForcingSizing: the client size, then the signs)",
-        "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
-        "  --window ID      read this window instead of the foreground one: its X window id as",
-        "                   xwininfo and xdotool print it, or its window handle on Windows;",
-        "                   decimal, or hexadecimal with 0x",
-        "  --delay SECONDS  wait this long first, to bring a window to the front (3, or 0.5)",
-        "  --help           print this help",
-        "  --version        print the version",
-        "",
-        "Exit status: 0 read or matched, 1 no match or nothing to read, 2 wrong usage.",
-        "",
-        "Examples:",
-        "  tarnwick",
-        "  tarnwick --read --delay 3",
-        "  tarnwick --read --at 50,100 --window 0x2a00007",
-        "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
-        "  tarnwick --help",
-        "  tarnwick --version",
-    };
+    std::vector<std::string> lines;
+    for (std::string_view rest = HelpSource; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return lines;
 }
 
-std::string versionText() {
-    return "tarnwick " TARNWICK_VERSION;
+std::vector<std::string> versionText() {
+    return {"tarnwick " TARNWICK_VERSION, "Copyright (c) " TARNWICK_COPYRIGHT
+                                          ", MIT License <https://opensource.org/licenses/MIT>"};
 }
 
 void sleepFor(std::chrono::milliseconds delay) {
