@@ -185,6 +185,19 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     return bitmap->pixels.read(s.display, x, y);
 }
 
+std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
+                                  COLORREF* bits) {
+    State& s = *state_;
+    Objects::Bitmap* bitmap = s.objects.bitmap(handle);
+    if (s.objects.context(dc) == nullptr || bitmap == nullptr ||
+        s.objects.isSelectedAnywhere(handle) || width != bitmap->width || height < 0 ||
+        height > bitmap->height) {
+        return 0;
+    }
+    bitmap->pixels.readAll(s.display, width, height, bits);
+    return height;
+}
+
 std::int32_t X11Screen::GetDeviceCaps(HDC dc, std::int32_t index) {
     const State& s = *state_;
     if (state_->objects.context(dc) == nullptr) {
