@@ -20,6 +20,7 @@
 
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/xcb_reply.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/x_server.h"
@@ -88,8 +89,8 @@ struct Scene {
           xclock(fixture.createWindow(XclockAt, uniform(Yellow), XCB_NONE,
                                       FixtureDisplay::Input::Refuses)),
           xmessage(fixture.createWindow(XmessageAt, uniform(Blue))),
-          screen(X11Screen::connect(display.c_str())),
-          withoutHistory(X11Screen::connect(display.c_str())) {}
+          screen(X11Screen::connect(reading::ScanReach, display.c_str())),
+          withoutHistory(X11Screen::connect(reading::ScanReach, display.c_str())) {}
 
     FixtureDisplay fixture;
     xcb_window_t xterm;
@@ -99,9 +100,9 @@ struct Scene {
     std::unique_ptr<X11Screen> screen;
     std::unique_ptr<X11Screen> withoutHistory;
 
-    void clickInto(xcb_window_t window) {
+    void clickInto(xcb_window_t window, POINT at = {20, 20}) {
         const POINT origin = fixture.clientOrigin(window);
-        fixture.click(origin.x + 20, origin.y + 20);
+        fixture.click(origin.x + at.x, origin.y + at.y);
     }
     // As the window program does between ticks.
     void settle() {
@@ -157,7 +158,7 @@ struct Scene {
         fixture.sync();
         const POINT origin = fixture.clientOrigin(shaped);
         const POINT through{origin.x + 150, origin.y + 60};
-        const xcb_window_t xtermTop = topLevelOf(xterm);
+        const xcb_window_t xtermTop = fixture.frameWindowOf(xterm);
         fixture.warpPointer(through.x, through.y);
         if (!eventually([&] { return childUnderPointer() == xtermTop; })) {
             return std::nullopt;
@@ -165,16 +166,6 @@ struct Scene {
         return through;
     }
 
-    xcb_window_t topLevelOf(xcb_window_t window) {
-        for (;;) {
-            const auto tree = own(xcb_query_tree_reply(
-                fixture.connection(), xcb_query_tree(fixture.connection(), window), nullptr));
-            if (!tree || tree->parent == fixture.root() || tree->parent == XCB_NONE) {
-                return window;
-            }
-            window = tree->parent;
-        }
-    }
     xcb_window_t childUnderPointer() {
         const auto pointer = own(xcb_query_pointer_reply(
             fixture.connection(), xcb_query_pointer(fixture.connection(), fixture.root()),
@@ -340,6 +331,62 @@ TEST_F(Foreground, IsTheWindowClickedOrActivatedLast) {
         EXPECT_EQ(scene.screen->GetForegroundWindow(), expected);
         EXPECT_EQ(scene.screen->liveObjects(), X11Screen::LiveObjects{});
     }
+}
+
+// The command line knows nothing of the operator's clicks: it reads the active window, or a window
+// that takes no focus lying over it, or without such a window manager the focused one.
+TEST_F(Foreground, WithoutHistoryIsTheActiveWindowOrOneThatTakesNoFocusOverIt) {
+    Scene scene(server_->display());
+    X11Screen& screen = *scene.withoutHistory;
+    if (!keepsActiveWindow()) {
+        // The focus walked up to its top-level window, from a child of it too.
+        const xcb_window_t child = scene.fixture.createWindow(Geometry{10, 10, 50, 40},
+                                                              uniform(Green), scene.xterm);
+        for (const xcb_window_t focused : {scene.xterm, child, scene.xmessage}) {
+            scene.fixture.warpPointer(Scene::Desktop.x, Scene::Desktop.y);
+            scene.fixture.focus(focused);
+            const HWND expected{focused == scene.xmessage ? scene.xmessage : scene.xterm};
+            EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == expected; }))
+                << focused;
+        }
+        return;
+    }
+    // xclock raised by a click but lying elsewhere is not in front of xterm.
+    scene.clickInto(scene.xterm);
+    ASSERT_TRUE(scene.fixture.waitUntilActive(scene.xterm));
+    scene.clickInto(scene.xclock);
+    const HWND xterm{scene.xterm};
+    EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == xterm; }));
+    // One that overlaps xterm is, once it is raised over it, and no more once xterm is again.
+    const xcb_window_t over =
+        scene.fixture.createWindow(Geometry{500, 300, 160, 120}, uniform(Yellow), XCB_NONE,
+                                   FixtureDisplay::Input::Refuses);
+    scene.clickInto(scene.xterm);
+    EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == xterm; }));
+    // Where xterm does not cover it.
+    scene.clickInto(over, POINT{130, 60});
+    EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == HWND{over}; }));
+    scene.clickInto(scene.xterm);
+    EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == xterm; }));
+    // The bare desktop: the window manager names no active window.
+    scene.fixture.click(Scene::Desktop.x, Scene::Desktop.y);
+    if (scene.fixture.waitUntilActive(XCB_NONE)) {
+        EXPECT_EQ(screen.GetForegroundWindow(), HWND{});
+    }
+}
+
+// A window id names the client that a window manager's frame holds, as xwininfo names a window;
+// a window inside a client is itself.
+TEST_F(Foreground, AWindowIdNamesTheClientInsideAFrame) {
+    Scene scene(server_->display());
+    const xcb_window_t child =
+        scene.fixture.createWindow(Geometry{10, 10, 50, 40}, uniform(Green), scene.xterm);
+    X11Screen& screen = *scene.withoutHistory;
+    EXPECT_EQ(screen.clientWindow(HWND{scene.fixture.frameWindowOf(scene.xterm)}),
+              HWND{scene.xterm});
+    EXPECT_EQ(screen.clientWindow(HWND{scene.xterm}), HWND{scene.xterm});
+    EXPECT_EQ(screen.clientWindow(HWND{child}), HWND{child});
+    EXPECT_EQ(screen.clientWindow(HWND{0x7FFFFFF}), HWND{0x7FFFFFF});
 }
 
 }  // namespace

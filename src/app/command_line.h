@@ -4,16 +4,13 @@
 // the program exits with its status instead of opening the window.
 
 #include <optional>
-#include <string>
-#include <vector>
+
+#include "cli/command_line.h"
 
 namespace tarnwick::app {
 
-// Nothing when `arguments` (without the program's name) open the window; otherwise the exit
-// status of the command, which has run.
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments);
-
-// Windows: the arguments of the program's own wide command line, as UTF-8.
-std::vector<std::string> commandLineArguments();
+// Nothing when `parsed` opens the window; otherwise the exit status of the command, which has run
+// (or of the usage error, which has been reported).
+std::optional<int> runCommandLine(const cli::Parsed& parsed);
 
 }  // namespace tarnwick::app
