@@ -340,8 +340,8 @@ TEST_F(Foreground, WithoutHistoryIsTheActiveWindowOrOneThatTakesNoFocusOverIt) {
     X11Screen& screen = *scene.withoutHistory;
     if (!keepsActiveWindow()) {
         // The focus walked up to its top-level window, from a child of it too.
-        const xcb_window_t child = scene.fixture.createWindow(Geometry{10, 10, 50, 40},
-                                                              uniform(Green), scene.xterm);
+        const xcb_window_t child =
+            scene.fixture.createWindow(Geometry{10, 10, 50, 40}, uniform(Green), scene.xterm);
         for (const xcb_window_t focused : {scene.xterm, child, scene.xmessage}) {
             scene.fixture.warpPointer(Scene::Desktop.x, Scene::Desktop.y);
             scene.fixture.focus(focused);
@@ -358,9 +358,8 @@ TEST_F(Foreground, WithoutHistoryIsTheActiveWindowOrOneThatTakesNoFocusOverIt) {
     const HWND xterm{scene.xterm};
     EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == xterm; }));
     // One that overlaps xterm is, once it is raised over it, and no more once xterm is again.
-    const xcb_window_t over =
-        scene.fixture.createWindow(Geometry{500, 300, 160, 120}, uniform(Yellow), XCB_NONE,
-                                   FixtureDisplay::Input::Refuses);
+    const xcb_window_t over = scene.fixture.createWindow(
+        Geometry{500, 300, 160, 120}, uniform(Yellow), XCB_NONE, FixtureDisplay::Input::Refuses);
     scene.clickInto(scene.xterm);
     EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == xterm; }));
     // Where xterm does not cover it.

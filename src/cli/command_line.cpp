@@ -289,6 +289,7 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
 // The screen to read and the window on it that reads as the foreground one.
 struct Target {
     std::unique_ptr<platform::Screen> screen;
+    platform::HWND window;  // the window that --window names on that screen
     std::optional<platform::NamedForegroundScreen> named;
     platform::Screen* reading = nullptr;
 };
@@ -301,6 +302,9 @@ std::optional<int> connect(const Command& command, Environment& environment, Con
     } catch (const std::runtime_error& error) {
         console.err(join({"tarnwick: ", error.what()}));
         return Failure;
+    }
+    if (command.window) {
+        target.window = environment.windowNamed(*target.screen, *command.window);
     }
     if (command.delay.count() > 0) {
         environment.wait(command.delay);
@@ -323,12 +327,12 @@ bool aim(const Command& command, Target& target, Look& look) {
     target.reading = target.screen.get();
     if (command.window) {
         platform::RECT client;
-        if (!target.screen->GetClientRect(*command.window, client)) {
+        if (!target.screen->GetClientRect(target.window, client)) {
             look.status = Failure;
             look.problem = join({"window ", command.windowText, " does not exist or is not shown"});
             return false;
         }
-        target.reading = &target.named.emplace(*target.screen, *command.window);
+        target.reading = &target.named.emplace(*target.screen, target.window);
     }
     return true;
 }
