@@ -344,10 +344,13 @@ TEST_F(Foreground, WithoutHistoryIsTheActiveWindowOrOneThatTakesNoFocusOverIt) {
             scene.fixture.createWindow(Geometry{10, 10, 50, 40}, uniform(Green), scene.xterm);
         for (const xcb_window_t focused : {scene.xterm, child, scene.xmessage}) {
             scene.fixture.warpPointer(Scene::Desktop.x, Scene::Desktop.y);
-            scene.fixture.focus(focused);
             const HWND expected{focused == scene.xmessage ? scene.xmessage : scene.xterm};
-            EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == expected; }))
-                << focused;
+            // Again at each look: twm may still be handling the pointer's move, and set the focus
+            // after it.
+            EXPECT_TRUE(eventually([&] {
+                scene.fixture.focus(focused);
+                return screen.GetForegroundWindow() == expected;
+            })) << focused;
         }
         return;
     }

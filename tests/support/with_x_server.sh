@@ -55,8 +55,18 @@ export DISPLAY=":$display"
 
 case "$wm" in
   "") ;;
-  openbox)
-    openbox --sm-disable >"$workdir/wm.log" 2>&1 &
+  openbox | icewm | fluxbox)
+    if [ "$wm" = openbox ]; then
+      openbox --sm-disable >"$workdir/wm.log" 2>&1 &
+    else
+      # With a home of their own, so that no settings of the machine's user change what they do.
+      # fluxbox's wallpaper helper, finding no program to set one with, would say so in a window
+      # of its own, which the manager then activates: a helper that does nothing stands in.
+      mkdir -p "$workdir/home/bin"
+      printf '#!/bin/sh\nexit 0\n' >"$workdir/home/bin/fbsetbg"
+      chmod +x "$workdir/home/bin/fbsetbg"
+      HOME="$workdir/home" PATH="$workdir/home/bin:$PATH" "$wm" >"$workdir/wm.log" 2>&1 &
+    fi
     wm_pid=$!
     # Ready once it has claimed the screen's window-manager selection.
     ready=0
@@ -68,20 +78,19 @@ case "$wm" in
       sleep 0.05
     done
     if [ "$ready" = 0 ]; then
-      echo "openbox did not start:" >&2
+      echo "$wm did not start:" >&2
       cat "$workdir/wm.log" >&2
       exit 1
     fi
     ;;
-  twm | icewm | fluxbox)
-    # With a home of their own, so that no settings of the machine's user change what they do.
-    # Not every one of them names itself on the root: the C++ suites wait until it manages a
-    # window. twm would otherwise have each new window placed by hand, and it gives up on fonts
-    # that the server lacks.
+  twm)
+    # With a home of its own, as above. It names itself nowhere on the root: the C++ suites wait until it manages a window. It
+    # would otherwise have each new window placed by hand, and it gives up on fonts that the
+    # server lacks.
     mkdir "$workdir/home"
     printf '%s\n' RandomPlacement 'UsePPosition "on"' 'TitleFont "fixed"' 'ResizeFont "fixed"' \
       'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' >"$workdir/home/.twmrc"
-    HOME="$workdir/home" "$wm" >"$workdir/wm.log" 2>&1 &
+    HOME="$workdir/home" twm >"$workdir/wm.log" 2>&1 &
     wm_pid=$!
     ;;
   *) echo "$0: unknown window manager $wm" >&2; exit 2 ;;
