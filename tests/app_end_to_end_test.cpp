@@ -224,15 +224,19 @@ std::optional<qint64> copiedWithin(const QString& expected, int limit = 6000) {
 class Keys : public Program {
   protected:
     void startWithTheFixtureInFront() {
+        startWithTheFixtureAt(800, 300);
+        activateFixture();
+    }
+    // In mouse mode, with the fixture shown at (x, y).
+    void startWithTheFixtureAt(int x, int y) {
         tarnwick.start(program, {});
         ASSERT_TRUE(tarnwick.waitForStarted());
         window = OperatorWindow::find();
         click(window.id, LabelMouse);
-        fixture.move(800, 300);
+        fixture.move(x, y);
         fixture.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
         fixtureId = QString::number(fixture.winId());
-        activateFixture();
     }
     // In front, and painted again: this process paints it, while it is not waiting for a tool.
     void activateFixture() {
@@ -341,16 +345,9 @@ QImage tooltipImage(const QPoint& at, const QString& text, QRect& where) {
 // fixture once it is clicked, the operator window once it is, never the window that merely kept
 // the focus.
 TEST_F(Keys, TheWindowClickedLastIsRead) {
-    tarnwick.start(program, {});
-    ASSERT_TRUE(tarnwick.waitForStarted());
-    window = OperatorWindow::find();
-    click(window.id, LabelMouse);
     // Clear of the operator window wherever a window manager puts it, so that neither covers the
     // other when it is raised.
-    fixture.move(1040, 60);
-    fixture.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
-    fixtureId = QString::number(fixture.winId());
+    ASSERT_NO_FATAL_FAILURE(startWithTheFixtureAt(1040, 60));
 
     xdotool({"mousemove", "--window", fixtureId, "50", "100", "click", "1"});
     EXPECT_TRUE(copiedWithin(at50x100, 20000));

@@ -17,8 +17,6 @@ namespace tarnwick::platform::x11 {
 class ForegroundTracker {
   public:
     explicit ForegroundTracker(XDisplay& display) : display_(display) {}
-    ForegroundTracker(const ForegroundTracker&) = delete;
-    ForegroundTracker& operator=(const ForegroundTracker&) = delete;
 
     // Selects the events on the screen's connection. False when the server has no XInput 2.1 or
     // later, or refuses the selection; nothing is decided then.
