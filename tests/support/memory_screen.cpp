@@ -92,6 +92,18 @@ bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
     return true;
 }
 
+bool MemoryScreen::GetWindowsAbove(HWND handle, std::vector<RECT>& above) {
+    const FakeWindow* found = window(handle);
+    if (fails("GetWindowsAbove") || !found) {
+        return false;
+    }
+    for (const RECT& box : above_) {
+        above.push_back({box.left - found->origin.x, box.top - found->origin.y,
+                         box.right - found->origin.x, box.bottom - found->origin.y});
+    }
+    return true;
+}
+
 bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
     const FakeWindow* found = window(handle);
     if (fails("ClientToScreen") || !found) {

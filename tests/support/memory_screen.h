@@ -48,6 +48,8 @@ class MemoryScreen : public platform::Screen {
     void setCursor(platform::POINT cursor) { cursor_ = cursor; }
     // Destroys the window right after GetForegroundWindow has handed it out.
     void vanishAfterForeground() { vanish_ = true; }
+    // A window above every other, over `box` in screen coordinates (right and bottom outside).
+    void addWindowAbove(platform::RECT box) { above_.push_back(box); }
     // Makes every BitBlt fail, leaving the bitmap black.
     void failCopies() { failCopies_ = true; }
     void failPictures() { failPictures_ = true; }
@@ -110,6 +112,7 @@ class MemoryScreen : public platform::Screen {
                                         const platform::GUID& riid) override;
     std::uint32_t Release(platform::PictureRef picture) override;
     std::uint32_t GetPictureHandle(platform::PictureRef picture) override;
+    bool GetWindowsAbove(platform::HWND window, std::vector<platform::RECT>& above) override;
 
   private:
     // Window contexts name their window and which area they draw: the client area or the whole.
@@ -128,6 +131,7 @@ class MemoryScreen : public platform::Screen {
 
     std::uint32_t next_ = 100;
     std::map<std::uint32_t, FakeWindow> windows_;
+    std::vector<platform::RECT> above_;
     Objects objects_;
     std::map<std::string, int> failAt_;  // operation -> the call that fails
     std::map<std::string, int> throwAt_;
