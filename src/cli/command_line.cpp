@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "platform/forwarding_screen.h"
+#include "platform/remembering_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
 
 namespace tarnwick::cli {
@@ -181,6 +183,19 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                  std::to_string(window.signs.size())});
 }
 
+// The reading stays as it is; the operator learns that it holds another window's pixels.
+void warnIfCovered(platform::RememberingScreen& screen, const ModuleMain::KeptReport& kept,
+                   Console& console) {
+    std::vector<platform::RECT> above;
+    if (!kept.report || !screen.GetWindowsAbove(screen.window(), above)) {
+        return;
+    }
+    const covering::CoveredScans covered = covering::coveredScans(*kept.report, above);
+    if (covered.any()) {
+        console.err("warning: another window covers " + covering::describeCovered(covered));
+    }
+}
+
 int run(const Command& command, Environment& environment, Console& console) {
     if (command.action == Action::Help) {
         for (const std::string& line : helpText()) {
@@ -223,8 +238,11 @@ int run(const Command& command, Environment& environment, Console& console) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::u16string text;
+    platform::RememberingScreen remembering(*reading);
+    ModuleMain::KeptReport kept;
     try {
-        text = ModuleMain::TakeReading(*reading, fixedPoint, point.x, point.y, width, height);
+        text = ModuleMain::TakeReading(remembering, fixedPoint, point.x, point.y, width, height,
+                                       &kept);
     } catch (const std::overflow_error&) {
         const std::string where =
             fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor";
@@ -237,6 +255,8 @@ int run(const Command& command, Environment& environment, Console& console) {
         console.err("tarnwick: no window is in the foreground");
         return Failure;
     }
+
+    warnIfCovered(remembering, kept, console);
 
     const std::size_t lineBreak = text.find(u"\r\n");
     const std::string first = narrow(std::u16string_view(text).substr(0, lineBreak));
