@@ -4,6 +4,7 @@
 // reading. The mode is read off the pages' shown settings each time and the logs live in the text
 // boxes; of its own it keeps only the last readings' reports, for the cross window.
 
+#include "platform/remembering_screen.h"
 #include "platform/screen.h"
 #include "ui/cross_view.h"
 #include "ui/last_reports.h"
@@ -40,8 +41,10 @@ class FormTarnwick {
     const LastReports& lastReports() const { return reports_; }
 
   private:
-    // After a reading whose lines went into the log: keeps its report and redraws the cross.
-    void keep(std::optional<ModuleMain::ReadingReport> report);
+    // After a reading whose lines went into the log: keeps its report, with what covered its
+    // scans while the cross window is open, and redraws the cross. `screen` is the one it read
+    // through.
+    void keep(std::optional<ModuleMain::ReadingReport> report, platform::RememberingScreen& screen);
 
     Widgets& widgets_;
     platform::Screen& screen_;
