@@ -12,7 +12,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb openbox xdotool xclip x11-utils x11-apps x11-xkb-utils desktop-file-utils dpkg-dev file
+  xvfb openbox xdotool xclip x11-utils x11-apps x11-xkb-utils xterm desktop-file-utils dpkg-dev file
   unzip
   mingw-w64 wine wine32 wine64
 )
