@@ -528,6 +528,28 @@ TEST_F(Cross, DotsTheSquaresThatAMenuCovers) {
     EXPECT_EQ(run("xdotool", {"getactivewindow"}), fixtureId) << "the fixture stays in front";
 }
 
+// Toggled faster than the window manager answers, as a held Ctrl+Shift+F8 does, it leaves
+// standard error quiet and still opens and closes as asked. (Presses that come within the same
+// millisecond as the release before them count as a key's repeat, so how many took effect is not
+// known here, only that it settles in one state or the other.)
+TEST_F(Cross, ToggledFastItLeavesStandardErrorQuietAndKeepsWorking) {
+    startOverTheFixture({});
+    for (const char* delay : {"0", "1", "2"}) {
+        xdotool({"key", "--repeat", "100", "--delay", delay, "ctrl+shift+F8"});
+    }
+    auto shown = [] { return isShown("^Tarnwick - Cross$"); };
+    xdotool({"key", "ctrl+shift+F8"});
+    if (!QTest::qWaitFor(shown, 5000)) {
+        xdotool({"key", "ctrl+shift+F8"});
+        EXPECT_TRUE(QTest::qWaitFor(shown, 10000));
+    }
+    xdotool({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 10000)) << "left on the screen";
+    const QString said = QString::fromUtf8(tarnwick.readAllStandardError());
+    EXPECT_FALSE(said.contains("qt.qpa")) << said.toStdString();
+    EXPECT_EQ(tarnwick.state(), QProcess::Running);
+}
+
 TEST_F(Program, SaysSoWithoutAnXDisplay) {
     struct Case {
         const char* name;

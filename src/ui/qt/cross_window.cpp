@@ -65,6 +65,12 @@ void CrossWindow::open() {
 void CrossWindow::close() {
     waiting_ = false;
     hide();
+    // A window shown again before the server's notices of the last showing and hiding are in
+    // would be mapped twice over in Qt's eyes (and left on the screen by some window managers):
+    // a held key toggles that fast. The next opening makes a fresh native window instead.
+    if (testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+    }
 }
 
 bool CrossWindow::eventFilter(QObject* watched, QEvent* event) {
