@@ -11,7 +11,7 @@
 namespace tarnwick::testing {
 namespace {
 
-using covering::CoveredScans;
+using reading::CoveredScans;
 using platform::RECT;
 
 std::vector<std::int32_t> from(std::int32_t first, std::int32_t last) {
@@ -63,11 +63,11 @@ TEST(CoveredScans, OfTheScansOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CoveredScans covered = covering::coveredScans(c.report, c.above);
+        const CoveredScans covered = reading::coveredScans(c.report, c.above);
         EXPECT_EQ(covered.rows, c.rows);
         EXPECT_EQ(covered.columns, c.columns);
         EXPECT_EQ(covered.any(), !c.rows.empty() || !c.columns.empty());
-        EXPECT_EQ(covering::describeCovered(covered), c.said);
+        EXPECT_EQ(reading::describeCovered(covered), c.said);
     }
 }
 

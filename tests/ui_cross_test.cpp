@@ -319,7 +319,7 @@ TEST(CrossLayout, MarksWhatAnotherWindowCovered) {
     ReadingReport changed = columns;
     changed.horizontal = reportOf(alternatingRows(), {50, 100}).horizontal;
     readings.add(changed,
-                 covering::coveredScans(changed, std::vector<platform::RECT>{{45, 80, 55, 90}}));
+                 reading::coveredScans(changed, std::vector<platform::RECT>{{45, 80, 55, 90}}));
     const ui::CrossLayout layout = ui::layoutCross(readings, 15);
     const std::vector<std::u16string> texts = textsOf(layout);
     EXPECT_EQ(std::vector<std::u16string>(texts.end() - 2, texts.end()),

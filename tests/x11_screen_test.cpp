@@ -18,6 +18,7 @@
 #include "platform/x11/x11_screen.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/process_checks.h"
@@ -281,12 +282,12 @@ TEST_F(NoWindowManager, TellsWhichWindowsLieAboveTheWindowRead) {
     Reading reading;
     ModuleMain::TakeReading(*screen_, Preset, 50, 100, reading.width, reading.height, &kept);
     ASSERT_TRUE(kept.report);
-    EXPECT_EQ(covering::describeCovered(covering::coveredScans(*kept.report, above)),
+    EXPECT_EQ(reading::describeCovered(reading::coveredScans(*kept.report, above)),
               "column 50 rows 80-119, row 100 columns 40-81");
     fixture_->destroy(menu);
     above.clear();
     ASSERT_TRUE(screen_->GetWindowsAbove(HWND{window}, above));
-    EXPECT_FALSE(covering::coveredScans(*kept.report, above).any()) << "the others lie beside";
+    EXPECT_FALSE(reading::coveredScans(*kept.report, above).any()) << "the others lie beside";
 
     above.clear();
     EXPECT_FALSE(screen_->GetWindowsAbove(HWND{}, above));
@@ -338,7 +339,7 @@ TEST(X11ScreenOverTcp, ReadsAsOverALocalSocket) {
                                              Preset, POINT{50, 100});
     for (const std::string& name : {server.display(), "localhost" + server.display()}) {
         SCOPED_TRACE(name);
-        const auto screen = X11Screen::connect(name.c_str());
+        const auto screen = X11Screen::connect(reading::ScanReach, name.c_str());
         EXPECT_EQ(read(*screen, Preset, POINT{50, 100}), expected);
         EXPECT_EQ(screen->liveObjects(), X11Screen::LiveObjects{});
     }
@@ -381,7 +382,7 @@ class DisplayVariable {
 
 std::string connectionError(const char* name) {
     try {
-        X11Screen::connect(name);
+        X11Screen::connect(reading::ScanReach, name);
     } catch (const std::runtime_error& error) {
         return error.what();
     }

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
+#include "cli/rule_book.h"
 #include "platform/forwarding_screen.h"
 #include "platform/remembering_screen.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
+#include "reading/point_suggestion.h"
 
 namespace tarnwick::cli {
 
@@ -17,7 +24,20 @@ namespace {
 
 using rules::quoted;
 
-enum class Option { Read, Check, At, Window, Delay, Help, Version };
+enum class Option {
+    Read,
+    Check,
+    Suggest,
+    Count,
+    Match,
+    At,
+    Window,
+    Delay,
+    Watch,
+    Every,
+    Help,
+    Version
+};
 
 struct KnownOption {
     std::string_view name;
@@ -26,15 +46,49 @@ struct KnownOption {
     Action action;           // what it does as the command; Window for the others
 };
 
+// The window's own options, each a switch of WindowOptions.
+struct KnownWindowOption {
+    std::string_view name;
+    bool WindowOptions::*flag;
+};
+
+constexpr KnownWindowOption WindowOptionTable[] = {
+    {"--cross", &WindowOptions::cross},
+};
+
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
+    {"--suggest", Option::Suggest, {}, Action::Suggest},
+    {"--count", Option::Count, "N", Action::Window},
+    {"--match", Option::Match, "FILE", Action::Match},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
     {"--delay", Option::Delay, "SECONDS", Action::Window},
+    {"--watch", Option::Watch, {}, Action::Window},
+    {"--every", Option::Every, "SECONDS", Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
+
+constexpr std::size_t CountOption = 3;
+static_assert(Options[CountOption].option == Option::Count);
+
+// Where an option that is not a command belongs.
+std::string_view goesWith(Option option) {
+    switch (option) {
+        case Option::At:
+            return " goes with --read";
+        case Option::Count:
+            return " goes with --suggest";
+        case Option::Watch:
+            return " goes with --check or --match";
+        case Option::Every:
+            return " goes with --watch";
+        default:
+            return " goes with --read, --check, --match or --suggest";
+    }
+}
 
 std::string join(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -113,18 +167,19 @@ std::string parseWindowId(std::string_view value, platform::HWND& window) {
 }
 
 // Whole seconds, or with a fraction down to milliseconds, up to the 32-bit range.
-std::string parseDelay(std::string_view value, std::chrono::milliseconds& delay) {
+std::string parseSeconds(std::string_view name, std::string_view value,
+                         std::chrono::milliseconds& delay) {
     const std::size_t point = value.find('.');
     const std::string_view whole = value.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
     if (!allOf(whole, isDigit) || (point != std::string_view::npos && !allOf(fraction, isDigit))) {
-        return join({"--delay ", quoted(value),
+        return join({name, " ", quoted(value),
                      ": expected seconds, a whole number or a decimal such as 0.5"});
     }
     const std::optional<std::uint64_t> seconds = digitsValue(whole, 10, 2147483647);
     if (!seconds) {
-        return join({"--delay ", quoted(value), ": more than 2147483647 seconds"});
+        return join({name, " ", quoted(value), ": more than 2147483647 seconds"});
     }
     std::uint64_t milliseconds = *seconds * 1000;
     std::uint64_t scale = 100;
@@ -132,6 +187,16 @@ std::string parseDelay(std::string_view value, std::chrono::milliseconds& delay)
         milliseconds += static_cast<std::uint64_t>(fraction[i] - '0') * scale;
     }
     delay = std::chrono::milliseconds(milliseconds);
+    return {};
+}
+
+std::string parseCount(std::string_view value, std::size_t& count) {
+    const std::optional<std::uint64_t> number =
+        allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
+    if (!number || *number == 0) {
+        return join({"--count ", quoted(value), ": expected a whole number of points, 1 or more"});
+    }
+    count = static_cast<std::size_t>(*number);
     return {};
 }
 
@@ -149,7 +214,7 @@ std::string size(std::int32_t width, std::int32_t height) {
 }
 
 std::string placeText(const rules::SignPlace& place) {
-    const bool down = place.scan == rules::Scan::Down;
+    const bool down = place.scan == reading::Scan::Vertical;
     std::string text =
         join({"scan ", down ? "down column " : "along row ", std::to_string(place.line), ", group ",
               std::to_string(place.group), ": ", down ? "row" : "column"});
@@ -159,58 +224,80 @@ std::string placeText(const rules::SignPlace& place) {
     return text + "s " + std::to_string(place.first) + " to " + std::to_string(place.last);
 }
 
+// What differs, for a line after "no match: ".
 std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
-                     const rules::RuleLine& window) {
+                     const ModuleMain::ReadingReport& window) {
     using Kind = rules::Difference::Kind;
     switch (difference.kind) {
         case Kind::None:
             return "match";
         case Kind::Size:
-            return join({"no match: client size: rule ", size(rule.width, rule.height), ", window ",
+            return join({"client size: rule ", size(rule.width, rule.height), ", window ",
                          size(window.width, window.height)});
         case Kind::Sign:
-            return join({"no match: sign ", std::to_string(difference.index + 1), " of ",
-                         std::to_string(window.signs.size()),
+            return join({"sign ", std::to_string(difference.index + 1), " of ",
+                         std::to_string(window.signs().size()),
                          difference.place ? " (" + placeText(*difference.place) + ")" : "",
                          ": rule ", std::string(1, difference.ruleSign), ", window ",
                          std::string(1, difference.windowSign)});
         case Kind::SignCount:
             break;
     }
-    return join({"no match: the rule has ", std::to_string(rule.signs.size()),
+    return join({"the rule has ", std::to_string(rule.signs.size()),
                  rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
                  size(window.width, window.height), " client area gives ",
-                 std::to_string(window.signs.size())});
+                 std::to_string(window.signs().size())});
 }
 
-// The reading stays as it is; the operator learns that it holds another window's pixels.
-void warnIfCovered(platform::RememberingScreen& screen, const ModuleMain::KeptReport& kept,
-                   Console& console) {
-    std::vector<platform::RECT> above;
-    if (!kept.report || !screen.GetWindowsAbove(screen.window(), above)) {
-        return;
+// Two copies of the window's client area a moment apart, and the best points to read at.
+int suggest(const Command& command, platform::Screen& screen, Environment& environment,
+            Console& console) {
+    const platform::HWND window = screen.GetForegroundWindow();
+    if (!window) {
+        console.err("tarnwick: no window is in the foreground");
+        return Failure;
     }
-    const covering::CoveredScans covered = covering::coveredScans(*kept.report, above);
-    if (covered.any()) {
-        console.err("warning: another window covers " + covering::describeCovered(covered));
+    platform::RECT client;
+    const auto copy = [&] {
+        client = {};
+        screen.GetClientRect(window, client);
+        return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+    };
+    const std::optional<ModuleMain::ClientCopy> first = copy();
+    environment.wait(ModuleMain::SuggestionGap);
+    const std::optional<ModuleMain::ClientCopy> second = copy();
+    if (!first || !second) {
+        console.err("tarnwick: cannot copy the client area of the window");
+        return Failure;
     }
+    const ModuleMain::Suggestion suggestion =
+        ModuleMain::SuggestPoints(*first, *second, command.count);
+    if (suggestion.points.empty()) {
+        console.err(join(
+            {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
+        return Failure;
+    }
+    for (const ModuleMain::SuggestedPoint& point : suggestion.points) {
+        const std::u16string lines = ModuleMain::RuleLinesOf(point, first->width, first->height);
+        const std::size_t lineBreak = lines.find(u"\r\n");
+        console.out(narrow(std::u16string_view(lines).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(lines).substr(lineBreak + 2)));
+    }
+    return Success;
 }
 
-int run(const Command& command, Environment& environment, Console& console) {
-    if (command.action == Action::Help) {
-        for (const std::string& line : helpText()) {
-            console.out(line);
-        }
-        return Success;
-    }
-    if (command.action == Action::Version) {
-        console.out(versionText());
-        return Success;
-    }
-
+// The screen to read and the window on it that reads as the foreground one.
+struct Target {
     std::unique_ptr<platform::Screen> screen;
+    std::optional<platform::NamedForegroundScreen> named;
+    platform::Screen* reading = nullptr;
+};
+
+// Connects and waits; the exit status when there is no screen.
+std::optional<int> connect(const Command& command, Environment& environment, Console& console,
+                           Target& target) {
     try {
-        screen = environment.connect();
+        target.screen = environment.connect();
     } catch (const std::runtime_error& error) {
         console.err(join({"tarnwick: ", error.what()}));
         return Failure;
@@ -218,70 +305,298 @@ int run(const Command& command, Environment& environment, Console& console) {
     if (command.delay.count() > 0) {
         environment.wait(command.delay);
     }
+    return {};
+}
 
-    std::optional<platform::NamedForegroundScreen> named;
-    platform::Screen* reading = screen.get();
+// One look at the window: what it gives now, or why nothing could be read.
+struct Look {
+    int status = Success;
+    std::string problem;  // nothing was read: why, for standard error without "tarnwick: "
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string verdict;                    // --check: "match" or "no match: ..."
+    std::vector<const BookRule*> matching;  // --match
+};
+
+// Finds the window to read, which may have gone since the last look.
+bool aim(const Command& command, Target& target, Look& look) {
+    target.reading = target.screen.get();
     if (command.window) {
         platform::RECT client;
-        if (!screen->GetClientRect(*command.window, client)) {
-            console.err(
-                join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
-            return Failure;
+        if (!target.screen->GetClientRect(*command.window, client)) {
+            look.status = Failure;
+            look.problem = join({"window ", command.windowText, " does not exist or is not shown"});
+            return false;
         }
-        reading = &named.emplace(*screen, *command.window);
+        target.reading = &target.named.emplace(*target.screen, *command.window);
     }
+    return true;
+}
 
+constexpr const char* NoForegroundWindow = "no window is in the foreground";
+
+// What TakeReading gave: the two lines, the client size and what it read, and which of its
+// pixels another window covered, where that was asked.
+struct TakenReading {
+    std::u16string text;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ModuleMain::KeptReport kept;
+    reading::CoveredScans covered;
+};
+
+// The reading stays as it is; the operator learns that it holds another window's pixels.
+reading::CoveredScans coveredOf(platform::RememberingScreen& screen,
+                                const ModuleMain::KeptReport& kept) {
+    std::vector<platform::RECT> above;
+    if (!kept.report || !screen.GetWindowsAbove(screen.window(), above)) {
+        return {};
+    }
+    return reading::coveredScans(*kept.report, above);
+}
+
+// --read and --check: one reading, at the cursor or the preset point.
+Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
+    Look look;
+    if (!aim(command, target, look)) {
+        return look;
+    }
     const bool check = command.action == Action::Check;
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::u16string text;
-    platform::RememberingScreen remembering(*reading);
-    ModuleMain::KeptReport kept;
+    // A watch looks again and again; a single look also tells what covers the scans.
+    const bool coverage = !command.watch;
+    platform::RememberingScreen remembering(*target.reading);
     try {
-        text = ModuleMain::TakeReading(remembering, fixedPoint, point.x, point.y, width, height,
-                                       &kept);
+        taken.text =
+            ModuleMain::TakeReading(remembering, fixedPoint, point.x, point.y, taken.width,
+                                    taken.height, check || coverage ? &taken.kept : nullptr);
     } catch (const std::overflow_error&) {
-        const std::string where =
-            fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor";
-        console.err(join({"tarnwick: the reading point ", where,
-                          " lies too close to the end of the 32-bit range: a reading needs 32 "
-                          "pixels before it and 31 after it"}));
+        look.status = Usage;
+        look.problem = tooCloseToTheEnd(
+            fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor");
+        return look;
+    }
+    if (taken.text.empty()) {
+        look.status = Failure;
+        look.problem = NoForegroundWindow;
+        return look;
+    }
+    look.width = taken.width;
+    look.height = taken.height;
+    if (coverage) {
+        taken.covered = coveredOf(remembering, taken.kept);
+    }
+    if (!check) {
+        return look;
+    }
+    const ModuleMain::ReadingReport& window = *taken.kept.report;
+    // A pair matches when both of its lines do; the first line that does not is named.
+    for (const rules::RuleLine* rule : {&command.rule, command.sized ? &*command.sized : nullptr}) {
+        if (rule == nullptr) {
+            break;
+        }
+        const rules::Difference difference = rules::compare(*rule, window);
+        if (difference.kind != rules::Difference::Kind::None) {
+            const char* line = !command.sized ? ""
+                               : rule->kind == rules::Kind::VisualForcingSizing
+                                   ? "IfVisualForcingSizing line: "
+                                   : "IfVisual line: ";
+            look.status = Failure;
+            look.verdict = join({"no match: ", line, describe(difference, *rule, window)});
+            return look;
+        }
+    }
+    look.verdict = "match";
+    return look;
+}
+
+// --match: one reading per distinct point of the book, from one capture.
+Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+    Look look;
+    if (!aim(command, target, look)) {
+        return look;
+    }
+    const std::optional<std::vector<ModuleMain::ReadingReport>> reports =
+        ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
+    if (!reports) {
+        look.status = Failure;
+        look.problem = NoForegroundWindow;
+        return look;
+    }
+    look.width = reports->empty() ? 0 : reports->front().width;
+    look.height = reports->empty() ? 0 : reports->front().height;
+    look.matching = matchingRules(book, *reports);
+    look.status = look.matching.empty() ? Failure : Success;
+    return look;
+}
+
+// What a watch line says after its time: the client size and what matches, or why nothing was
+// read.
+std::string watchLine(const Command& command, const Look& look) {
+    if (!look.problem.empty()) {
+        return look.problem;
+    }
+    std::string says = look.verdict;
+    if (command.action == Action::Match) {
+        says = look.matching.empty() ? "no rule matches" : "match:";
+        for (const BookRule* rule : look.matching) {
+            says += join({rule == look.matching.front() ? " line " : ", line ",
+                          std::to_string(rule->line),
+                          rule->name.empty() ? "" : " (" + rule->name + ")"});
+        }
+    }
+    return join({size(look.width, look.height), ": ", says});
+}
+
+// Looks again every period and prints a line whenever what it sees changes, until interrupted.
+int watch(const Command& command, Environment& environment, Console& console,
+          const std::function<Look(Target&)>& lookNow) {
+    // Before anything is read, so that an interruption at any time ends the watch cleanly.
+    const std::unique_ptr<Interruption> interruption = environment.interruptions();
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    std::string shown;
+    do {
+        const Look look = lookNow(target);
+        if (look.status == Usage) {
+            console.err("tarnwick: " + look.problem);
+            return Usage;
+        }
+        const std::string line = watchLine(command, look);
+        if (line != shown) {
+            shown = line;
+            console.out(join({environment.timestamp(), " ", line}));
+            if (!console.finish()) {
+                return Failure;
+            }
+        }
+    } while (interruption->wait(command.every));
+    return Success;
+}
+
+int read(const Command& command, Environment& environment, Console& console) {
+    if (command.watch) {
+        return watch(command, environment, console, [&](Target& target) {
+            TakenReading taken;
+            return lookOnce(command, target, taken);
+        });
+    }
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    TakenReading taken;
+    const Look look = lookOnce(command, target, taken);
+    if (taken.covered.any()) {
+        console.err("warning: another window covers " + reading::describeCovered(taken.covered));
+    }
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
+    } else if (command.action == Action::Check) {
+        console.out(look.verdict);
+    } else {
+        const std::size_t lineBreak = taken.text.find(u"\r\n");
+        console.out(narrow(std::u16string_view(taken.text).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(taken.text).substr(lineBreak + 2)));
+    }
+    return look.status;
+}
+
+int suggestFor(const Command& command, Environment& environment, Console& console) {
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    Look look;
+    if (!aim(command, target, look)) {
+        console.err("tarnwick: " + look.problem);
+        return look.status;
+    }
+    return suggest(command, *target.reading, environment, console);
+}
+
+int match(const Command& command, Environment& environment, Console& console) {
+    const bool standardInput = command.book == "-";
+    const std::string book = standardInput ? "the rule book on standard input"
+                                           : "the rule book " + rules::quoted(command.book);
+    std::string text;
+    std::string problem;
+    if (!environment.readText(command.book, text, problem)) {
+        console.err(join({"tarnwick: ", book, " ", problem}));
         return Usage;
     }
-    if (text.empty()) {
-        console.err("tarnwick: no window is in the foreground");
-        return Failure;
+    const RuleBook rules = parseRuleBook(text);
+    const std::string where = standardInput ? "standard input" : command.book;
+    for (const BookProblem& wrong : rules.problems) {
+        console.err(
+            join({"tarnwick: ", where, ":", std::to_string(wrong.line), ": ", wrong.problem}));
     }
-
-    warnIfCovered(remembering, kept, console);
-
-    const std::size_t lineBreak = text.find(u"\r\n");
-    const std::string first = narrow(std::u16string_view(text).substr(0, lineBreak));
-    const std::string second = narrow(std::u16string_view(text).substr(lineBreak + 2));
-    if (!check) {
-        console.out(first);
-        console.out(second);
-        return Success;
+    if (rules.rules.empty()) {
+        if (rules.problems.empty()) {
+            console.err(join({"tarnwick: ", book,
+                              " holds no rule (a rule begins with IfVisual: or "
+                              "IfVisualForcingSizing:)"}));
+        }
+        return Usage;
     }
-    const rules::RuleLine window = *rules::parseRuleLine(second).rule;
-    const rules::Difference difference = rules::compare(command.rule, window);
-    console.out(describe(difference, command.rule, window));
-    return difference.kind == rules::Difference::Kind::None ? Success : Failure;
+    // A book with lines that are no rule is exit status 2, whatever the window gives.
+    const auto withProblems = [&](int status) { return rules.problems.empty() ? status : Usage; };
+
+    if (command.watch) {
+        return withProblems(watch(command, environment, console, [&](Target& target) {
+            return lookAtBook(command, rules, target);
+        }));
+    }
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return withProblems(*status);
+    }
+    const Look look = lookAtBook(command, rules, target);
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
+    }
+    for (const BookRule* rule : look.matching) {
+        console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
+    }
+    return withProblems(look.status);
+}
+
+int run(const Command& command, Environment& environment, Console& console) {
+    switch (command.action) {
+        case Action::Help:
+            for (const std::string& line : helpText()) {
+                console.out(line);
+            }
+            return Success;
+        case Action::Version:
+            console.out(versionText());
+            return Success;
+        case Action::Match:
+            return match(command, environment, console);
+        case Action::Suggest:
+            return suggestFor(command, environment, console);
+        case Action::Window:
+        case Action::Read:
+        case Action::Check:
+            break;
+    }
+    return read(command, environment, console);
 }
 
 }  // namespace
 
-Parsed parse(std::span<const std::string> arguments,
-             std::span<const std::string_view> windowOptions) {
+Parsed parse(std::span<const std::string> arguments) {
     const auto fail = [](std::string problem) { return Parsed{{}, std::move(problem)}; };
     Command command;
     std::vector<const KnownOption*> commands;
     const KnownOption* firstOption = nullptr;  // the first one that is not a command
     std::string_view windowOption;
     bool seen[std::size(Options)] = {};
+    bool everyGiven = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -294,10 +609,12 @@ Parsed parse(std::span<const std::string> arguments,
         const auto known = std::find_if(std::begin(Options), std::end(Options),
                                         [&](const KnownOption& o) { return o.name == name; });
         if (known == std::end(Options)) {
-            if (equals == std::string_view::npos &&
-                std::find(windowOptions.begin(), windowOptions.end(), name) !=
-                    windowOptions.end()) {
+            const auto ofWindow =
+                std::find_if(std::begin(WindowOptionTable), std::end(WindowOptionTable),
+                             [&](const KnownWindowOption& o) { return o.name == name; });
+            if (equals == std::string_view::npos && ofWindow != std::end(WindowOptionTable)) {
                 windowOption = windowOption.empty() ? name : windowOption;
+                command.windowOptions.*(ofWindow->flag) = true;
                 continue;
             }
             return fail("unknown option " + quoted(argument));
@@ -324,14 +641,20 @@ Parsed parse(std::span<const std::string> arguments,
         std::string problem;
         switch (known->option) {
             case Option::Check: {
-                rules::ParsedRule parsed = rules::parseRuleLine(value);
-                if (!parsed.rule) {
-                    problem = "--check: " + parsed.problem;
+                CheckedText checked = parseCheckedText(value);
+                if (!checked.problem.empty()) {
+                    problem = "--check: " + checked.problem;
                 } else {
-                    command.rule = std::move(*parsed.rule);
+                    command.rule = std::move(checked.lines.front());
+                    if (checked.lines.size() == 2) {
+                        command.sized = std::move(checked.lines.back());
+                    }
                 }
                 break;
             }
+            case Option::Match:
+                command.book = value;
+                break;
             case Option::At:
                 problem = parsePoint(value, command.at.emplace());
                 break;
@@ -340,9 +663,23 @@ Parsed parse(std::span<const std::string> arguments,
                 command.windowText = value;
                 break;
             case Option::Delay:
-                problem = parseDelay(value, command.delay);
+                problem = parseSeconds(name, value, command.delay);
+                break;
+            case Option::Every:
+                everyGiven = true;
+                problem = parseSeconds(name, value, command.every);
+                if (problem.empty() && command.every < MinimumEvery) {
+                    problem = join({name, " ", quoted(value), ": at least 0.5 seconds"});
+                }
+                break;
+            case Option::Watch:
+                command.watch = true;
+                break;
+            case Option::Count:
+                problem = parseCount(value, command.count);
                 break;
             case Option::Read:
+            case Option::Suggest:
             case Option::Help:
             case Option::Version:
                 break;
@@ -359,9 +696,7 @@ Parsed parse(std::span<const std::string> arguments,
 
     if (commands.empty()) {
         if (firstOption != nullptr) {
-            return fail(join({firstOption->name, firstOption->option == Option::At
-                                                     ? " goes with --read"
-                                                     : " goes with --read or --check"}));
+            return fail(join({firstOption->name, goesWith(firstOption->option)}));
         }
         return Parsed{command, {}};
     }
@@ -380,6 +715,21 @@ Parsed parse(std::span<const std::string> arguments,
     if (chosen.action == Action::Check && command.at) {
         return fail("--at goes with --read; --check reads at the point of its line");
     }
+    if (chosen.action == Action::Match && command.at) {
+        return fail("--at goes with --read; --match reads at the point of each rule");
+    }
+    if (command.watch && (chosen.action == Action::Read || chosen.action == Action::Suggest)) {
+        return fail(join({"--watch", goesWith(Option::Watch)}));
+    }
+    if (everyGiven && !command.watch) {
+        return fail(join({"--every", goesWith(Option::Every)}));
+    }
+    if (chosen.action == Action::Suggest && command.at) {
+        return fail("--at goes with --read; --suggest finds the point itself");
+    }
+    if (chosen.action != Action::Suggest && seen[CountOption]) {
+        return fail(join({"--count", goesWith(Option::Count)}));
+    }
     command.action = chosen.action;
     return Parsed{command, {}};
 }
@@ -389,7 +739,9 @@ std::vector<std::string> helpText() {
         "Usage:",
         "  tarnwick [--cross]",
         "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
-        "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
+        "  tarnwick --check LINE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
+        "  tarnwick --match FILE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
+        "  tarnwick --suggest [--count N] [--window ID] [--delay SECONDS]",
         "  tarnwick --help",
         "  tarnwick --version",
         "",
@@ -402,22 +754,40 @@ std::vector<std::string> helpText() {
         "  --check LINE     read at the point of LINE, an IfVisual: or IfVisualForcingSizing: "
         "line,",
         "                   and print \"match\", or \"no match:\" and the first thing that differs",
-        "                   (for IfVisualForcingSizing: the client size, then the signs)",
+        "                   (for IfVisualForcingSizing: the client size, then the signs); LINE may",
+        "                   also be both lines of one reading, as Ctrl+Shift+F11 copies them",
+        "  --match FILE     read the window once at the points of the rules in FILE (- for",
+        "                   standard input): one rule a line, a name before it if wanted, # starts",
+        "                   a comment; print each rule that matches as its line number, name and",
+        "                   rule, separated by tabs",
+        "  --suggest        copy the window twice, a second apart, and print the two rule lines of",
+        "                   the best point to read at: of the points whose scans lie inside the",
+        "                   client area and stay the same, the one with the most signs above 0,",
+        "                   then the most different signs, then the nearest to the top-left corner",
+        "  --count N        print the N best points, best first (1 without it)",
         "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
         "  --window ID      read this window instead of the foreground one: its X window id as",
         "                   xwininfo and xdotool print it, or its window handle on Windows;",
         "                   decimal, or hexadecimal with 0x",
         "  --delay SECONDS  wait this long first, to bring a window to the front (3, or 0.5)",
+        "  --watch          with --check or --match: read again and again, and print the time,",
+        "                   the client size and what matches whenever that changes, until Ctrl+C",
+        "  --every SECONDS  how often --watch reads: every 2 seconds, or as given (at least 0.5)",
         "  --help           print this help",
         "  --version        print the version",
         "",
-        "Exit status: 0 read or matched, 1 no match or nothing to read, 2 wrong usage.",
+        "Exit status: 0 read, matched or suggested (--match: at least one rule; --watch: ended by",
+        "Ctrl+C), 1 no match, nothing to read or no point to suggest, 2 wrong usage or a rule book",
+        "with a line that is no rule.",
         "",
         "Examples:",
         "  tarnwick",
         "  tarnwick --read --delay 3",
         "  tarnwick --read --at 50,100 --window 0x2a00007",
         "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
+        "  tarnwick --match rules.txt --window 0x2a00007",
+        "  tarnwick --match rules.txt --watch --every 0.5",
+        "  tarnwick --suggest --count 3 --delay 3",
         "  tarnwick --help",
         "  tarnwick --version",
     };
@@ -431,9 +801,68 @@ void sleepFor(std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
 }
 
+std::unique_ptr<Interruption> sleepingInterruption() {
+    struct Sleeping final : Interruption {
+        bool wait(std::chrono::milliseconds period) override {
+            sleepFor(period);
+            return true;
+        }
+    };
+    return std::make_unique<Sleeping>();
+}
+
+std::string localTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    return text;
+}
+
+bool readTextFile(const std::string& name, std::string& text, std::string& problem) {
+    // Far more than any book of rules; a larger file is not one.
+    constexpr std::size_t Limit = 16 << 20;
+    std::ifstream file;
+    std::istream* stream = &std::cin;
+    if (name != "-") {
+        // The name is UTF-8 on every platform.
+        const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            problem = "does not exist";
+            return false;
+        }
+        if (status.type() == std::filesystem::file_type::directory) {
+            problem = "is a folder, not a file";
+            return false;
+        }
+        file.open(path, std::ios::binary);
+        stream = &file;
+    }
+    text.clear();
+    char buffer[65536];
+    while (*stream && text.size() <= Limit) {
+        stream->read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(stream->gcount()));
+    }
+    if (text.size() > Limit) {
+        problem = "is larger than 16 MiB, too large for a rule book";
+        return false;
+    }
+    if (stream->bad() || (!stream->eof() && stream->fail())) {
+        problem = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,
                                   Console& console) {
-    const Parsed parsed = parse(arguments);
+    return runCommandLine(parse(arguments), environment, console);
+}
+
+std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment,
+                                  Console& console) {
     if (!parsed.command) {
         console.err(withHint(parsed.problem));
         return Usage;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarnwick::covering {
+namespace tarnwick::reading {
 
 namespace {
 
@@ -10,7 +10,7 @@ bool inside(const platform::RECT& box, std::int32_t x, std::int32_t y) {
     return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
 }
 
-std::vector<std::int32_t> coveredOf(const ModuleMain::ScanReport& scan, bool vertical,
+std::vector<std::int32_t> coveredOf(const ModuleMain::ScanReport& scan, Scan along,
                                     const ModuleMain::ReadingReport& report,
                                     std::span<const platform::RECT> above) {
     std::vector<std::int32_t> covered;
@@ -20,7 +20,7 @@ std::vector<std::int32_t> coveredOf(const ModuleMain::ScanReport& scan, bool ver
         }
         if (std::any_of(above.begin(), above.end(),
                         [&](const platform::RECT& box) { return inside(box, pixel.x, pixel.y); })) {
-            covered.push_back(vertical ? pixel.y : pixel.x);
+            covered.push_back(along == Scan::Vertical ? pixel.y : pixel.x);
         }
     }
     return covered;
@@ -37,8 +37,9 @@ std::string range(const char* one, const char* many, const std::vector<std::int3
 
 CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
                           std::span<const platform::RECT> above) {
-    return CoveredScans{report.x, report.y, coveredOf(report.vertical, true, report, above),
-                        coveredOf(report.horizontal, false, report, above)};
+    return CoveredScans{report.x, report.y,
+                        coveredOf(report.vertical, Scan::Vertical, report, above),
+                        coveredOf(report.horizontal, Scan::Horizontal, report, above)};
 }
 
 std::string describeCovered(const CoveredScans& covered) {
@@ -53,4 +54,4 @@ std::string describeCovered(const CoveredScans& covered) {
     return text;
 }
 
-}  // namespace tarnwick::covering
+}  // namespace tarnwick::reading

@@ -11,8 +11,9 @@
 
 #include "platform/screen.h"
 #include "reading/module_main.h"
+#include "reading/scan_geometry.h"
 
-namespace tarnwick::covering {
+namespace tarnwick::reading {
 
 struct CoveredScans {
     std::int32_t x = 0;                 // the column of the vertical scan
@@ -34,4 +35,4 @@ CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
 // columns 18-81"; empty when nothing is covered.
 std::string describeCovered(const CoveredScans& covered);
 
-}  // namespace tarnwick::covering
+}  // namespace tarnwick::reading

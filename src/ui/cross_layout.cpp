@@ -23,9 +23,8 @@ constexpr std::int32_t LineTwips = 255;  // as the main window's labels
 constexpr std::int32_t TextTwips = 195;
 constexpr std::int32_t DigitTwips = 165;
 constexpr std::int32_t HintWordTwips = 1005;
-// A scan covers 32 pixels before the point, the point and 31 after it.
-constexpr std::int32_t Before = 32;
-constexpr std::int32_t Span = 64;
+using reading::ScanBefore;
+using reading::ScanLength;
 // The point, the size, two scans and the three hints.
 constexpr int TextLines = 7;
 
@@ -122,10 +121,10 @@ CrossGeometry::CrossGeometry(float twipsPerPixel)
       text_(twipsToPixels(TextTwips, twipsPerPixel)),
       digitText_(twipsToPixels(DigitTwips, twipsPerPixel)),
       hintWord_(twipsToPixels(HintWordTwips, twipsPerPixel)),
-      centreX_(margin_ + Before * square_),
-      centreY_(margin_ + Before * square_),
-      width_(2 * margin_ + Span * square_),
-      height_(3 * margin_ + Span * square_ + TextLines * lineHeight_) {}
+      centreX_(margin_ + ScanBefore * square_),
+      centreY_(margin_ + ScanBefore * square_),
+      width_(2 * margin_ + ScanLength * square_),
+      height_(3 * margin_ + ScanLength * square_ + TextLines * lineHeight_) {}
 
 PixelRect CrossGeometry::square(Scan scan, std::int32_t offset) const {
     if (scan == Scan::Vertical) {
@@ -200,7 +199,7 @@ PixelRect CrossGeometry::digit(Scan scan, std::int32_t first, std::int32_t last)
 }
 
 PixelRect CrossGeometry::textLine(int index) const {
-    return {margin_, 2 * margin_ + Span * square_ + index * lineHeight_, width_ - 2 * margin_,
+    return {margin_, 2 * margin_ + ScanLength * square_ + index * lineHeight_, width_ - 2 * margin_,
             lineHeight_};
 }
 
@@ -251,7 +250,7 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     }
 
     const ReadingReport& last = *readings.last();
-    const covering::CoveredScans& covered = readings.covered();
+    const reading::CoveredScans& covered = readings.covered();
     addScans(layout, geometry,
              {{Scan::Vertical, last.vertical, last.y, covered.rows},
               {Scan::Horizontal, last.horizontal, last.x, covered.columns}});
@@ -262,7 +261,7 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
     for (const RuleHint hint : ruleHints(last, previous, covered.any())) {
         const std::u16string reason = hint == RuleHint::Covered
-                                          ? fromAscii(covering::describeCovered(covered))
+                                          ? fromAscii(reading::describeCovered(covered))
                                           : std::u16string(hintReason(hint));
         layout.texts.push_back({geometry.hintWord(line), std::u16string(hintWord(hint)),
                                 CrossHintInk, geometry.textHeight(), false});

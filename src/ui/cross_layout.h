@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "reading/scan_geometry.h"
 #include "ui/last_reports.h"
 
 namespace tarnwick::ui {
@@ -55,7 +56,7 @@ inline constexpr platform::COLORREF CrossHintInk = platform::RGB(0xB0, 0, 0);
 // The dot on a square whose pixel lay under another window.
 inline constexpr platform::COLORREF CrossCoveredInk = platform::RGB(0xFF, 0x00, 0xFF);
 
-enum class Scan { Vertical, Horizontal };
+using reading::Scan;
 
 // Where the parts of the cross go at one screen density: a square is 6 x 6 pixels at 96 dots per
 // inch and grows with the density.
@@ -69,7 +70,8 @@ class CrossGeometry {
     // The thickness of ticks, outlines and hatching.
     std::int32_t lineWidth() const { return line_; }
 
-    // The square of the pixel `offset` (-32 ... 31) from the reading point along the scan: below
+    // The square of the pixel `offset` (-ScanBefore ... ScanAfter) from the reading point along
+    // the scan: below
     // it in the column, right of it in the row.
     PixelRect square(Scan scan, std::int32_t offset) const;
     // The tick beside that square.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "reading/scan_geometry.h"
+
 namespace tarnwick::ui {
 
 namespace {
@@ -72,13 +74,12 @@ std::optional<PixelRect> farthestClearOf(const PixelRect& frame, const PixelRect
 }  // namespace
 
 ReadArea readAreaOf(const ReadPlace& place) {
-    // The square of both scans: 32 pixels before the point, the point and 31 after it.
-    constexpr std::int32_t Before = 32;
-    constexpr std::int32_t Span = 64;
+    // The square of both scans around the point.
     const std::int32_t x = place.origin.x + place.point.x;
     const std::int32_t y = place.origin.y + place.point.y;
     return ReadArea{{place.origin.x, place.origin.y, place.width, place.height},
-                    {x - Before, y - Before, Span, Span}};
+                    {x - reading::ScanBefore, y - reading::ScanBefore, reading::ScanLength,
+                     reading::ScanLength}};
 }
 
 std::optional<PixelRect> placeClear(const PixelRect& frame, const PixelRect& workArea,

@@ -98,10 +98,10 @@ void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report,
                         platform::RememberingScreen& screen) {
     // Only the cross window shows what covers the scans; closed, it costs the screen nothing.
     const bool shown = cross_ != nullptr && cross_->isOpen();
-    covering::CoveredScans covered;
+    reading::CoveredScans covered;
     std::vector<platform::RECT> above;
     if (shown && report && screen.GetWindowsAbove(screen.window(), above)) {
-        covered = covering::coveredScans(*report, above);
+        covered = reading::coveredScans(*report, above);
     }
     reports_.add(std::move(report), std::move(covered), screen.origin());
     if (shown) {

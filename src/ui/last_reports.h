@@ -29,7 +29,7 @@ class LastReports {
     // One more reading; `report` is empty when it found no foreground window. `covered` is what
     // of its scans lay under another window, `origin` its client area's top-left corner on the
     // screen, where known.
-    void add(std::optional<ModuleMain::ReadingReport> report, covering::CoveredScans covered = {},
+    void add(std::optional<ModuleMain::ReadingReport> report, reading::CoveredScans covered = {},
              std::optional<platform::POINT> origin = std::nullopt) {
         if (report && origin) {
             place_ = ReadPlace{*origin, report->width, report->height, {report->x, report->y}};
@@ -46,14 +46,14 @@ class LastReports {
     // The reading before the last, on the same terms.
     const std::optional<ModuleMain::ReadingReport>& previous() const { return previous_; }
     // Of the last reading; nothing covered when it was not asked.
-    const covering::CoveredScans& covered() const { return covered_; }
+    const reading::CoveredScans& covered() const { return covered_; }
     // Of the last reading that found a window whose place on the screen is known.
     const std::optional<ReadPlace>& place() const { return place_; }
 
   private:
     std::optional<ModuleMain::ReadingReport> last_;
     std::optional<ModuleMain::ReadingReport> previous_;
-    covering::CoveredScans covered_;
+    reading::CoveredScans covered_;
     std::optional<ReadPlace> place_;
     bool taken_ = false;
 };
