@@ -121,19 +121,30 @@ class Program : public ::testing::Test {
 TEST_F(Program, LogsAnEmptyLineForTheBareDesktop) {
     const QString window = startTarnwick();
     click(window, LabelMouse);
-    // The bottom right corner of the 1280 x 1024 screen, where no window reaches.
-    xdotool({"mousemove", "1270", "1010", "click", "1"});
-    QTest::qWait(4500);  // two full intervals: at least one tick sees the desktop
-    click(window, CommandStop);
-    copyLog(window, TextSigns);
     // Untrimmed: the empty lines are what is looked for.
-    QProcess clipboard;
-    clipboard.start("xclip", {"-o", "-selection", "clipboard"});
-    ASSERT_TRUE(clipboard.waitForFinished(20000));
-    QString log = QString::fromUtf8(clipboard.readAllStandardOutput());
-    log.remove('\r');
+    const auto untrimmedLog = [&] {
+        copyLog(window, TextSigns);
+        QProcess clipboard;
+        clipboard.start("xclip", {"-o", "-selection", "clipboard"});
+        EXPECT_TRUE(clipboard.waitForFinished(20000));
+        return QString::fromUtf8(clipboard.readAllStandardOutput()).remove('\r');
+    };
+    const auto emptyLine = [](const QString& log) {
+        return log.startsWith("\n") || log.contains("\n\n");
+    };
+    // Until a tick has seen the desktop. Each look at the log brings the operator window to the
+    // front, so the desktop is clicked again before the next: the bottom right corner of the
+    // 1280 x 1024 screen, where no window reaches.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            xdotool({"mousemove", "1270", "1010", "click", "1"});
+            return emptyLine(untrimmedLog());
+        },
+        60000));
+    click(window, CommandStop);
+    const QString log = untrimmedLog();
     // Ticks while the operator window was in front read it; those between read nothing.
-    EXPECT_TRUE(log.startsWith("\n") || log.contains("\n\n")) << log.toStdString();
+    EXPECT_TRUE(emptyLine(log)) << log.toStdString();
     EXPECT_FALSE(log.contains(",1,1,")) << log.toStdString();
 }
 
@@ -247,17 +258,14 @@ TEST_F(Keys, WorkFromAnotherWindowInFront) {
     press("ctrl+shift+F10");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.commandStop() != running; }, 5000));
     const QImage stopped = window.commandStop();
-    setClipboard("before");
-    press("ctrl+shift+F11");
-    QTest::qWait(500);
     // Whatever the ticks logged before the stop, read now logs the reading at the cursor.
+    setClipboard("before");
     press("ctrl+shift+F9");
     const std::optional<qint64> stoppedRead = copiedWithin(at50x100);
     ASSERT_TRUE(stoppedRead) << clipboard().toStdString();
+    // For more than a full interval, copying never gives the new spot: no tick reads it.
     pointAt("20", "30");
-    QTest::qWait(2500);  // more than a full interval: no tick reads the new spot
-    press("ctrl+shift+F11");
-    QTest::qWait(300);
+    EXPECT_FALSE(copiedWithin(at20x30, 2500));
     EXPECT_EQ(clipboard(), at50x100);
 
     // Start: the button reads as it did, and the ticks read the new spot by themselves.
@@ -273,6 +281,8 @@ TEST_F(Keys, WorkFromAnotherWindowInFront) {
     // Exactly the pair, as text with CR LF, nothing after.
     EXPECT_EQ(run("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"}).toUtf8(),
               at120x40.toUtf8());
+    // The pair as it was copied is a rule that --check takes whole.
+    EXPECT_EQ(run(program, {"--check", clipboard(), "--window", fixtureId}), "match");
     std::printf(
         "read now to the pair on the clipboard: %lld ms stopped, %lld ms running "
         "(including the Ctrl+Shift+F11 and xclip round trips)\n",

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -67,6 +70,30 @@ std::u16string clipboard() {
     return QGuiApplication::clipboard()->text().toStdU16String();
 }
 
+// Counts the presses of one key code that reach the application's X connection, auto-repeats
+// included, as the test sees them beside the window's own filter.
+class PressesSeen final : public QAbstractNativeEventFilter {
+  public:
+    explicit PressesSeen(std::uint8_t keycode) : keycode_(keycode) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PressesSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int count() const { return count_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == keycode_) {
+            ++count_;
+        }
+        return false;
+    }
+
+  private:
+    std::uint8_t keycode_;
+    int count_ = 0;
+};
+
 class QtSystemKeys : public ::testing::Test {
   protected:
     QtSystemKeys() {
@@ -91,6 +118,14 @@ class QtSystemKeys : public ::testing::Test {
     // Waits until the keys have been grabbed again after a change of mapping.
     bool grabbedAgain(int before) {
         return QTest::qWaitFor([&] { return window->keys().grabRounds() > before; }, 5000);
+    }
+
+    // Copy the last reading pressed: true when the clipboard then holds the reading. The keys
+    // are handled in the order pressed, so whatever came before has been handled by then.
+    bool copiesTheReading() {
+        QGuiApplication::clipboard()->setText("before");
+        press("ctrl+shift+F11");
+        return QTest::qWaitFor([&] { return clipboard() == Reading; }, 20000);
     }
 
     // Read now pressed: true when exactly one more reading is in the log.
@@ -129,19 +164,17 @@ TEST_F(QtSystemKeys, EveryKeyInEveryLockState) {
         EXPECT_TRUE(startStopToggles("ctrl+shift+F10"));
         EXPECT_TRUE(startStopToggles("ctrl+shift+F10"));
         EXPECT_TRUE(readNowReads());
-        QGuiApplication::clipboard()->setText("before");
-        press("ctrl+shift+F11");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard() == Reading; }, 5000));
+        EXPECT_TRUE(copiesTheReading());
         for (unsigned lock = 0; lock < locks.size(); ++lock) {
             if ((state & 1u << lock) != 0) {
                 press(locks[lock]);
             }
         }
     }
-    // Another modifier is another key.
+    // Another modifier is another key: a later key's effect shows that both have been handled.
     press("ctrl+shift+alt+F10");
     press("ctrl+F10");
-    QTest::qWait(300);
+    EXPECT_TRUE(copiesTheReading());
     EXPECT_TRUE(window->isTimerRunning());
 }
 
@@ -159,9 +192,10 @@ TEST_F(QtSystemKeys, AHeldKeyDoesNotRepeat) {
     open();
     QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);
     window->stopTimer();
+    const PressesSeen presses(KeyClient().keycodeOf(x11::KeysymF9));
     xdotool({"keydown", "ctrl+shift+F9"});
-    // Long enough for the server's auto-repeat to send a score of presses.
-    QTest::qWait(1500);
+    // Held until the server's auto-repeat has sent a few presses more.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses.count() >= 4; }, 20000));
     xdotool({"keyup", "ctrl+shift+F9"});
     EXPECT_TRUE(readNowReads());
     EXPECT_EQ(window->text(ElementId::TextSigns), Reading + u"\r\n" + Reading + u"\r\n");
@@ -266,7 +300,7 @@ TEST_F(QtSystemKeys, AKeyAnotherClientHoldsIsLeftOutAndSaidOnce) {
     press("Num_Lock");
     press("ctrl+shift+F10");
     press("Num_Lock");
-    QTest::qWait(300);
+    EXPECT_TRUE(copiesTheReading());
     EXPECT_TRUE(window->isTimerRunning());
     EXPECT_TRUE(other.grab(f10, ControlShift | XCB_MOD_MASK_LOCK));
 }

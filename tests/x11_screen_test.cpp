@@ -18,6 +18,7 @@
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
+#include "support/x11/counting_proxy.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/process_checks.h"
@@ -230,8 +231,14 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
 
 // A reading costs a fixed handful of requests and round trips, whatever the window's size: the
 // foreground and its client window, the questions asked ahead of the size, origin and cursor,
-// where the copy comes from, and one block of pixels.
+// where the copy comes from, and one block of pixels. The bytes are counted on the socket, where
+// the screen has no say: at most one 128 x 128 block of 32-bit pixels and a few small replies,
+// where the whole client area would be far more even at 200 x 160.
 TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
+    const CountingProxy proxy(display());
+    const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
+    constexpr std::uint64_t Block = 2 * reading::ScanReach * 2 * reading::ScanReach * 4;
+    constexpr std::uint64_t SmallReplies = 2048;
     for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
         SCOPED_TRACE(client.width);
         focusedWindow(client, uniform(Yellow));
@@ -241,6 +248,11 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             const X11Screen::Traffic after = screen_->traffic();
             EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
             EXPECT_LE(after.requests - before.requests, 13u);
+
+            const std::uint64_t bytesBefore = proxy.bytesFromServer();
+            const Reading reading = read(*counted, mode, POINT{50, 100});
+            EXPECT_EQ(reading.width, client.width);
+            EXPECT_LE(proxy.bytesFromServer() - bytesBefore, Block + SmallReplies);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/win32/text.h"
 #include "ui/win32/window_class.h"
 
 namespace tarnwick::ui::win32 {
@@ -149,7 +150,7 @@ void CrossWindow::paint(::HDC dc) const {
         }
         ::SetTextColor(dc, text.colour);
         ::RECT box = toRect(text.box);
-        const std::wstring wide(text.text.begin(), text.text.end());
+        const std::wstring wide = platform::win32::toWide(text.text);
         ::DrawTextW(
             dc, wide.c_str(), static_cast<int>(wide.size()), &box,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (text.centred ? DT_CENTER : DT_LEFT));
