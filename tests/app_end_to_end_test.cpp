@@ -369,14 +369,16 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
                      "Ctrl+Shift+F9: leer ahora\n"
                      "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
                      "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
-                     "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
+                     "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\n"
+                     "Ctrl+Shift+F7: sugerir un punto",
                      where);
     QRect unmarkedWhere;
     const QImage unmarked = tooltipImage(onButton + QPoint(1, 1),
                                          "Ctrl+Shift+F9: leer ahora\n"
                                          "Ctrl+Shift+F10: Start / Stop\n"
                                          "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
-                                         "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
+                                         "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\n"
+                                         "Ctrl+Shift+F7: sugerir un punto",
                                          unmarkedWhere);
     ASSERT_NE(marked, unmarked);
     xdotool({"windowactivate", "--sync", window.id});

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "reading/point_suggestion.h"
 #include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
 #include "support/x11/fixture_display.h"
@@ -598,9 +597,10 @@ TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
 }
 
 // A white window with a column and a row that change colour at every pixel: the best point is
-// where they cross, and the next best lie along the row. A blue window covers part of the
-// white, away from the cross (a child window, so that no window manager frames it), and is part of
-// what is copied.
+// where they cross, (150, 101); the next best lie along the row, nearest the left edge, at
+// (33, 101) and (35, 101), where the row's scan starts just past a multiple of 4. A blue window
+// covers part of the white, away from the cross (a child window, so that no window manager frames
+// it), and is part of what is copied.
 TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const Pattern crossed = [](std::int32_t x, std::int32_t y) {
         const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
@@ -617,19 +617,9 @@ TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
         {{client_, crossed},
          {{origin.x + cover.x, origin.y + cover.y, cover.width, cover.height}, uniform(Blue)}});
 
-    ModuleMain::ClientCopy model{client_.width, client_.height, {}};
-    for (std::int32_t y = 0; y < client_.height; ++y) {
-        for (std::int32_t x = 0; x < client_.width; ++x) {
-            model.pixels.push_back(shown_(client_.x + x, client_.y + y));
-        }
-    }
-    const ModuleMain::Suggestion best = ModuleMain::SuggestPoints(model, model, 3);
-    ASSERT_EQ(best.points.size(), 3u);
-    EXPECT_EQ(best.points[0].x, 150);
-    EXPECT_EQ(best.points[0].y, 101);
     std::string expected;
-    for (const ModuleMain::SuggestedPoint& point : best.points) {
-        expected += linesOf(expectedReading(shown_, client_, Preset, {point.x, point.y}));
+    for (const POINT point : {POINT{150, 101}, POINT{33, 101}, POINT{35, 101}}) {
+        expected += linesOf(expectedReading(shown_, client_, Preset, point));
     }
     const Finished run = tarnwick({"--suggest", "--count", "3", "--window", hex(window)});
     EXPECT_EQ(run.status, 0) << run.err;

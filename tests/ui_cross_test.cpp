@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/cross_picture.h"
+#include "support/fake_cross.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/recording_widgets.h"
@@ -402,22 +403,6 @@ TEST(CrossPlace, KeepsClearOfTheWindowRead) {
         }
     }
 }
-
-// A cross window that only records what the form asks of it.
-struct FakeCross : ui::CrossView {
-    bool open_ = false;
-    std::vector<std::string> calls;
-    bool isOpen() const override { return open_; }
-    void open() override {
-        open_ = true;
-        calls.push_back("open");
-    }
-    void close() override {
-        open_ = false;
-        calls.push_back("close");
-    }
-    void redraw() override { calls.push_back("redraw"); }
-};
 
 struct Form {
     MemoryScreen screen;

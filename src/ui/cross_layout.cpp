@@ -240,6 +240,10 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
         layout.texts.push_back(
             {geometry.textLine(line++), std::move(text), CrossInk, geometry.textHeight(), false});
     };
+    if (!readings.note().empty()) {
+        say(readings.note());
+        return layout;
+    }
     if (!readings.taken()) {
         say(u"No reading yet.");
         return layout;

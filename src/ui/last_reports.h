@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/screen.h"
@@ -26,9 +27,9 @@ struct ReadPlace {
 
 class LastReports {
   public:
-    // One more reading; `report` is empty when it found no foreground window. `covered` is what
-    // of its scans lay under another window, `origin` its client area's top-left corner on the
-    // screen, where known.
+    // One more reading; `report` is empty when it found no foreground window. It ends a note.
+    // `covered` is what of its scans lay under another window, `origin` its client area's
+    // top-left corner on the screen, where known.
     void add(std::optional<ModuleMain::ReadingReport> report, reading::CoveredScans covered = {},
              std::optional<platform::POINT> origin = std::nullopt) {
         if (report && origin) {
@@ -37,7 +38,13 @@ class LastReports {
         previous_ = std::exchange(last_, std::move(report));
         covered_ = std::move(covered);
         taken_ = true;
+        note_.clear();
     }
+
+    // A line for the operator that the cross window shows in place of the last reading until the
+    // next one, such as why no point could be suggested; empty for none.
+    void setNote(std::u16string note) { note_ = std::move(note); }
+    const std::u16string& note() const { return note_; }
 
     // False until the first reading.
     bool taken() const { return taken_; }
@@ -56,6 +63,7 @@ class LastReports {
     reading::CoveredScans covered_;
     std::optional<ReadPlace> place_;
     bool taken_ = false;
+    std::u16string note_;
 };
 
 }  // namespace tarnwick::ui
