@@ -128,15 +128,6 @@ class CountingProxy {
             if (fds[0].revents != 0) {
                 break;
             }
-            if (fds[1].revents & POLLIN) {
-                const int client = ::accept(listener_, nullptr, nullptr);
-                const int server = client >= 0 ? connectToServer() : -1;
-                if (server >= 0) {
-                    pairs.push_back({client, server});
-                } else if (client >= 0) {
-                    ::close(client);
-                }
-            }
             std::vector<Pair> open;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
                 const pollfd& client = fds[2 + 2 * i];
@@ -153,6 +144,16 @@ class CountingProxy {
                 } else {
                     ::close(pairs[i].client);
                     ::close(pairs[i].server);
+                }
+            }
+            // After the pairs polled: a pair accepted now has no entry in `fds` yet.
+            if (fds[1].revents & POLLIN) {
+                const int client = ::accept(listener_, nullptr, nullptr);
+                const int server = client >= 0 ? connectToServer() : -1;
+                if (server >= 0) {
+                    open.push_back({client, server});
+                } else if (client >= 0) {
+                    ::close(client);
                 }
             }
             pairs = open;
