@@ -1,0 +1,64 @@
+#include "cli/wording.h"
+
+#include <array>
+
+namespace tarnwick::cli {
+
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string result = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            result += "\\x";
+            result += hex[byte >> 4];
+            result += hex[byte & 0xF];
+        } else {
+            result += c;
+        }
+    }
+    return result + "\"";
+}
+
+std::string_view wording(rules::NumberProblem problem) {
+    switch (problem) {
+        case rules::NumberProblem::NotWhole:
+            return "is not a whole number";
+        case rules::NumberProblem::OutOfRange:
+            return "is out of the 32-bit range";
+        case rules::NumberProblem::None:
+            break;
+    }
+    return {};
+}
+
+std::string wording(const rules::RuleProblem& problem) {
+    using Kind = rules::RuleProblem::Kind;
+    static constexpr std::array<const char*, 4> names = {"X", "Y", "WIDTH", "HEIGHT"};
+    const std::string part =
+        problem.part < names.size() ? std::string(names[problem.part]) + " " : std::string();
+    switch (problem.kind) {
+        case Kind::Prefix:
+            return quoted(problem.text) +
+                   " does not begin with IfVisual: or IfVisualForcingSizing:";
+        case Kind::PartCount:
+            return std::string(problem.sized
+                                   ? "IfVisualForcingSizing: is followed by X,Y,WIDTH,HEIGHT,SIGNS"
+                                   : "IfVisual: is followed by X,Y,SIGNS") +
+                   ", " + (problem.sized ? "5" : "3") + " parts separated by commas, not " +
+                   std::to_string(problem.parts);
+        case Kind::Number:
+            return part + quoted(problem.text) + " " + std::string(wording(problem.number));
+        case Kind::NegativeSize:
+            return part + quoted(problem.text) + " is negative; a client size never is";
+        case Kind::Sign:
+            return "SIGNS " + quoted(problem.text) + " hold " +
+                   quoted(std::string_view(&problem.sign, 1)) +
+                   ", which is not a sign (/ or 0 to 4)";
+        case Kind::None:
+            break;
+    }
+    return {};
+}
+
+}  // namespace tarnwick::cli
