@@ -334,6 +334,8 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     EXPECT_TRUE(noX.err.starts_with("tarnwick: no X display")) << noX.err;
     EXPECT_EQ(std::count(noX.err.begin(), noX.err.end(), '\n'), 1) << noX.err;
 
+    // At the cursor, which must lie on the window named for there to be a reading to lose.
+    fixture_->warpPointer(client_.x + 10, client_.y + 10);
     const Finished full = tarnwick({"--read", "--window", hex(window)}, {}, "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "tarnwick: cannot write to standard output\n");

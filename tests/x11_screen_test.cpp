@@ -229,7 +229,8 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
 
 // A reading costs a fixed handful of requests and round trips, whatever the window's size: the
 // foreground and its client window, the questions asked ahead of the size, origin and cursor,
-// where the copy comes from, and one block of pixels.
+// where the copy comes from, and one block of pixels fetched inside a server grab together with
+// the window's state at that moment.
 TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
     for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
         SCOPED_TRACE(client.width);
@@ -239,7 +240,7 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             read(*screen_, mode, POINT{50, 100});
             const X11Screen::Traffic after = screen_->traffic();
             EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
-            EXPECT_LE(after.requests - before.requests, 13u);
+            EXPECT_LE(after.requests - before.requests, 18u);
         }
     }
 }

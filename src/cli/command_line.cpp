@@ -8,6 +8,7 @@
 
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
+#include "reading/whole_reading.h"
 
 namespace tarnwick::cli {
 
@@ -181,6 +182,35 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                  std::to_string(window.signs.size())});
 }
 
+// One line saying why a reading gave nothing to read.
+std::string nothingToRead(moments::Verdict verdict, const Command& command) {
+    using moments::Verdict;
+    const std::string window =
+        command.window ? "window " + command.windowText : "the foreground window";
+    switch (verdict) {
+        case Verdict::Whole:
+        case Verdict::NoWindow:
+            break;
+        case Verdict::Gone:
+            return join({"tarnwick: ", window, " closed during the reading"});
+        case Verdict::Hidden:
+            return join({"tarnwick: ", window, " is not shown (minimised or iconified)"});
+        case Verdict::Empty:
+            return join({"tarnwick: ", window, " has an empty client area (0 x 0 or minimised)"});
+        case Verdict::OffScreen:
+            return join({"tarnwick: no pixel of the reading lies on the screen: ", window,
+                         " is off the screen or on another screen"});
+        case Verdict::PointOutside:
+            return join({"tarnwick: the mouse cursor is outside the client area of ", window,
+                         "; give --at X,Y to read at a point of it"});
+        case Verdict::Changing:
+            return "tarnwick: the window kept changing during the reading";
+        case Verdict::LostConnection:
+            return "tarnwick: the X connection broke";
+    }
+    return "tarnwick: no window is in the foreground";
+}
+
 int run(const Command& command, Environment& environment, Console& console) {
     if (command.action == Action::Help) {
         for (const std::string& line : helpText()) {
@@ -209,8 +239,10 @@ int run(const Command& command, Environment& environment, Console& console) {
     if (command.window) {
         platform::RECT client;
         if (!screen->GetClientRect(*command.window, client)) {
-            console.err(
-                join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
+            console.err(screen->lostConnection()
+                            ? nothingToRead(moments::Verdict::LostConnection, command)
+                            : join({"tarnwick: window ", command.windowText,
+                                    " does not exist or is not shown"}));
             return Failure;
         }
         reading = &named.emplace(*screen, *command.window);
@@ -220,11 +252,11 @@ int run(const Command& command, Environment& environment, Console& console) {
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::u16string text;
+    moments::Judged judged;
     try {
-        text = ModuleMain::TakeReading(*reading, fixedPoint, point.x, point.y, width, height);
+        // A window named by id is read at the cursor only where the cursor lies on it.
+        judged = moments::takeWholeReading(*reading, fixedPoint, point.x, point.y,
+                                           {.pointInside = command.window && fixedPoint == 0});
     } catch (const std::overflow_error&) {
         const std::string where =
             fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor";
@@ -233,10 +265,11 @@ int run(const Command& command, Environment& environment, Console& console) {
                           "pixels before it and 31 after it"}));
         return Usage;
     }
-    if (text.empty()) {
-        console.err("tarnwick: no window is in the foreground");
+    if (judged.verdict != moments::Verdict::Whole) {
+        console.err(nothingToRead(judged.verdict, command));
         return Failure;
     }
+    const std::u16string& text = judged.lines;
 
     const std::size_t lineBreak = text.find(u"\r\n");
     const std::string first = narrow(std::u16string_view(text).substr(0, lineBreak));
