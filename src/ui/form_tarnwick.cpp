@@ -77,6 +77,12 @@ void FormTarnwick::OnTimerTick() {
     }
     widgets_.setText(log, appendToLog(old, lines));
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
+    // The log holds the reading as it was taken, one per tick; only the cross view says that the
+    // window moved or was resized meanwhile.
+    if (kept.report) {
+        const platform::ReadingMoment moment = screen_.lastReadingMoment();
+        kept.report->windowChanged = moment.known && moment.changed;
+    }
     keep(std::move(kept.report));
 }
 
