@@ -81,7 +81,11 @@ void FormTarnwick::OnTimerTick() {
     // window moved or was resized meanwhile.
     if (kept.report) {
         const platform::ReadingMoment moment = screen_.lastReadingMoment();
-        kept.report->windowChanged = moment.known && moment.changed;
+        // A window that was there when it was measured and went before its pixels were taken
+        // changed under the reading too; one gone before it was measured reads as 0 x 0.
+        const bool wentDuring =
+            (moment.gone || moment.hidden) && kept.report->width > 0 && kept.report->height > 0;
+        kept.report->windowChanged = moment.known && (moment.changed || wentDuring);
     }
     keep(std::move(kept.report));
 }

@@ -17,7 +17,7 @@ constexpr struct {
 } HintTexts[] = {
     {u"flat", u"matches any plain area of this size"},
     {u"changing", u"the spot changed since the last reading"},
-    {u"changing", u"the window moved or was resized during the reading"},
+    {u"changing", u"the window moved or changed during the reading"},
     {u"edge", u"the client area cuts a scan short"},
 };
 

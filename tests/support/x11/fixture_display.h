@@ -48,6 +48,9 @@ class FixtureDisplay {
     // manager for exactly this position. Throws when a colour cannot be shown exactly.
     xcb_window_t createWindow(Geometry geometry, const Pattern& pattern,
                               xcb_window_t parent = XCB_NONE, Input input = Input::Takes);
+    // A pixmap of `width` x `height` showing `pattern`, for a window's background; the caller
+    // frees it.
+    xcb_pixmap_t patternPixmap(std::uint16_t width, std::uint16_t height, const Pattern& pattern);
     // A 1 x 1 override-redirect window off the screen, as a window manager keeps for itself.
     xcb_window_t createHelperWindow();
     // Clicks the first button at (x, y) of the root, through xdotool, as an operator does.
