@@ -21,6 +21,7 @@
 
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/process_checks.h"
 #include "support/x11/reading_oracle.h"
@@ -102,7 +103,7 @@ void readingOfWindow(benchmark::State& state, Size size, bool tcp) {
     const xcb_window_t window = b.display->createWindow(
         fixtures::Geometry{0, 0, size.width, size.height}, fixtures::stripes());
     b.display->focus(window);
-    const auto screen = X11Screen::connect(displayName(tcp).c_str());
+    const auto screen = X11Screen::connect(tarnwick::reading::ScanReach, displayName(tcp).c_str());
     std::int32_t width = 0;
     std::int32_t height = 0;
     const auto before = screen->traffic();
@@ -148,7 +149,8 @@ void residentGrowth() {
     const xcb_window_t window =
         b.display->createWindow(fixtures::Geometry{0, 0, 3840, 2160}, fixtures::stripes());
     b.display->focus(window);
-    const auto screen = X11Screen::connect(displayName(false).c_str());
+    const auto screen =
+        X11Screen::connect(tarnwick::reading::ScanReach, displayName(false).c_str());
     std::int32_t width = 0;
     std::int32_t height = 0;
     tarnwick::ModuleMain::TakeReading(*screen, -1, 50, 100, width, height);

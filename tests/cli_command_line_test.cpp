@@ -189,14 +189,15 @@ TEST(Parse, ReadsEachFormAndOrder) {
 
 // Options of the window open the window alone and go with no command.
 TEST(Parse, KeepsTheWindowsOwnOptionsApart) {
-    const std::string_view windowOptions[] = {"--cross"};
     struct Case {
         std::vector<std::string> arguments;
         const char* problem;  // empty: the window opens
+        bool cross = false;
     };
     const Case cases[] = {
         {{}, ""},
-        {{"--cross"}, ""},
+        {{"--cross"}, "", true},
+        {{"--cross", "--cross"}, "", true},
         {{"--read", "--cross"}, "--cross is an option of the window; it does not go with --read"},
         {{"--cross", "--help"}, "--cross is an option of the window; it does not go with --help"},
         {{"--cross", "--at", "1,2"}, "--at goes with --read"},
@@ -204,12 +205,11 @@ TEST(Parse, KeepsTheWindowsOwnOptionsApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const cli::Parsed parsed = cli::parse(c.arguments, windowOptions);
+        const cli::Parsed parsed = cli::parse(c.arguments);
         EXPECT_EQ(parsed.problem, c.problem);
         EXPECT_EQ(parsed.command && parsed.command->action == Action::Window, *c.problem == '\0');
+        EXPECT_EQ(parsed.command && parsed.command->windowOptions.cross, c.cross);
     }
-    // The program's own table of them has --cross, and only that.
-    EXPECT_EQ(cli::parse(std::vector<std::string>{"--cross"}).problem, "");
     EXPECT_EQ(cli::parse(std::vector<std::string>{"--crosss"}).problem,
               "unknown option \"--crosss\"");
 }
@@ -363,7 +363,7 @@ TEST_F(CommandLine, AWindowGoneHiddenOffTheScreenOrChangingIsNothingToRead) {
          [this](MemoryScreen& screen, HWND) {
              duringWait_ = [&screen] {
                  screen.loseConnection();
-                 screen.failCall("GetClientRect");
+                 screen.failCall(Operation::GetClientRect);
              };
          },
          {"--read", "--delay", "1", "{window}"},

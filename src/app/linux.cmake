@@ -5,3 +5,4 @@ add_executable(tarnwick main_linux.cpp command_line_linux.cpp
 set_target_properties(tarnwick PROPERTIES AUTORCC ON)
 target_compile_definitions(tarnwick PRIVATE TARNWICK_APP_ID="${TARNWICK_APP_ID}")
 target_link_libraries(tarnwick PRIVATE tarnwick_x11 tarnwick_cli tarnwick_ui_qt tarnwick_warnings)
+tarnwick_export_headers(tarnwick app)

@@ -25,6 +25,16 @@ struct KnownOption {
     Action action;           // what it does as the command; Window for the others
 };
 
+// The window's own options, each a switch of WindowOptions.
+struct KnownWindowOption {
+    std::string_view name;
+    bool WindowOptions::*flag;
+};
+
+constexpr KnownWindowOption WindowOptionTable[] = {
+    {"--cross", &WindowOptions::cross},
+};
+
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
@@ -148,7 +158,7 @@ std::string size(std::int32_t width, std::int32_t height) {
 }
 
 std::string placeText(const rules::SignPlace& place) {
-    const bool down = place.scan == rules::Scan::Down;
+    const bool down = place.scan == reading::Scan::Vertical;
     std::string text =
         join({"scan ", down ? "down column " : "along row ", std::to_string(place.line), ", group ",
               std::to_string(place.group), ": ", down ? "row" : "column"});
@@ -159,7 +169,7 @@ std::string placeText(const rules::SignPlace& place) {
 }
 
 std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
-                     const rules::RuleLine& window) {
+                     const ModuleMain::ReadingReport& window) {
     using Kind = rules::Difference::Kind;
     switch (difference.kind) {
         case Kind::None:
@@ -169,7 +179,7 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                          size(window.width, window.height)});
         case Kind::Sign:
             return join({"no match: sign ", std::to_string(difference.index + 1), " of ",
-                         std::to_string(window.signs.size()),
+                         std::to_string(window.signs().size()),
                          difference.place ? " (" + placeText(*difference.place) + ")" : "",
                          ": rule ", std::string(1, difference.ruleSign), ", window ",
                          std::string(1, difference.windowSign)});
@@ -179,7 +189,7 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
     return join({"no match: the rule has ", std::to_string(rule.signs.size()),
                  rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
                  size(window.width, window.height), " client area gives ",
-                 std::to_string(window.signs.size())});
+                 std::to_string(window.signs().size())});
 }
 
 // One line saying why a reading gave nothing to read.
@@ -271,24 +281,20 @@ int run(const Command& command, Environment& environment, Console& console) {
     }
     const std::u16string& text = judged.lines;
 
-    const std::size_t lineBreak = text.find(u"\r\n");
-    const std::string first = narrow(std::u16string_view(text).substr(0, lineBreak));
-    const std::string second = narrow(std::u16string_view(text).substr(lineBreak + 2));
     if (!check) {
-        console.out(first);
-        console.out(second);
+        const std::size_t lineBreak = text.find(u"\r\n");
+        console.out(narrow(std::u16string_view(text).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(text).substr(lineBreak + 2)));
         return Success;
     }
-    const rules::RuleLine window = *rules::parseRuleLine(second).rule;
-    const rules::Difference difference = rules::compare(command.rule, window);
-    console.out(describe(difference, command.rule, window));
+    const rules::Difference difference = rules::compare(command.rule, *judged.report);
+    console.out(describe(difference, command.rule, *judged.report));
     return difference.kind == rules::Difference::Kind::None ? Success : Failure;
 }
 
 }  // namespace
 
-Parsed parse(std::span<const std::string> arguments,
-             std::span<const std::string_view> windowOptions) {
+Parsed parse(std::span<const std::string> arguments) {
     const auto fail = [](std::string problem) { return Parsed{{}, std::move(problem)}; };
     Command command;
     std::vector<const KnownOption*> commands;
@@ -307,10 +313,12 @@ Parsed parse(std::span<const std::string> arguments,
         const auto known = std::find_if(std::begin(Options), std::end(Options),
                                         [&](const KnownOption& o) { return o.name == name; });
         if (known == std::end(Options)) {
-            if (equals == std::string_view::npos &&
-                std::find(windowOptions.begin(), windowOptions.end(), name) !=
-                    windowOptions.end()) {
+            const auto ofWindow =
+                std::find_if(std::begin(WindowOptionTable), std::end(WindowOptionTable),
+                             [&](const KnownWindowOption& o) { return o.name == name; });
+            if (equals == std::string_view::npos && ofWindow != std::end(WindowOptionTable)) {
                 windowOption = windowOption.empty() ? name : windowOption;
+                command.windowOptions.*(ofWindow->flag) = true;
                 continue;
             }
             return fail("unknown option " + quoted(argument));
@@ -446,7 +454,11 @@ void sleepFor(std::chrono::milliseconds delay) {
 
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,
                                   Console& console) {
-    const Parsed parsed = parse(arguments);
+    return runCommandLine(parse(arguments), environment, console);
+}
+
+std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment,
+                                  Console& console) {
     if (!parsed.command) {
         console.err(withHint(parsed.problem));
         return Usage;

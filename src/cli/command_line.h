@@ -4,7 +4,6 @@
 // window, through the same TakeReading as the window's ticks. Read strictly: a command line that
 // is not quite right is refused with one line naming the problem, never guessed at.
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,8 +25,15 @@ inline constexpr int Usage = 2;    // a command line that cannot be carried out 
 
 enum class Action { Window, Read, Check, Help, Version };
 
+// What the window opens with, from the options that open the window rather than run a command. A
+// command line of these alone (or of nothing) opens the window.
+struct WindowOptions {
+    bool cross = false;  // --cross: the cross window opens with the operator window
+};
+
 struct Command {
     Action action = Action::Window;
+    WindowOptions windowOptions;           // for Action::Window
     std::optional<platform::POINT> at;     // --at; the cursor without it
     std::optional<platform::HWND> window;  // --window; the foreground window without it
     std::string windowText;                // the id as it was given, for messages
@@ -41,13 +47,8 @@ struct Parsed {
     std::string problem;
 };
 
-// Options that open the window rather than run a command; the window's front end reads them
-// itself. A command line of these alone (or of nothing) opens the window.
-inline constexpr std::array<std::string_view, 1> WindowOptions{"--cross"};
-
 // `arguments` leaves out the program's name.
-Parsed parse(std::span<const std::string> arguments,
-             std::span<const std::string_view> windowOptions = WindowOptions);
+Parsed parse(std::span<const std::string> arguments);
 
 // What --help and --version print, one line each.
 std::vector<std::string> helpText();
@@ -72,8 +73,10 @@ struct Environment {
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
 };
 
-// Nothing when the arguments open the window; otherwise runs the command and gives its exit
-// status. Connects to the screen only for a reading.
+// Nothing when the command line opens the window (its options are then in `parsed`); otherwise
+// runs the command, or refuses the command line, and gives the exit status. Connects to the
+// screen only for a reading.
+std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment, Console& console);
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,
                                   Console& console);
 

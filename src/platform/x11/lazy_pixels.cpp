@@ -58,12 +58,13 @@ WindowCheck answer(XDisplay& display, const WindowQuestions& questions,
 }
 
 // The block of `copy` around (x, y), in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t x, std::int64_t y) {
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t reach,
+                      std::int64_t x, std::int64_t y) {
     PixelBlock block;
-    block.left = std::max(x - BlockReach, copy.left);
-    block.top = std::max(y - BlockReach, copy.top);
-    block.right = std::min(x + BlockReach, copy.right);
-    block.bottom = std::min(y + BlockReach, copy.bottom);
+    block.left = std::max(x - reach, copy.left);
+    block.top = std::max(y - reach, copy.top);
+    block.right = std::min(x + reach, copy.right);
+    block.bottom = std::min(y + reach, copy.bottom);
     block.fetchedLeft = std::max(block.left, -copy.shiftX);
     block.fetchedTop = std::max(block.top, -copy.shiftY);
     block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
@@ -154,7 +155,7 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
                          [&](const PixelBlock& block) { return block.contains(x, y); });
         const PixelBlock& block = found != copy->blocks.end()
                                       ? *found
-                                      : copy->blocks.emplace_back(fetchBlock(display, *copy, x, y));
+                                      : copy->blocks.emplace_back(fetchBlock(display, *copy, reach, x, y));
         if (note != nullptr) {
             *note = ReadNote{block.fetched(x, y), &block.check};
         }

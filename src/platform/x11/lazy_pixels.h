@@ -13,9 +13,6 @@
 
 namespace tarnwick::platform::x11 {
 
-// Every pixel of both scans through a point lies within 64 of the first pixel a reading reads.
-inline constexpr std::int64_t BlockReach = 64;
-
 // The window a copy was made from, as the copy found it; every fetch asks after it again, in the
 // same server grab as its pixels, so that a block's pixels and the window's state are of one
 // moment.
@@ -78,6 +75,9 @@ struct RecordedCopy {
 };
 
 struct LazyPixels {
+    // On either axis, how far from a pixel read the pixels fetched with it reach: a reading's
+    // reach, so that one block holds all that a reading reads.
+    std::int64_t reach = 0;
     // Oldest first; a later copy covers an earlier one where they overlap.
     std::vector<RecordedCopy> copies;
 

@@ -33,8 +33,10 @@ using Objects = GdiObjects<LazyPixels>;
 }  // namespace
 
 struct X11Screen::State {
-    explicit State(const char* displayName) : display(displayName), tree(display) {}
+    State(std::int64_t fetchReach, const char* displayName)
+        : fetchReach(fetchReach), display(displayName), tree(display) {}
 
+    std::int64_t fetchReach;
     XDisplay display;
     WindowTree tree;
     Objects objects;
@@ -60,8 +62,9 @@ X11Screen::X11Screen(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 X11Screen::~X11Screen() = default;
 
-std::unique_ptr<X11Screen> X11Screen::connect(const char* displayName) {
-    return std::unique_ptr<X11Screen>(new X11Screen(std::make_unique<State>(displayName)));
+std::unique_ptr<X11Screen> X11Screen::connect(std::int64_t fetchReach, const char* displayName) {
+    return std::unique_ptr<X11Screen>(
+        new X11Screen(std::make_unique<State>(fetchReach, displayName)));
 }
 
 X11Screen::LiveObjects X11Screen::liveObjects() const {
@@ -161,7 +164,7 @@ HBITMAP X11Screen::CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32
         std::uint64_t(width) * std::uint64_t(height) > MaxBitmapPixels) {
         return {};
     }
-    return objects.addBitmap(width, height, LazyPixels{});
+    return objects.addBitmap(width, height, LazyPixels{state_->fetchReach, {}});
 }
 
 HBITMAP X11Screen::SelectObject(HDC dc, HBITMAP bitmap) {

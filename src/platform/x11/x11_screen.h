@@ -5,6 +5,7 @@
 // X window id.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/screen.h"
@@ -15,8 +16,11 @@ class X11Screen final : public Screen {
   public:
     // Opens its own xcb connection (nullptr = $DISPLAY). Throws std::runtime_error whose what() is
     // one clear line for an operator, e.g. "cannot open X display \":7\"" or
-    // "no X display: DISPLAY is not set".
-    static std::unique_ptr<X11Screen> connect(const char* displayName = nullptr);
+    // "no X display: DISPLAY is not set". A bitmap's first GetPixel fetches the pixels up to
+    // `fetchReach` from it on either axis (the reach of a reading's scans), and more only where
+    // something reads outside them.
+    static std::unique_ptr<X11Screen> connect(std::int64_t fetchReach,
+                                              const char* displayName = nullptr);
 
     X11Screen(const X11Screen&) = delete;
     X11Screen& operator=(const X11Screen&) = delete;
