@@ -153,9 +153,10 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
         const auto found =
             std::find_if(copy->blocks.begin(), copy->blocks.end(),
                          [&](const PixelBlock& block) { return block.contains(x, y); });
-        const PixelBlock& block = found != copy->blocks.end()
-                                      ? *found
-                                      : copy->blocks.emplace_back(fetchBlock(display, *copy, reach, x, y));
+        const PixelBlock& block =
+            found != copy->blocks.end()
+                ? *found
+                : copy->blocks.emplace_back(fetchBlock(display, *copy, reach, x, y));
         if (note != nullptr) {
             *note = ReadNote{block.fetched(x, y), &block.check};
         }
