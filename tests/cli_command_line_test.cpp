@@ -122,6 +122,24 @@ TEST_F(CommandLine, RefusesWhatIsNotQuiteRight) {
     EXPECT_EQ(connects_, 0) << "a usage error never reaches the screen";
 }
 
+// What was given is echoed back in a readable length, however long it was.
+TEST_F(CommandLine, EchoesALongArgumentCut) {
+    const std::string start(72, 'x');
+    const Result check = run({"--check", start + std::string(100000 - 72, 'x')});
+    EXPECT_EQ(check.status, std::optional<int>(cli::Usage));
+    EXPECT_EQ(check.err, std::vector<std::string>{
+                             usageLine("--check: \"" + start +
+                                       "...\" (100000 characters) does not begin with IfVisual: or "
+                                       "IfVisualForcingSizing:")});
+
+    const std::string id = "0x" + std::string(200, '0') + "7777";
+    const Result window = run({"--read", "--window", id});
+    EXPECT_EQ(window.status, std::optional<int>(cli::Failure));
+    EXPECT_EQ(window.err, std::vector<std::string>{"tarnwick: window \"" + id.substr(0, 72) +
+                                                   "...\" (206 characters) does not exist or "
+                                                   "is not shown"});
+}
+
 TEST(Parse, ReadsEachFormAndOrder) {
     struct Case {
         std::vector<std::string> arguments;

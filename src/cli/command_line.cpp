@@ -358,7 +358,8 @@ Parsed parse(std::span<const std::string> arguments) {
                 break;
             case Option::Window:
                 problem = parseWindowId(value, command.window.emplace());
-                command.windowText = value;
+                // As it is echoed in messages: an id with a run of leading zeros is valid.
+                command.windowText = value.size() > 80 ? quoted(value) : std::string(value);
                 break;
             case Option::Delay:
                 problem = parseDelay(value, command.delay);
