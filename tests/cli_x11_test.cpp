@@ -557,6 +557,11 @@ TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOr
     std::vector<std::vector<Run>> runs(Readers);
     {
         const FlippingWindow flipping(server_->display(), states);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (flipping.window() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(flipping.window(), 0u) << "the flipping window never came";
         std::vector<std::thread> readers;
         for (int reader = 0; reader < Readers; ++reader) {
             readers.emplace_back([&, reader] {
@@ -601,7 +606,11 @@ TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOr
                 EXPECT_EQ(f.out, "");
                 EXPECT_TRUE(isOneLineOfTarnwick(f.err));
                 ++nothing;
-                ++why[f.err];
+                std::string reason = f.err;
+                if (const std::size_t id = reason.find(" 0x"); id != std::string::npos) {
+                    reason.replace(id + 1, reason.find(' ', id + 1) - id - 1, "ID");
+                }
+                ++why[reason];
             }
         }
     }
@@ -632,7 +641,10 @@ TEST_F(TarnwickCommandWithoutWindowManager, TicksLogWholeStatesOrHintThatTheWind
     int changed = 0;
     {
         const FlippingWindow flipping(server_->display(), states);
-        for (int tick = 0; tick < 400; ++tick) {
+        // At least 400 ticks, and on a slow machine on until one read a whole state.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int tick = 0;
+             tick < 400 || (whole == 0 && std::chrono::steady_clock::now() < deadline); ++tick) {
             widgets.type(ui::ElementId::TextSigns2, u"");
             form.OnTimerTick();
             const std::u16string logged = widgets.state(ui::ElementId::TextSigns2).text;
