@@ -8,6 +8,7 @@
 
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
+#include "reading/point_suggestion.h"
 #include "reading/whole_reading.h"
 
 namespace tarnwick::cli {
@@ -16,7 +17,7 @@ namespace {
 
 using rules::quoted;
 
-enum class Option { Read, Check, At, Window, Delay, Help, Version };
+enum class Option { Read, Check, Suggest, Count, At, Window, Delay, Help, Version };
 
 struct KnownOption {
     std::string_view name;
@@ -38,12 +39,29 @@ constexpr KnownWindowOption WindowOptionTable[] = {
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
+    {"--suggest", Option::Suggest, {}, Action::Suggest},
+    {"--count", Option::Count, "N", Action::Window},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
     {"--delay", Option::Delay, "SECONDS", Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
+
+constexpr std::size_t CountOption = 3;
+static_assert(Options[CountOption].option == Option::Count);
+
+// Where an option that is not a command belongs.
+std::string_view goesWith(Option option) {
+    switch (option) {
+        case Option::At:
+            return " goes with --read";
+        case Option::Count:
+            return " goes with --suggest";
+        default:
+            return " goes with --read, --check or --suggest";
+    }
+}
 
 std::string join(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -144,6 +162,16 @@ std::string parseDelay(std::string_view value, std::chrono::milliseconds& delay)
     return {};
 }
 
+std::string parseCount(std::string_view value, std::size_t& count) {
+    const std::optional<std::uint64_t> number =
+        allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
+    if (!number || *number == 0) {
+        return join({"--count ", quoted(value), ": expected a whole number of points, 1 or more"});
+    }
+    count = static_cast<std::size_t>(*number);
+    return {};
+}
+
 std::string withHint(std::string_view problem) {
     return join({"tarnwick: ", problem, " (see tarnwick --help)"});
 }
@@ -221,6 +249,45 @@ std::string nothingToRead(moments::Verdict verdict, const Command& command) {
     return "tarnwick: no window is in the foreground";
 }
 
+// Two copies of the window's client area a moment apart, and the best points to read at.
+int suggest(const Command& command, platform::Screen& screen, Environment& environment,
+            Console& console) {
+    const platform::HWND window = screen.GetForegroundWindow();
+    if (!window) {
+        console.err(nothingToRead(screen.lostConnection() ? moments::Verdict::LostConnection
+                                                          : moments::Verdict::NoWindow,
+                                  command));
+        return Failure;
+    }
+    platform::RECT client;
+    const auto copy = [&] {
+        client = {};
+        screen.GetClientRect(window, client);
+        return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+    };
+    const std::optional<ModuleMain::ClientCopy> first = copy();
+    environment.wait(ModuleMain::SuggestionGap);
+    const std::optional<ModuleMain::ClientCopy> second = copy();
+    if (!first || !second) {
+        console.err("tarnwick: cannot copy the client area of the window");
+        return Failure;
+    }
+    const ModuleMain::Suggestion suggestion =
+        ModuleMain::SuggestPoints(*first, *second, command.count);
+    if (suggestion.points.empty()) {
+        console.err(join(
+            {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
+        return Failure;
+    }
+    for (const ModuleMain::SuggestedPoint& point : suggestion.points) {
+        const std::u16string lines = ModuleMain::RuleLinesOf(point, first->width, first->height);
+        const std::size_t lineBreak = lines.find(u"\r\n");
+        console.out(narrow(std::u16string_view(lines).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(lines).substr(lineBreak + 2)));
+    }
+    return Success;
+}
+
 int run(const Command& command, Environment& environment, Console& console) {
     if (command.action == Action::Help) {
         for (const std::string& line : helpText()) {
@@ -256,6 +323,9 @@ int run(const Command& command, Environment& environment, Console& console) {
             return Failure;
         }
         reading = &named.emplace(*screen, *command.window);
+    }
+    if (command.action == Action::Suggest) {
+        return suggest(command, *reading, environment, console);
     }
 
     const bool check = command.action == Action::Check;
@@ -364,7 +434,11 @@ Parsed parse(std::span<const std::string> arguments) {
             case Option::Delay:
                 problem = parseDelay(value, command.delay);
                 break;
+            case Option::Count:
+                problem = parseCount(value, command.count);
+                break;
             case Option::Read:
+            case Option::Suggest:
             case Option::Help:
             case Option::Version:
                 break;
@@ -381,9 +455,7 @@ Parsed parse(std::span<const std::string> arguments) {
 
     if (commands.empty()) {
         if (firstOption != nullptr) {
-            return fail(join({firstOption->name, firstOption->option == Option::At
-                                                     ? " goes with --read"
-                                                     : " goes with --read or --check"}));
+            return fail(join({firstOption->name, goesWith(firstOption->option)}));
         }
         return Parsed{command, {}};
     }
@@ -402,6 +474,12 @@ Parsed parse(std::span<const std::string> arguments) {
     if (chosen.action == Action::Check && command.at) {
         return fail("--at goes with --read; --check reads at the point of its line");
     }
+    if (chosen.action == Action::Suggest && command.at) {
+        return fail("--at goes with --read; --suggest finds the point itself");
+    }
+    if (chosen.action != Action::Suggest && seen[CountOption]) {
+        return fail(join({"--count", goesWith(Option::Count)}));
+    }
     command.action = chosen.action;
     return Parsed{command, {}};
 }
@@ -412,6 +490,7 @@ std::vector<std::string> helpText() {
         "  tarnwick [--cross]",
         "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
         "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
+        "  tarnwick --suggest [--count N] [--window ID] [--delay SECONDS]",
         "  tarnwick --help",
         "  tarnwick --version",
         "",
@@ -425,6 +504,11 @@ std::vector<std::string> helpText() {
         "line,",
         "                   and print \"match\", or \"no match:\" and the first thing that differs",
         "                   (for IfVisualForcingSizing: the client size, then the signs)",
+        "  --suggest        copy the window twice, a second apart, and print the two rule lines of",
+        "                   the best point to read at: of the points whose scans lie inside the",
+        "                   client area and stay the same, the one with the most signs above 0,",
+        "                   then the most different signs, then the nearest to the top-left corner",
+        "  --count N        print the N best points, best first (1 without it)",
         "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
         "  --window ID      read this window instead of the foreground one: its X window id as",
         "                   xwininfo and xdotool print it, or its window handle on Windows;",
@@ -433,13 +517,15 @@ std::vector<std::string> helpText() {
         "  --help           print this help",
         "  --version        print the version",
         "",
-        "Exit status: 0 read or matched, 1 no match or nothing to read, 2 wrong usage.",
+        "Exit status: 0 read, matched or suggested, 1 no match, nothing to read or no point to",
+        "suggest, 2 wrong usage.",
         "",
         "Examples:",
         "  tarnwick",
         "  tarnwick --read --delay 3",
         "  tarnwick --read --at 50,100 --window 0x2a00007",
         "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
+        "  tarnwick --suggest --count 3 --delay 3",
         "  tarnwick --help",
         "  tarnwick --version",
     };

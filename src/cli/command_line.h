@@ -23,7 +23,7 @@ inline constexpr int Success = 0;  // read, or the rule matches
 inline constexpr int Failure = 1;  // no match, nothing to read, or no screen
 inline constexpr int Usage = 2;    // a command line that cannot be carried out as written
 
-enum class Action { Window, Read, Check, Help, Version };
+enum class Action { Window, Read, Check, Suggest, Help, Version };
 
 // What the window opens with, from the options that open the window rather than run a command. A
 // command line of these alone (or of nothing) opens the window.
@@ -39,6 +39,7 @@ struct Command {
     std::string windowText;                // the id as it was given, for messages
     std::chrono::milliseconds delay{0};    // --delay
     rules::RuleLine rule;                  // --check
+    std::size_t count = 1;                 // --count: how many points --suggest prints
 };
 
 // A command, or nothing and one phrase naming the problem.
@@ -69,7 +70,7 @@ void sleepFor(std::chrono::milliseconds delay);
 struct Environment {
     // The screen to read. Throws std::runtime_error whose what() is one line for the operator.
     std::function<std::unique_ptr<platform::Screen>()> connect;
-    // How --delay waits.
+    // How --delay and the gap between the two copies of --suggest wait.
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
 };
 

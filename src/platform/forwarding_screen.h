@@ -32,6 +32,10 @@ class ForwardingScreen : public Screen {
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override {
         return inner_.GetPixel(dc, x, y);
     }
+    std::int32_t GetDIBits(HDC dc, HBITMAP b, std::int32_t w, std::int32_t h,
+                           COLORREF* bits) override {
+        return inner_.GetDIBits(dc, b, w, h, bits);
+    }
     std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override {
         return inner_.GetDeviceCaps(dc, index);
     }

@@ -24,6 +24,7 @@ std::string_view nameOf(Operation operation) {
         "DeleteObject(bitmap)",
         "BitBlt",
         "GetPixel",
+        "GetDIBits",
         "GetDeviceCaps",
         "GetSystemPaletteEntries",
         "CreatePalette",
@@ -280,6 +281,18 @@ COLORREF MemoryScreen::GetPixel(HDC context, std::int32_t x, std::int32_t y) {
         }
     }
     return bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x];
+}
+
+std::int32_t MemoryScreen::GetDIBits(HDC context, HBITMAP handle, std::int32_t width,
+                                     std::int32_t height, COLORREF* bits) {
+    const Objects::Bitmap* bitmap = objects_.bitmap(handle);
+    if (fails(Operation::GetDIBits) || !objects_.context(context) || !bitmap ||
+        objects_.isSelectedAnywhere(handle) || width != bitmap->width || height < 0 ||
+        height > bitmap->height) {
+        return 0;
+    }
+    std::copy_n(bitmap->pixels.begin(), static_cast<std::size_t>(width) * height, bits);
+    return height;
 }
 
 std::int32_t MemoryScreen::GetDeviceCaps(HDC context, std::int32_t index) {

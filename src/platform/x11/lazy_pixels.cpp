@@ -57,14 +57,13 @@ WindowCheck answer(XDisplay& display, const WindowQuestions& questions,
     return check;
 }
 
-// The block of `copy` around (x, y), in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t reach,
-                      std::int64_t x, std::int64_t y) {
+// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
     PixelBlock block;
-    block.left = std::max(x - reach, copy.left);
-    block.top = std::max(y - reach, copy.top);
-    block.right = std::min(x + reach, copy.right);
-    block.bottom = std::min(y + reach, copy.bottom);
+    block.left = std::max(area.left, copy.left);
+    block.top = std::max(area.top, copy.top);
+    block.right = std::min(area.right, copy.right);
+    block.bottom = std::min(area.bottom, copy.bottom);
     block.fetchedLeft = std::max(block.left, -copy.shiftX);
     block.fetchedTop = std::max(block.top, -copy.shiftY);
     block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
@@ -153,16 +152,44 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
         const auto found =
             std::find_if(copy->blocks.begin(), copy->blocks.end(),
                          [&](const PixelBlock& block) { return block.contains(x, y); });
-        const PixelBlock& block =
-            found != copy->blocks.end()
-                ? *found
-                : copy->blocks.emplace_back(fetchBlock(display, *copy, reach, x, y));
+        PixelBlock around;
+        around.left = x - reach;
+        around.top = y - reach;
+        around.right = x + reach;
+        around.bottom = y + reach;
+        const PixelBlock& block = found != copy->blocks.end()
+                                      ? *found
+                                      : copy->blocks.emplace_back(fetchBlock(display, *copy, around));
         if (note != nullptr) {
             *note = ReadNote{block.fetched(x, y), &block.check};
         }
         return block.at(display.format(), x, y);
     }
     return 0;  // never drawn on
+}
+
+void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,
+                         COLORREF* out) {
+    std::fill(out, out + width * height, COLORREF{0});
+    const PixelFormat& format = display.format();
+    const auto fill = [&](const PixelBlock& block) {
+        for (std::int64_t y = block.top; y < std::min(block.bottom, height); ++y) {
+            COLORREF* row = out + y * width;
+            for (std::int64_t x = block.left; x < block.right; ++x) {
+                row[x] = block.at(format, x, y);
+            }
+        }
+    };
+    // Oldest first, so that a later copy covers an earlier one.
+    for (const RecordedCopy& copy : copies) {
+        PixelBlock rows;
+        rows.right = width;
+        rows.bottom = height;
+        fill(fetchBlock(display, copy, rows));
+        for (const PixelBlock& block : copy.blocks) {
+            fill(block);
+        }
+    }
 }
 
 }  // namespace tarnwick::platform::x11

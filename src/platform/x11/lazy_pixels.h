@@ -91,6 +91,9 @@ struct LazyPixels {
     // The pixel at (x, y) of a bitmap, which the caller has checked lies inside it: what the last
     // copy that wrote it fetched, black where no copy did.
     COLORREF read(XDisplay& display, std::int64_t x, std::int64_t y, ReadNote* note = nullptr);
+    // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
+    // fetched whole in one request and let go again, black where no copy wrote.
+    void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);
 };
 
 }  // namespace tarnwick::platform::x11

@@ -254,6 +254,19 @@ bool X11Screen::lostConnection() {
     return xcb_connection_has_error(state_->display.connection()) != 0;
 }
 
+std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
+                                  COLORREF* bits) {
+    State& s = *state_;
+    Objects::Bitmap* bitmap = s.objects.bitmap(handle);
+    if (s.objects.context(dc) == nullptr || bitmap == nullptr ||
+        s.objects.isSelectedAnywhere(handle) || width != bitmap->width || height < 0 ||
+        height > bitmap->height) {
+        return 0;
+    }
+    bitmap->pixels.readAll(s.display, width, height, bits);
+    return height;
+}
+
 std::int32_t X11Screen::GetDeviceCaps(HDC dc, std::int32_t index) {
     const State& s = *state_;
     if (state_->objects.context(dc) == nullptr) {

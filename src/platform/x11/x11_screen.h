@@ -80,6 +80,11 @@ class X11Screen final : public Screen {
                 std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
                 std::uint32_t rasterOperation) override;
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override;
+    // Fetches each copy made into the bitmap whole, in one GetImage of the root (one moment of the
+    // screen), converts it and keeps nothing of it; a block that GetPixel fetched before keeps
+    // the pixels of its own moment.
+    std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
+                           COLORREF* bits) override;
 
     // The palette capability and 256 entries only on a 256-entry PseudoColor root visual.
     std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;
