@@ -18,6 +18,7 @@
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
+#include "support/x11/counting_proxy.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/process_checks.h"
@@ -242,6 +243,24 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             const X11Screen::Traffic after = screen_->traffic();
             EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
             EXPECT_LE(after.requests - before.requests, 18u);
+        }
+    }
+}
+
+// Counted on the wire, where the screen cannot fake the count: the window's state checked again
+// with the pixels costs no round trip of its own.
+TEST_F(NoWindowManager, AReadingsRoundTripsOnTheWireAreTheFewItCounts) {
+    const CountingProxy proxy(display());
+    const auto screen = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
+    for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
+        SCOPED_TRACE(client.width);
+        focusedWindow(client, uniform(Yellow));
+        for (const std::int16_t mode : {Preset, Mouse}) {
+            const unsigned long before = proxy.roundTrips();
+            EXPECT_EQ(read(*screen, mode, POINT{50, 100}).width, client.width);
+            const unsigned long onTheWire = proxy.roundTrips() - before;
+            EXPECT_LE(onTheWire, 5u);
+            EXPECT_GE(onTheWire, 3u) << "the foreground, the copy's place and the pixels at least";
         }
     }
 }
