@@ -2,12 +2,12 @@
 
 namespace tarnwick::moments {
 
-Verdict judge(platform::Screen& screen, const std::u16string& lines,
-              const std::optional<ModuleMain::ReadingReport>& report, bool pointInside) {
+Verdict judge(platform::Screen& screen, const std::optional<ModuleMain::ReadingReport>& report,
+              bool pointInside) {
     if (screen.lostConnection()) {
         return Verdict::LostConnection;
     }
-    if (lines.empty() || !report) {
+    if (!report) {
         return Verdict::NoWindow;
     }
     const platform::ReadingMoment moment = screen.lastReadingMoment();
@@ -43,7 +43,7 @@ Judged takeWholeReading(platform::Screen& screen, std::int16_t fixedPoint, std::
         judged.lines = ModuleMain::TakeReading(screen, fixedPoint, presetX, presetY, judged.width,
                                                judged.height, &kept);
         judged.report = std::move(kept.report);
-        judged.verdict = judge(screen, judged.lines, judged.report, options.pointInside);
+        judged.verdict = judge(screen, judged.report, options.pointInside);
         if (judged.verdict != Verdict::Changing) {
             break;
         }

@@ -35,13 +35,13 @@ struct Judged {
     Verdict verdict = Verdict::NoWindow;
 };
 
-// The verdict on a reading that gave `lines` and `report`, from the screen's account of its last
-// copy. With `pointInside` a point outside the client area is nothing to read (a reading at the
-// cursor of a window named by id, when the cursor is elsewhere). The worst finding wins, in the
-// order of Verdict from the bottom: a broken connection, then no window, gone, hidden, empty,
+// The verdict on a reading whose observer was told `report` (nothing when it found no foreground
+// window), from the screen's account of its last copy. With `pointInside` a point outside the
+// client area is nothing to read (a reading at the cursor of a window named by id, when the cursor
+// is elsewhere). The worst finding wins: a broken connection, then no window, gone, hidden, empty,
 // changing, off the screen, the point outside.
-Verdict judge(platform::Screen& screen, const std::u16string& lines,
-              const std::optional<ModuleMain::ReadingReport>& report, bool pointInside);
+Verdict judge(platform::Screen& screen, const std::optional<ModuleMain::ReadingReport>& report,
+              bool pointInside);
 
 struct Options {
     bool pointInside = false;
