@@ -15,6 +15,8 @@
 #include "cli/help_text.h"
 #include "cli/rule_book.h"
 #include "platform/forwarding_screen.h"
+#include "platform/remembering_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
 #include "reading/whole_reading.h"
@@ -369,13 +371,25 @@ bool aim(const Command& command, Target& target, Look& look) {
     return true;
 }
 
-// What TakeReading gave: the two lines, the client size and what it read.
+// What TakeReading gave: the two lines, the client size and what it read, and which of its
+// pixels another window covered, where that was asked.
 struct TakenReading {
     std::u16string text;
     std::int32_t width = 0;
     std::int32_t height = 0;
     ModuleMain::KeptReport kept;
+    reading::CoveredScans covered;
 };
+
+// The reading stays as it is; the operator learns that it holds another window's pixels.
+reading::CoveredScans coveredOf(platform::RememberingScreen& screen,
+                                const ModuleMain::KeptReport& kept) {
+    std::vector<platform::RECT> above;
+    if (!kept.report || !screen.GetWindowsAbove(screen.window(), above)) {
+        return {};
+    }
+    return reading::coveredScans(*kept.report, above);
+}
 
 // --read and --check: one reading, at the cursor or the preset point.
 Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
@@ -387,10 +401,13 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
+    // A watch looks again and again; a single look also tells what covers the scans.
+    const bool coverage = !command.watch;
+    platform::RememberingScreen remembering(*target.reading);
     moments::Judged judged;
     try {
         // A window named by id is read at the cursor only where the cursor lies on it.
-        judged = moments::takeWholeReading(*target.reading, fixedPoint, point.x, point.y,
+        judged = moments::takeWholeReading(remembering, fixedPoint, point.x, point.y,
                                            {.pointInside = command.window && fixedPoint == 0});
     } catch (const std::overflow_error&) {
         look.status = Usage;
@@ -409,6 +426,9 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     taken.kept.report = std::move(judged.report);
     look.width = taken.width;
     look.height = taken.height;
+    if (coverage) {
+        taken.covered = coveredOf(remembering, taken.kept);
+    }
     if (!check) {
         return look;
     }
@@ -521,6 +541,9 @@ int read(const Command& command, Environment& environment, Console& console) {
     }
     TakenReading taken;
     const Look look = lookOnce(command, target, taken);
+    if (taken.covered.any()) {
+        console.err("warning: another window covers " + reading::describeCovered(taken.covered));
+    }
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
     } else if (command.action == Action::Check) {

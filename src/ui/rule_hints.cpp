@@ -19,6 +19,7 @@ constexpr struct {
     {u"changing", u"the spot changed since the last reading"},
     {u"changing", u"the window moved or changed during the reading"},
     {u"edge", u"the client area cuts a scan short"},
+    {u"covered", u"another window lies over the scans"},
 };
 
 bool isFlat(const std::u16string& signs) {
@@ -29,7 +30,7 @@ bool isFlat(const std::u16string& signs) {
 }  // namespace
 
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
-                                const ModuleMain::ReadingReport* previous) {
+                                const ModuleMain::ReadingReport* previous, bool covered) {
     std::vector<RuleHint> hints;
     const std::u16string signs = last.signs();
     if (isFlat(signs)) {
@@ -37,7 +38,7 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     }
     if (last.windowChanged) {
         hints.push_back(RuleHint::Moving);
-    } else if (previous != nullptr && previous->x == last.x && previous->y == last.y &&
+    } else if (!covered && previous != nullptr && previous->x == last.x && previous->y == last.y &&
                previous->width == last.width && previous->height == last.height &&
                previous->signs() != signs) {
         hints.push_back(RuleHint::Changing);
@@ -45,6 +46,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     if (last.vertical.digits.size() < FullScanDigits ||
         last.horizontal.digits.size() < FullScanDigits) {
         hints.push_back(RuleHint::Edge);
+    }
+    if (covered) {
+        hints.push_back(RuleHint::Covered);
     }
     return hints;
 }

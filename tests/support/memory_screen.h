@@ -49,6 +49,7 @@ enum class Operation {
     QueryInterface,
     Release,
     GetPictureHandle,
+    GetWindowsAbove,
 };
 // As calls() records it: the Windows name, with the kind of object for DeleteObject.
 std::string_view nameOf(Operation operation);
@@ -92,6 +93,8 @@ class MemoryScreen : public platform::Screen {
     void setScreenSize(std::int32_t width, std::int32_t height) { screenSize_ = {width, height}; }
     // From now on the connection is broken: no foreground window, and lostConnection() says so.
     void loseConnection() { lost_ = true; }
+    // A window above every other, over `box` in screen coordinates (right and bottom outside).
+    void addWindowAbove(platform::RECT box) { above_.push_back(box); }
     // Makes every BitBlt fail, leaving the bitmap black.
     void failCopies() { failCopies_ = true; }
     void failPictures() { failPictures_ = true; }
@@ -162,6 +165,7 @@ class MemoryScreen : public platform::Screen {
     // GetClientRect and ClientToScreen told of that window, and the reads of its bitmap.
     platform::ReadingMoment lastReadingMoment() override { return moment_; }
     bool lostConnection() override { return lost_; }
+    bool GetWindowsAbove(platform::HWND window, std::vector<platform::RECT>& above) override;
 
   private:
     // Window contexts name their window and which area they draw: the client area or the whole.
@@ -180,6 +184,7 @@ class MemoryScreen : public platform::Screen {
 
     std::uint32_t next_ = 100;
     std::map<std::uint32_t, FakeWindow> windows_;
+    std::vector<platform::RECT> above_;
     Objects objects_;
     std::map<Operation, int> failAt_;  // operation -> the call that fails
     std::map<Operation, int> throwAt_;

@@ -83,6 +83,10 @@ class Win32Screen : public Screen {
     // BitBlt and compared with what GetClientRect and ClientToScreen last told of it. Reads of the
     // copied bitmap count as on the screen where they lie on the virtual screen.
     ReadingMoment lastReadingMoment() override { return moment_; }
+    // The visible top-level windows before the window's own in z-order (always-on-top ones and
+    // Tarnwick's own included), each as its window rectangle; minimised, cloaked and fully
+    // transparent layered windows show nothing and are left out.
+    bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
 
   private:
     // A window's client area as the screen showed it at one instant.

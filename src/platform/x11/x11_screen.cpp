@@ -12,6 +12,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/x11/lazy_pixels.h"
 #include "platform/x11/window_tree.h"
+#include "platform/x11/windows_above.h"
 #include "platform/x11/x_display.h"
 
 namespace tarnwick::platform::x11 {
@@ -39,6 +40,7 @@ struct X11Screen::State {
     std::int64_t fetchReach;
     XDisplay display;
     WindowTree tree;
+    ShapeExtension shape;
     Objects objects;
 
     // What GetClientRect and ClientToScreen last told of a window, for the copy to compare with.
@@ -358,6 +360,12 @@ std::uint32_t X11Screen::Release(PictureRef picture) {
 
 std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
     return state_->objects.GetPictureHandle(picture);
+}
+
+bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
+    State& s = *state_;
+    s.tree.forgetAhead();
+    return findWindowsAbove(s.display, s.shape, window.value, above);
 }
 
 }  // namespace tarnwick::platform::x11

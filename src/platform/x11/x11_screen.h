@@ -108,6 +108,11 @@ class X11Screen final : public Screen {
     ReadingMoment lastReadingMoment() override;
     // The xcb connection broke (the server went away): every call fails from then on.
     bool lostConnection() override;
+    // The children of the root above the one that holds the window, in the server's stacking
+    // order: viewable ones only, override-redirect included, each as its bounding shape. At most
+    // two round trips under a window manager that frames a window directly or through one window
+    // more.
+    bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
 
   private:
     struct State;
