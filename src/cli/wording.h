@@ -10,7 +10,7 @@
 namespace tarnwick::cli {
 
 // `text` in double quotes, control characters written as \xHH, for messages that show what was
-// given.
+// given; beyond 80 characters only its first 72 and its length.
 std::string quoted(std::string_view text);
 
 // "is not a whole number", "is out of the 32-bit range"; empty for no problem.

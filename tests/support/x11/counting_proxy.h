@@ -128,7 +128,8 @@ class CountingProxy {
             if (fds[0].revents != 0) {
                 break;
             }
-            // The pairs polled: one accepted now waits for the next round.
+            // Only the pairs polled above have entries in fds; one accepted now waits for the next
+            // poll.
             const std::size_t polled = pairs.size();
             if (fds[1].revents & POLLIN) {
                 const int client = ::accept(listener_, nullptr, nullptr);
