@@ -128,8 +128,21 @@ class CountingProxy {
             if (fds[0].revents != 0) {
                 break;
             }
-            std::vector<Pair> open;
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
+            // Only the pairs polled above have entries in fds; one accepted now waits for the next
+            // poll.
+            const std::size_t polled = pairs.size();
+            if (fds[1].revents & POLLIN) {
+                const int client = ::accept(listener_, nullptr, nullptr);
+                const int server = client >= 0 ? connectToServer() : -1;
+                if (server >= 0) {
+                    pairs.push_back({client, server});
+                } else if (client >= 0) {
+                    ::close(client);
+                }
+            }
+            std::vector<Pair> open(pairs.begin() + static_cast<std::ptrdiff_t>(polled),
+                                   pairs.end());
+            for (std::size_t i = 0; i < polled; ++i) {
                 const pollfd& client = fds[2 + 2 * i];
                 const pollfd& server = fds[3 + 2 * i];
                 bool alive = true;
@@ -144,16 +157,6 @@ class CountingProxy {
                 } else {
                     ::close(pairs[i].client);
                     ::close(pairs[i].server);
-                }
-            }
-            // After the pairs polled: a pair accepted now has no entry in `fds` yet.
-            if (fds[1].revents & POLLIN) {
-                const int client = ::accept(listener_, nullptr, nullptr);
-                const int server = client >= 0 ? connectToServer() : -1;
-                if (server >= 0) {
-                    open.push_back({client, server});
-                } else if (client >= 0) {
-                    ::close(client);
                 }
             }
             pairs = open;
