@@ -824,7 +824,11 @@ TEST_F(CommandLine, HelpAndVersionNeedNoScreen) {
     EXPECT_TRUE(help.err.empty());
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, std::optional<int>(cli::Success));
-    EXPECT_EQ(version.out, std::vector<std::string>{"tarnwick " TARNWICK_VERSION});
+    ASSERT_EQ(version.out.size(), 2u);
+    EXPECT_EQ(version.out[0], "tarnwick " TARNWICK_VERSION);
+    EXPECT_TRUE(version.out[1].starts_with("Copyright (c) ")) << version.out[1];
+    EXPECT_NE(version.out[1].find("the Tarnwick developers, MIT License"), std::string::npos)
+        << version.out[1];
     EXPECT_EQ(connects_, 0);
 }
 

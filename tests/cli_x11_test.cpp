@@ -625,8 +625,11 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     const Finished helpRun = runProgram(TARNWICK_PROGRAM, {"--help"}, noDisplay);
     EXPECT_EQ(helpRun.status, 0);
     EXPECT_EQ(helpRun.out, help);
-    EXPECT_EQ(runProgram(TARNWICK_PROGRAM, {"--version"}, noDisplay).out,
-              cli::versionText() + "\n");
+    std::string version;
+    for (const std::string& line : cli::versionText()) {
+        version += line + "\n";
+    }
+    EXPECT_EQ(runProgram(TARNWICK_PROGRAM, {"--version"}, noDisplay).out, version);
 
     const Finished noX = runProgram(TARNWICK_PROGRAM, {"--read"}, noDisplay);
     EXPECT_EQ(noX.status, 1);

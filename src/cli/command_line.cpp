@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "cli/help_text.h"
 #include "cli/rule_book.h"
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
@@ -550,7 +552,9 @@ int run(const Command& command, Environment& environment, Console& console) {
             }
             return Success;
         case Action::Version:
-            console.out(versionText());
+            for (const std::string& line : versionText()) {
+                console.out(line);
+            }
             return Success;
         case Action::Match:
             return match(command, environment, console);
@@ -712,66 +716,18 @@ Parsed parse(std::span<const std::string> arguments) {
 }
 
 std::vector<std::string> helpText() {
-    return {
-        "Usage:",
-        "  tarnwick [--cross]",
-        "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
-        "  tarnwick --check LINE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
-        "  tarnwick --match FILE [--window ID] [--delay SECONDS] [--watch [--every SECONDS]]",
-        "  tarnwick --suggest [--count N] [--window ID] [--delay SECONDS]",
-        "  tarnwick --help",
-        "  tarnwick --version",
-        "",
-        "Without arguments Tarnwick opens its window; with a command it does that one job and "
-        "exits.",
-        "",
-        "  --cross          open the cross window of the last reading beside the window",
-        "  --read           print the two rule lines of a reading of the foreground window, at the",
-        "                   mouse cursor or at --at",
-        "  --check LINE     read at the point of LINE, an IfVisual: or IfVisualForcingSizing: "
-        "line,",
-        "                   and print \"match\", or \"no match:\" and the first thing that differs",
-        "                   (for IfVisualForcingSizing: the client size, then the signs); LINE may",
-        "                   also be both lines of one reading, as Ctrl+Shift+F11 copies them",
-        "  --match FILE     read the window once at the points of the rules in FILE (- for",
-        "                   standard input): one rule a line, a name before it if wanted, # starts",
-        "                   a comment; print each rule that matches as its line number, name and",
-        "                   rule, separated by tabs",
-        "  --suggest        copy the window twice, a second apart, and print the two rule lines of",
-        "                   the best point to read at: of the points whose scans lie inside the",
-        "                   client area and stay the same, the one with the most signs above 0,",
-        "                   then the most different signs, then the nearest to the top-left corner",
-        "  --count N        print the N best points, best first (1 without it)",
-        "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
-        "  --window ID      read this window instead of the foreground one: its X window id as",
-        "                   xwininfo and xdotool print it, or its window handle on Windows;",
-        "                   decimal, or hexadecimal with 0x",
-        "  --delay SECONDS  wait this long first, to bring a window to the front (3, or 0.5)",
-        "  --watch          with --check or --match: read again and again, and print the time,",
-        "                   the client size and what matches whenever that changes, until Ctrl+C",
-        "  --every SECONDS  how often --watch reads: every 2 seconds, or as given (at least 0.5)",
-        "  --help           print this help",
-        "  --version        print the version",
-        "",
-        "Exit status: 0 read, matched or suggested (--match: at least one rule; --watch: ended by",
-        "Ctrl+C), 1 no match, nothing to read or no point to suggest, 2 wrong usage or a rule book",
-        "with a line that is no rule.",
-        "",
-        "Examples:",
-        "  tarnwick",
-        "  tarnwick --read --delay 3",
-        "  tarnwick --read --at 50,100 --window 0x2a00007",
-        "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
-        "  tarnwick --match rules.txt --window 0x2a00007",
-        "  tarnwick --match rules.txt --watch --every 0.5",
-        "  tarnwick --suggest --count 3 --delay 3",
-        "  tarnwick --help",
-        "  tarnwick --version",
-    };
+    std::vector<std::string> lines;
+    for (std::string_view rest = HelpSource; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return lines;
 }
 
-std::string versionText() {
-    return "tarnwick " TARNWICK_VERSION;
+std::vector<std::string> versionText() {
+    return {"tarnwick " TARNWICK_VERSION, "Copyright (c) " TARNWICK_COPYRIGHT
+                                          ", MIT License <https://opensource.org/licenses/MIT>"};
 }
 
 void sleepFor(std::chrono::milliseconds delay) {

@@ -59,9 +59,10 @@ struct Parsed {
 // `arguments` leaves out the program's name.
 Parsed parse(std::span<const std::string> arguments);
 
-// What --help and --version print, one line each.
+// What --help and --version print, one string a line: the help from help.txt, the version with
+// the licence.
 std::vector<std::string> helpText();
-std::string versionText();
+std::vector<std::string> versionText();
 
 // Where the lines go; each call is one line, and the platform adds its own line end.
 class Console {
