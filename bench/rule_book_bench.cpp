@@ -125,32 +125,39 @@ cli::Environment environmentOn(X11Screen& screen, const std::string& book) {
 }
 
 void roundTrip(benchmark::State& state) {
-    xcb_connection_t* connection = xcb_connect(bench().server->display().c_str(), nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        state.SkipWithError("cannot connect");
-    }
-    bench().roundTripSeconds = timeLoop(state, [&] {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    });
-    xcb_disconnect(connection);
+    bench().roundTripSeconds = tarnwick::bench::timeRoundTrip(state, bench().server->display());
 }
+
+// A striped window of `size` in focus, a screen connected to it and the book for it.
+struct Scene {
+    explicit Scene(Size size)
+        : window(bench().display->createWindow(fixtures::Geometry{0, 0, size.width, size.height},
+                                               fixtures::stripes())),
+          screen((
+              bench().display->focus(window),
+              X11Screen::connect(tarnwick::reading::ScanReach, bench().server->display().c_str()))),
+          book(bookFor(size, fixtures::stripes())),
+          environment(environmentOn(*screen, book)) {}
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene() { bench().display->destroy(window); }
+
+    xcb_window_t window;
+    std::unique_ptr<X11Screen> screen;
+    std::string book;
+    cli::Environment environment;
+};
 
 // The book against the window given by id, as `tarnwick --match FILE --window ID` holds it once
 // connected: parsing the book, one copy, one reading per distinct point and the comparisons.
 void bookAgainstWindow(benchmark::State& state, Size size) {
     Bench& b = bench();
-    const fixtures::Pattern pattern = fixtures::stripes();
-    const xcb_window_t window =
-        b.display->createWindow(fixtures::Geometry{0, 0, size.width, size.height}, pattern);
-    b.display->focus(window);
-    const auto screen =
-        X11Screen::connect(tarnwick::reading::ScanReach, b.server->display().c_str());
-    const std::string book = bookFor(size, pattern);
-    cli::Environment environment = environmentOn(*screen, book);
+    Scene scene(size);
+    cli::Environment& environment = scene.environment;
     NoConsole console;
     const std::vector<std::string> arguments = {"--match", "book", "--window",
-                                                std::to_string(window)};
-    const auto before = screen->traffic();
+                                                std::to_string(scene.window)};
+    const auto before = scene.screen->traffic();
     int status = 0;
     const double seconds = timeLoop(
         state, [&] { status = cli::runCommandLine(arguments, environment, console).value_or(-1); });
@@ -160,10 +167,9 @@ void bookAgainstWindow(benchmark::State& state, Size size) {
     const double checks = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     b.bookVsRoundTrip[size.name()] = seconds / b.roundTripSeconds;
     b.bookRoundTrips[size.name()] =
-        static_cast<double>(screen->traffic().roundTrips - before.roundTrips) / checks;
+        static_cast<double>(scene.screen->traffic().roundTrips - before.roundTrips) / checks;
     state.counters["vs_roundtrip"] = b.bookVsRoundTrip[size.name()];
     state.counters["roundtrips"] = b.bookRoundTrips[size.name()];
-    b.display->destroy(window);
 }
 
 // CPU seconds of this process per look of `body`, which takes `looks` looks.
@@ -182,27 +188,21 @@ enum class Look { Tick, WatchCheck, WatchMatch };
 void cpuOfALook(benchmark::State& state, Look look) {
     Bench& b = bench();
     const Size size{640, 480};
-    const fixtures::Pattern pattern = fixtures::stripes();
-    const xcb_window_t window =
-        b.display->createWindow(fixtures::Geometry{0, 0, size.width, size.height}, pattern);
-    b.display->focus(window);
-    const auto screen =
-        X11Screen::connect(tarnwick::reading::ScanReach, b.server->display().c_str());
-    const std::string book = bookFor(size, pattern);
-    cli::Environment environment = environmentOn(*screen, book);
+    Scene scene(size);
+    cli::Environment& environment = scene.environment;
     NoConsole console;
     double seconds = 0;
     const char* name = "tick";
     if (look == Look::Tick) {
         // Preset mode at a point of the window, as the operator window reads every two seconds.
         tarnwick::testing::RecordingWidgets widgets;
-        tarnwick::ui::FormTarnwick form(widgets, *screen);
+        tarnwick::ui::FormTarnwick form(widgets, *scene.screen);
         form.OnChoosePreset();
         widgets.type(tarnwick::ui::ElementId::TextX, u"50");
         widgets.type(tarnwick::ui::ElementId::TextY, u"100");
         seconds = cpuPerLook(state, 1, [&] { form.OnTimerTick(); });
     } else {
-        const std::string rule = book.substr(book.find("IfVisual:"));
+        const std::string rule = scene.book.substr(scene.book.find("IfVisual:"));
         const std::vector<std::string> arguments =
             look == Look::WatchCheck
                 ? std::vector<std::string>{"--check", rule.substr(0, rule.find('\n')), "--watch"}
@@ -213,7 +213,6 @@ void cpuOfALook(benchmark::State& state, Look look) {
     }
     b.lookCpuSeconds[name] = seconds;
     state.counters["cpu_us_per_look"] = seconds * 1e6;
-    b.display->destroy(window);
 }
 
 }  // namespace

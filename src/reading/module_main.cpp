@@ -1,5 +1,6 @@
 #include "reading/module_main.h"
 
+#include <algorithm>
 #include <new>
 
 #include "capture/module_capture_visual.h"
@@ -235,6 +236,24 @@ std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
     } else {
         SelectedBitmap selected(screen, memory.get(), bitmap);
         const HDC dc = memory.get();
+        // Each point's two scans lie in the rectangle of its row and column ranges.
+        std::vector<RECT> areas;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const ScanRange& rows = ranges[i].rows;
+            const ScanRange& columns = ranges[i].columns;
+            const auto clip = [](std::int64_t value, std::int64_t end) {
+                return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, end));
+            };
+            const RECT area{
+                clip(std::min<std::int64_t>(columns.first, points[i].x), client.right),
+                clip(std::min<std::int64_t>(rows.first, points[i].y), client.bottom),
+                clip(std::max<std::int64_t>(columns.last, points[i].x) + 1, client.right),
+                clip(std::max<std::int64_t>(rows.last, points[i].y) + 1, client.bottom)};
+            if (area.left < area.right && area.top < area.bottom) {
+                areas.push_back(area);
+            }
+        }
+        screen.PrefetchPixels(dc, areas.data(), areas.size());
         readAll([&](std::int32_t x, std::int32_t y) { return screen.GetPixel(dc, x, y); });
         // The bitmap must be out of the context before the image lets it go.
         selected.restore();

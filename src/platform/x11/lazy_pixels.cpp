@@ -22,9 +22,10 @@ std::vector<COLORREF> colours(const xcb_query_colors_reply_t* reply) {
     return result;
 }
 
-// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
-    PixelBlock block;
+// The part of `copy` within `area` and where the root shows it, its pixels not fetched yet; false
+// when none of it lies on the root (or the visual is not one we read), which reads as black.
+bool placeBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area,
+                PixelBlock& block) {
     block.left = std::max(area.left, copy.left);
     block.top = std::max(area.top, copy.top);
     block.right = std::min(area.right, copy.right);
@@ -37,20 +38,47 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBl
     if (block.fetchedRight <= block.fetchedLeft || block.fetchedBottom <= block.fetchedTop ||
         !format.supported()) {
         block.fetchedRight = block.fetchedLeft;  // all off the screen: black
-        return block;
+        return false;
     }
+    return true;
+}
+
+xcb_get_image_cookie_t askImage(XDisplay& display, const RecordedCopy& copy,
+                                const PixelBlock& block) {
+    return display.ask(
+        xcb_get_image(display.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
+                      static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
+                      static_cast<std::int16_t>(block.fetchedTop + copy.shiftY),
+                      static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft),
+                      static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop), ~0u));
+}
+
+void takeImage(XDisplay& display, PixelBlock& block, xcb_get_image_cookie_t cookie) {
     const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
     const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
+    block.image = display.wait(xcb_get_image_reply, cookie);
+    block.stride = display.format().stride(width);
+    if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
+                            block.stride * height) {
+        block.image.reset();
+        block.fetchedRight = block.fetchedLeft;  // nothing came: black
+    }
+}
+
+// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
+    PixelBlock block;
+    if (!placeBlock(display, copy, area, block)) {
+        return block;
+    }
+    const PixelFormat& format = display.format();
     xcb_connection_t* c = display.connection();
     // With a colormap to read as well, both go inside one grab, sent in the same flush as its
     // release, so that the pixels and their colours are of one moment.
     if (format.indexed) {
         display.ask(xcb_grab_server(c));
     }
-    const auto imageCookie = display.ask(xcb_get_image(
-        c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
-        static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
-        static_cast<std::int16_t>(block.fetchedTop + copy.shiftY), width, height, ~0u));
+    const auto imageCookie = askImage(display, copy, block);
     if (format.indexed) {
         std::vector<std::uint32_t> entries(display.colormapEntries());
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
@@ -61,13 +89,7 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBl
         display.ask(xcb_ungrab_server(c));
         block.colormap = colours(display.wait(xcb_query_colors_reply, coloursCookie).get());
     }
-    block.image = display.wait(xcb_get_image_reply, imageCookie);
-    block.stride = format.stride(width);
-    if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
-                            block.stride * height) {
-        block.image.reset();
-        block.fetchedRight = block.fetchedLeft;  // nothing came: black
-    }
+    takeImage(display, block, imageCookie);
     return block;
 }
 
@@ -97,9 +119,13 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
         if (!copy->contains(x, y)) {
             continue;
         }
-        for (const PixelBlock& block : copy->blocks) {
-            if (block.contains(x, y)) {
-                return block.at(display.format(), x, y);
+        if (copy->lastRead < copy->blocks.size() && copy->blocks[copy->lastRead].contains(x, y)) {
+            return copy->blocks[copy->lastRead].at(display.format(), x, y);
+        }
+        for (std::size_t i = 0; i < copy->blocks.size(); ++i) {
+            if (copy->blocks[i].contains(x, y)) {
+                copy->lastRead = i;
+                return copy->blocks[i].at(display.format(), x, y);
             }
         }
         PixelBlock around;
@@ -111,6 +137,48 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
         return copy->blocks.back().at(display.format(), x, y);
     }
     return 0;  // never drawn on
+}
+
+void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& areas) {
+    if (display.format().indexed) {
+        return;
+    }
+    struct Asked {
+        RecordedCopy* copy;
+        PixelBlock block;
+        xcb_get_image_cookie_t cookie;
+    };
+    std::vector<Asked> asked;
+    for (const PixelBlock& area : areas) {
+        // The copy that the area's first pixel is read from; the rest of the area that it does not
+        // cover is left to the reads.
+        const auto copy = std::find_if(copies.rbegin(), copies.rend(), [&](const RecordedCopy& c) {
+            return c.contains(area.left, area.top);
+        });
+        if (copy == copies.rend()) {
+            continue;
+        }
+        const auto holds = [&](const PixelBlock& block) {
+            return block.contains(area.left, area.top) &&
+                   block.contains(area.right - 1, area.bottom - 1);
+        };
+        if (std::any_of(copy->blocks.begin(), copy->blocks.end(), holds) ||
+            std::any_of(asked.begin(), asked.end(),
+                        [&](const Asked& a) { return a.copy == &*copy && holds(a.block); })) {
+            continue;
+        }
+        PixelBlock block;
+        if (!placeBlock(display, *copy, area, block)) {
+            copy->blocks.push_back(std::move(block));
+            continue;
+        }
+        const xcb_get_image_cookie_t cookie = askImage(display, *copy, block);
+        asked.push_back({&*copy, std::move(block), cookie});
+    }
+    for (Asked& a : asked) {
+        takeImage(display, a.block, a.cookie);
+        a.copy->blocks.push_back(std::move(a.block));
+    }
 }
 
 void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,

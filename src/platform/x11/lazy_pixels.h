@@ -45,6 +45,8 @@ struct RecordedCopy {
     std::int64_t shiftX = 0;  // root = bitmap + shift
     std::int64_t shiftY = 0;
     std::vector<PixelBlock> blocks;
+    // The block the last read found: a scan reads many pixels of one block in a row.
+    std::size_t lastRead = 0;
 
     bool contains(std::int64_t x, std::int64_t y) const {
         return x >= left && y >= top && x < right && y < bottom;
@@ -65,6 +67,11 @@ struct LazyPixels {
     // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
     // fetched whole in one request and let go again, black where no copy wrote.
     void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);
+    // Fetches each of `areas` (bitmap coordinates, inside the bitmap) that no block holds yet,
+    // asking for all of them before waiting for the first, so that the reads inside them cost one
+    // round trip together. On an indexed visual, whose colours must come inside a grab with each
+    // block, it leaves the blocks to the reads.
+    void prefetch(XDisplay& display, const std::vector<PixelBlock>& areas);
 };
 
 }  // namespace tarnwick::platform::x11
