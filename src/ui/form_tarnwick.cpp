@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/remembering_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
 #include "reading/text.h"
@@ -48,11 +50,12 @@ void FormTarnwick::OnTimerTick() {
     std::u16string old;
     std::u16string lines;
     ModuleMain::KeptReport kept;
+    platform::RememberingScreen screen(screen_);
     try {
         if (widgets_.isShown(ElementId::FrameMouse)) {
             log = ElementId::TextSigns;
             old = widgets_.text(log);
-            lines = ModuleMain::TakeReading(screen_, fixedPoint, 0, 0, width, height, &kept);
+            lines = ModuleMain::TakeReading(screen, fixedPoint, 0, 0, width, height, &kept);
         } else if (widgets_.isShown(ElementId::FrameFixed)) {
             const std::u16string x = widgets_.text(ElementId::TextX);
             const std::u16string y = widgets_.text(ElementId::TextY);
@@ -67,7 +70,7 @@ void FormTarnwick::OnTimerTick() {
                 return;
             }
             fixedPoint = -1;
-            lines = ModuleMain::TakeReading(screen_, fixedPoint, *presetX, *presetY, width, height,
+            lines = ModuleMain::TakeReading(screen, fixedPoint, *presetX, *presetY, width, height,
                                             &kept);
         } else {
             return;
@@ -80,7 +83,17 @@ void FormTarnwick::OnTimerTick() {
     }
     widgets_.setText(log, appendToLog(old, lines));
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
-    keep(std::move(kept.report));
+    // The log holds the reading as it was taken, one per tick; only the cross view says that the
+    // window moved or was resized meanwhile.
+    if (kept.report) {
+        const platform::ReadingMoment moment = screen.lastReadingMoment();
+        // A window that was there when it was measured and went before its pixels were taken
+        // changed under the reading too; one gone before it was measured reads as 0 x 0.
+        const bool wentDuring =
+            (moment.gone || moment.hidden) && kept.report->width > 0 && kept.report->height > 0;
+        kept.report->windowChanged = moment.known && (moment.changed || wentDuring);
+    }
+    keep(std::move(kept.report), screen);
 }
 
 void FormTarnwick::OnToggleCross() {
@@ -94,9 +107,17 @@ void FormTarnwick::OnToggleCross() {
     }
 }
 
-void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report) {
-    reports_.add(std::move(report));
-    if (cross_ != nullptr && cross_->isOpen()) {
+void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report,
+                        platform::RememberingScreen& screen) {
+    // Only the cross window shows what covers the scans; closed, it costs the screen nothing.
+    const bool shown = cross_ != nullptr && cross_->isOpen();
+    reading::CoveredScans covered;
+    std::vector<platform::RECT> above;
+    if (shown && report && screen.GetWindowsAbove(screen.window(), above)) {
+        covered = reading::coveredScans(*report, above);
+    }
+    reports_.add(std::move(report), std::move(covered), screen.origin());
+    if (shown) {
         cross_->redraw();
     }
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/remembering_screen.h"
 #include "platform/screen.h"
 #include "ui/cross_view.h"
 #include "ui/last_reports.h"
@@ -58,8 +59,10 @@ class FormTarnwick {
     struct Suggesting;
     void takeSecondCopy(std::shared_ptr<Suggesting> job);
     void endSuggestion(const Suggesting& job);
-    // After a reading whose lines went into the log: keeps its report and redraws the cross.
-    void keep(std::optional<ModuleMain::ReadingReport> report);
+    // After a reading whose lines went into the log: keeps its report, with what covered its
+    // scans while the cross window is open, and redraws the cross. `screen` is the one it read
+    // through.
+    void keep(std::optional<ModuleMain::ReadingReport> report, platform::RememberingScreen& screen);
 
     Widgets& widgets_;
     platform::Screen& screen_;
