@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -305,8 +306,14 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
     }
-    const ModuleMain::Suggestion suggestion =
-        ModuleMain::SuggestPoints(*first, *second, command.count);
+    ModuleMain::Suggestion suggestion;
+    try {
+        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count);
+    } catch (const std::bad_alloc&) {
+        console.err(join({"tarnwick: not enough memory to score a client area of ",
+                          size(first->width, first->height)}));
+        return Failure;
+    }
     if (suggestion.points.empty()) {
         console.err(join(
             {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
