@@ -11,9 +11,9 @@ run_packages=(
   libxcb1-dev libxcb-xinput-dev libxcb-shape0-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb openbox twm icewm fluxbox xdotool xclip x11-utils x11-apps x11-xkb-utils desktop-file-utils
-  dpkg-dev file unzip lintian appstream man-db groff-base bash-completion netpbm
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxcb-res0-dev
+  xvfb openbox twm icewm fluxbox xdotool xclip x11-utils x11-apps x11-xkb-utils xterm
+  desktop-file-utils dpkg-dev file unzip lintian appstream man-db groff-base bash-completion netpbm
   mingw-w64 wine wine32 wine64
 )
 

@@ -16,8 +16,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reading/text.h"
@@ -27,6 +31,7 @@
 #include "support/x11/key_client.h"
 #include "ui/element_table.h"
 #include "ui/qt/form_window.h"
+#include "ui/qt/qt_scheduler.h"
 #include "ui/system_keys.h"
 
 namespace tarnwick::testing {
@@ -284,7 +289,8 @@ TEST_F(QtSystemKeys, AKeyAnotherClientHoldsIsLeftOutAndSaidOnce) {
               "Ctrl+Shift+F9: leer ahora\n"
               "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
               "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
-              "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross");
+              "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\n"
+              "Ctrl+Shift+F7: sugerir un punto");
 
     // The other two work; with Num Lock on, where Tarnwick could have had F10, it has not.
     QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);
@@ -333,6 +339,79 @@ TEST_F(QtSystemKeys, CtrlShiftCCopiesInsideTheWindow) {
                    QString::fromStdU16String(log).replace("\r\n", "\n");
         },
         5000));
+}
+
+// Ctrl+Shift+F7 with another window in front: the preset page shows the best point of the window
+// read, a column that changes colour every two rows, whose best point is (120, 33); the next tick
+// reads there.
+TEST_F(QtSystemKeys, CtrlShiftF7FromAnotherWindowFillsThePresetPage) {
+    const FakeWindow column = FakeWindow::painted(160, 140, [](std::int32_t x, std::int32_t y) {
+        return x == 120 ? ((y / 2) % 2 ? Red : Blue) : Grey;
+    });
+    screen.setForeground(screen.addWindow(column));
+    open();
+    QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);
+    QWidget other;
+    other.setWindowTitle("other");
+    other.resize(200, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    xdotool({"search", "--sync", "--name", "^other$", "windowactivate", "--sync"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 20000));
+
+    press("ctrl+shift+F7");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->isShown(ElementId::FrameFixed) &&
+                   window->text(ElementId::TextX) == u"120" &&
+                   window->text(ElementId::TextY) == u"33";
+        },
+        20000));
+    EXPECT_FALSE(window->isShown(ElementId::FrameMouse));
+    EXPECT_FALSE(window->isSuggesting());
+    const std::u16string expected = expectedReading(column, Preset, {120, 33}).text + u"\r\n";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->text(ElementId::TextSigns2) == expected; }, 20000));
+    EXPECT_TRUE(allReleased(screen));
+}
+
+// The scheduler's work runs on a thread of its own: the event loop goes on while it runs, and what
+// it hands over comes back on the interface thread.
+TEST(QtScheduler, WorkLeavesTheEventLoopRunning) {
+    QWidget context;
+    ui::qt::QtScheduler scheduler(context);
+    const std::thread::id interfaceThread = std::this_thread::get_id();
+    std::atomic<bool> release{false};
+    std::atomic<bool> working{false};
+    std::thread::id workThread;
+    std::thread::id doneThread;
+    bool done = false;
+    scheduler.inBackground(
+        [&] {
+            workThread = std::this_thread::get_id();
+            working = true;
+            while (!release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        },
+        [&] {
+            doneThread = std::this_thread::get_id();
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return working.load(); }, 20000));
+    bool ticked = false;
+    QTimer::singleShot(std::chrono::milliseconds(10), &context, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 20000)) << "the event loop goes on";
+    EXPECT_FALSE(done);
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_NE(workThread, interfaceThread);
+    EXPECT_EQ(doneThread, interfaceThread);
+
+    bool later = false;
+    scheduler.after(std::chrono::milliseconds(50), [&] { later = true; });
+    EXPECT_FALSE(later);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 20000));
 }
 
 }  // namespace

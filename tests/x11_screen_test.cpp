@@ -16,7 +16,9 @@
 #include <utility>
 
 #include "platform/x11/x11_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
+#include "reading/rule_line.h"
 #include "reading/scan_geometry.h"
 #include "support/x11/counting_proxy.h"
 #include "support/x11/fixture_display.h"
@@ -231,7 +233,8 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
 
 // A reading costs a fixed handful of requests and round trips, whatever the window's size: the
 // foreground and its client window, the questions asked ahead of the size, origin and cursor,
-// where the copy comes from, and one block of pixels. The bytes are counted on the socket, where
+// where the copy comes from, and one block of pixels, fetched inside a server grab together with
+// the window's state at that moment. The bytes are counted on the socket, where
 // the screen has no say: at most one 128 x 128 block of 32-bit pixels and a few small replies,
 // where the whole client area would be far more even at 200 x 160.
 TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
@@ -247,7 +250,7 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             read(*screen_, mode, POINT{50, 100});
             const X11Screen::Traffic after = screen_->traffic();
             EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
-            EXPECT_LE(after.requests - before.requests, 13u);
+            EXPECT_LE(after.requests - before.requests, 18u);
 
             const std::uint64_t bytesBefore = proxy.bytesFromServer();
             const Reading reading = read(*counted, mode, POINT{50, 100});
@@ -255,6 +258,83 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             EXPECT_LE(proxy.bytesFromServer() - bytesBefore, Block + SmallReplies);
         }
     }
+}
+
+// Readings at many points of one capture give what single readings there give, and all the
+// points' pixels are asked for together: the same few round trips as one reading, however many
+// points there are.
+TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
+    const Geometry client{0, 0, 1280, 1024};
+    focusedWindow(client, stripes());
+    const Pattern shown = showing({{client, stripes()}});
+    std::vector<POINT> points = {{5, 5}, {1279, 1023}, {-40, 10}, {640, 1100}, {50, 100}};
+    for (std::int32_t i = 0; i < 40; ++i) {
+        points.push_back({(i * 211) % 1280, (i * 137) % 1024});
+    }
+    const X11Screen::Traffic before = screen_->traffic();
+    const auto reports = ModuleMain::TakeReadingsAt(*screen_, points);
+    const X11Screen::Traffic after = screen_->traffic();
+    ASSERT_TRUE(reports);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << points[i].x << "," << points[i].y);
+        const ModuleMain::ReadingReport& report = (*reports)[i];
+        EXPECT_EQ(rules::format(rules::ruleLineOf(rules::Kind::Visual, report)) + u"\r\n" +
+                      rules::format(rules::ruleLineOf(rules::Kind::VisualForcingSizing, report)),
+                  expectedReading(shown, client, Preset, points[i]).text);
+    }
+    EXPECT_LE(after.roundTrips - before.roundTrips, 6u);
+    expectNothingAlive();
+}
+
+std::vector<std::string> described(const std::vector<platform::RECT>& boxes) {
+    std::vector<std::string> texts;
+    for (const platform::RECT& box : boxes) {
+        texts.push_back(std::to_string(box.left) + "," + std::to_string(box.top) + " - " +
+                        std::to_string(box.right) + "," + std::to_string(box.bottom));
+    }
+    return texts;
+}
+
+// Above the window read: every viewable window over it in the server's stacking order, menus
+// included, each as its bounding shape, in the window's client coordinates; nothing below it and
+// nothing unmapped. Two round trips, the first time too.
+TEST_F(NoWindowManager, TellsWhichWindowsLieAboveTheWindowRead) {
+    fixture_->createWindow({0, 0, 300, 300}, uniform(Blue));  // below
+    const Geometry client{100, 100, 200, 160};
+    const xcb_window_t window = focusedWindow(client, stripes());
+    fixture_->createWindow({400, 100, 50, 50}, uniform(Green));  // beside the scans
+    fixture_->iconify(fixture_->createWindow({100, 100, 50, 50}, uniform(Green)));
+    const xcb_window_t menu = fixture_->createMenu({140, 180, 60, 40}, uniform(Yellow));
+    const xcb_window_t shaped = fixture_->createWindow({500, 500, 100, 100}, uniform(Red));
+    fixture_->shape(shaped, {{0, 0, 10, 10}, {50, 60, 20, 5}});
+    fixture_->sync();
+
+    std::vector<platform::RECT> above;
+    const X11Screen::Traffic before = screen_->traffic();
+    ASSERT_TRUE(screen_->GetWindowsAbove(HWND{window}, above));
+    EXPECT_LE(screen_->traffic().roundTrips - before.roundTrips, 2u);
+    EXPECT_EQ(described(above),
+              (std::vector<std::string>{"300,0 - 350,50", "40,80 - 100,120", "400,400 - 410,410",
+                                        "450,460 - 470,465"}));
+
+    // The menu lies over the scans; the reading is what the screen shows, menu and all.
+    ModuleMain::KeptReport kept;
+    Reading reading;
+    ModuleMain::TakeReading(*screen_, Preset, 50, 100, reading.width, reading.height, &kept);
+    ASSERT_TRUE(kept.report);
+    EXPECT_EQ(reading::describeCovered(reading::coveredScans(*kept.report, above)),
+              "column 50 rows 80-119, row 100 columns 40-81");
+    fixture_->destroy(menu);
+    above.clear();
+    ASSERT_TRUE(screen_->GetWindowsAbove(HWND{window}, above));
+    EXPECT_FALSE(reading::coveredScans(*kept.report, above).any()) << "the others lie beside";
+
+    above.clear();
+    EXPECT_FALSE(screen_->GetWindowsAbove(HWND{}, above));
+    fixture_->destroy(window);
+    EXPECT_FALSE(screen_->GetWindowsAbove(HWND{window}, above));
+    EXPECT_TRUE(above.empty());
+    expectNothingAlive();
 }
 
 // Another client repaints the window all the time in one colour or another; every reading sees

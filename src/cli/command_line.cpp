@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -14,15 +15,17 @@
 
 #include "cli/help_text.h"
 #include "cli/rule_book.h"
+#include "cli/wording.h"
 #include "platform/forwarding_screen.h"
+#include "platform/remembering_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
+#include "reading/whole_reading.h"
 
 namespace tarnwick::cli {
 
 namespace {
-
-using rules::quoted;
 
 enum class Option {
     Read,
@@ -129,15 +132,15 @@ std::string parsePoint(std::string_view value, platform::POINT& point) {
                                                                   ? std::string_view{}
                                                                   : value.substr(comma + 1)};
     if (comma == std::string_view::npos || parts[1].find(',') != std::string_view::npos) {
-        return join(
-            {"--at ", quoted(value), ": expected X,Y, two whole numbers separated by a comma"});
+        return join({"--at ", cli::quoted(value),
+                     ": expected X,Y, two whole numbers separated by a comma"});
     }
     std::int32_t* coordinates[] = {&point.x, &point.y};
     for (int i = 0; i < 2; ++i) {
         const rules::WholeNumber number = rules::parseWholeNumber(parts[i]);
-        if (!number.problem.empty()) {
-            return join({"--at ", quoted(value), ": ", i == 0 ? "X " : "Y ", quoted(parts[i]), " ",
-                         number.problem});
+        if (number.problem != rules::NumberProblem::None) {
+            return join({"--at ", cli::quoted(value), ": ", i == 0 ? "X " : "Y ",
+                         cli::quoted(parts[i]), " ", wording(number.problem)});
         }
         *coordinates[i] = number.value;
     }
@@ -146,7 +149,7 @@ std::string parsePoint(std::string_view value, platform::POINT& point) {
 
 // Decimal, or hexadecimal behind 0x, as xwininfo, xdotool and the Windows tools print ids.
 std::string parseWindowId(std::string_view value, platform::HWND& window) {
-    const std::string given = join({"--window ", quoted(value), ": "});
+    const std::string given = join({"--window ", cli::quoted(value), ": "});
     const bool hex = value.starts_with("0x") || value.starts_with("0X");
     const std::string_view digits = hex ? value.substr(2) : value;
     if (!allOf(digits, hex ? isHexDigit : isDigit)) {
@@ -174,12 +177,12 @@ std::string parseSeconds(std::string_view name, std::string_view value,
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
     if (!allOf(whole, isDigit) || (point != std::string_view::npos && !allOf(fraction, isDigit))) {
-        return join({name, " ", quoted(value),
+        return join({name, " ", cli::quoted(value),
                      ": expected seconds, a whole number or a decimal such as 0.5"});
     }
     const std::optional<std::uint64_t> seconds = digitsValue(whole, 10, 2147483647);
     if (!seconds) {
-        return join({name, " ", quoted(value), ": more than 2147483647 seconds"});
+        return join({name, " ", cli::quoted(value), ": more than 2147483647 seconds"});
     }
     std::uint64_t milliseconds = *seconds * 1000;
     std::uint64_t scale = 100;
@@ -194,7 +197,8 @@ std::string parseCount(std::string_view value, std::size_t& count) {
     const std::optional<std::uint64_t> number =
         allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
     if (!number || *number == 0) {
-        return join({"--count ", quoted(value), ": expected a whole number of points, 1 or more"});
+        return join(
+            {"--count ", cli::quoted(value), ": expected a whole number of points, 1 or more"});
     }
     count = static_cast<std::size_t>(*number);
     return {};
@@ -249,12 +253,44 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                  std::to_string(window.signs().size())});
 }
 
+// Why a reading gave nothing to read, for standard error without "tarnwick: ".
+std::string nothingToRead(moments::Verdict verdict, const Command& command) {
+    using moments::Verdict;
+    const std::string window =
+        command.window ? "window " + command.windowText : "the foreground window";
+    switch (verdict) {
+        case Verdict::Whole:
+        case Verdict::NoWindow:
+            break;
+        case Verdict::Gone:
+            return join({window, " closed during the reading"});
+        case Verdict::Hidden:
+            return join({window, " is not shown (minimised or iconified)"});
+        case Verdict::Empty:
+            return join({window, " has an empty client area (0 x 0 or minimised)"});
+        case Verdict::OffScreen:
+            return join({"no pixel of the reading lies on the screen: ", window,
+                         " is off the screen or on another screen"});
+        case Verdict::PointOutside:
+            return join({"the mouse cursor is outside the client area of ", window,
+                         "; give --at X,Y to read at a point of it"});
+        case Verdict::Changing:
+            return "the window kept changing during the reading";
+        case Verdict::LostConnection:
+            return "the X connection broke";
+    }
+    return "no window is in the foreground";
+}
+
 // Two copies of the window's client area a moment apart, and the best points to read at.
 int suggest(const Command& command, platform::Screen& screen, Environment& environment,
             Console& console) {
     const platform::HWND window = screen.GetForegroundWindow();
     if (!window) {
-        console.err("tarnwick: no window is in the foreground");
+        console.err(join(
+            {"tarnwick: ", nothingToRead(screen.lostConnection() ? moments::Verdict::LostConnection
+                                                                 : moments::Verdict::NoWindow,
+                                         command)}));
         return Failure;
     }
     platform::RECT client;
@@ -270,8 +306,14 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
     }
-    const ModuleMain::Suggestion suggestion =
-        ModuleMain::SuggestPoints(*first, *second, command.count);
+    ModuleMain::Suggestion suggestion;
+    try {
+        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count);
+    } catch (const std::bad_alloc&) {
+        console.err(join({"tarnwick: not enough memory to score a client area of ",
+                          size(first->width, first->height)}));
+        return Failure;
+    }
     if (suggestion.points.empty()) {
         console.err(join(
             {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
@@ -329,7 +371,10 @@ bool aim(const Command& command, Target& target, Look& look) {
         platform::RECT client;
         if (!target.screen->GetClientRect(target.window, client)) {
             look.status = Failure;
-            look.problem = join({"window ", command.windowText, " does not exist or is not shown"});
+            look.problem =
+                target.screen->lostConnection()
+                    ? nothingToRead(moments::Verdict::LostConnection, command)
+                    : join({"window ", command.windowText, " does not exist or is not shown"});
             return false;
         }
         target.reading = &target.named.emplace(*target.screen, target.window);
@@ -337,15 +382,25 @@ bool aim(const Command& command, Target& target, Look& look) {
     return true;
 }
 
-constexpr const char* NoForegroundWindow = "no window is in the foreground";
-
-// What TakeReading gave: the two lines, the client size and what it read.
+// What TakeReading gave: the two lines, the client size and what it read, and which of its
+// pixels another window covered, where that was asked.
 struct TakenReading {
     std::u16string text;
     std::int32_t width = 0;
     std::int32_t height = 0;
     ModuleMain::KeptReport kept;
+    reading::CoveredScans covered;
 };
+
+// The reading stays as it is; the operator learns that it holds another window's pixels.
+reading::CoveredScans coveredOf(platform::RememberingScreen& screen,
+                                const ModuleMain::KeptReport& kept) {
+    std::vector<platform::RECT> above;
+    if (!kept.report || !screen.GetWindowsAbove(screen.window(), above)) {
+        return {};
+    }
+    return reading::coveredScans(*kept.report, above);
+}
 
 // --read and --check: one reading, at the cursor or the preset point.
 Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
@@ -357,23 +412,34 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
+    // A watch looks again and again; a single look also tells what covers the scans.
+    const bool coverage = !command.watch;
+    platform::RememberingScreen remembering(*target.reading);
+    moments::Judged judged;
     try {
-        taken.text =
-            ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y, taken.width,
-                                    taken.height, check ? &taken.kept : nullptr);
+        // A window named by id is read at the cursor only where the cursor lies on it.
+        judged = moments::takeWholeReading(remembering, fixedPoint, point.x, point.y,
+                                           {.pointInside = command.window && fixedPoint == 0});
     } catch (const std::overflow_error&) {
         look.status = Usage;
         look.problem = tooCloseToTheEnd(
             fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor");
         return look;
     }
-    if (taken.text.empty()) {
+    if (judged.verdict != moments::Verdict::Whole) {
         look.status = Failure;
-        look.problem = NoForegroundWindow;
+        look.problem = nothingToRead(judged.verdict, command);
         return look;
     }
+    taken.text = std::move(judged.lines);
+    taken.width = judged.width;
+    taken.height = judged.height;
+    taken.kept.report = std::move(judged.report);
     look.width = taken.width;
     look.height = taken.height;
+    if (coverage) {
+        taken.covered = coveredOf(remembering, taken.kept);
+    }
     if (!check) {
         return look;
     }
@@ -404,11 +470,20 @@ Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
     if (!aim(command, target, look)) {
         return look;
     }
-    const std::optional<std::vector<ModuleMain::ReadingReport>> reports =
-        ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
-    if (!reports) {
+    std::optional<std::vector<ModuleMain::ReadingReport>> reports;
+    moments::Verdict verdict = moments::Verdict::Changing;
+    for (int attempt = 0;
+         attempt < moments::Options{}.attempts && verdict == moments::Verdict::Changing;
+         ++attempt) {
+        reports = ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
+        verdict = !reports || reports->empty()
+                      ? (reports ? moments::Verdict::Whole
+                                 : moments::judge(*target.reading, std::nullopt, false))
+                      : moments::judge(*target.reading, reports->front(), false);
+    }
+    if (verdict != moments::Verdict::Whole) {
         look.status = Failure;
-        look.problem = NoForegroundWindow;
+        look.problem = nothingToRead(verdict, command);
         return look;
     }
     look.width = reports->empty() ? 0 : reports->front().width;
@@ -477,6 +552,9 @@ int read(const Command& command, Environment& environment, Console& console) {
     }
     TakenReading taken;
     const Look look = lookOnce(command, target, taken);
+    if (taken.covered.any()) {
+        console.err("warning: another window covers " + reading::describeCovered(taken.covered));
+    }
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
     } else if (command.action == Action::Check) {
@@ -505,7 +583,7 @@ int suggestFor(const Command& command, Environment& environment, Console& consol
 int match(const Command& command, Environment& environment, Console& console) {
     const bool standardInput = command.book == "-";
     const std::string book = standardInput ? "the rule book on standard input"
-                                           : "the rule book " + rules::quoted(command.book);
+                                           : "the rule book " + cli::quoted(command.book);
     std::string text;
     std::string problem;
     if (!environment.readText(command.book, text, problem)) {
@@ -586,7 +664,7 @@ Parsed parse(std::span<const std::string> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (!argument.starts_with('-') || argument == "-") {
-            return fail("unexpected argument " + quoted(argument));
+            return fail("unexpected argument " + cli::quoted(argument));
         }
         const std::size_t equals =
             argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
@@ -602,7 +680,7 @@ Parsed parse(std::span<const std::string> arguments) {
                 command.windowOptions.*(ofWindow->flag) = true;
                 continue;
             }
-            return fail("unknown option " + quoted(argument));
+            return fail("unknown option " + cli::quoted(argument));
         }
 
         std::string_view value;
@@ -645,7 +723,8 @@ Parsed parse(std::span<const std::string> arguments) {
                 break;
             case Option::Window:
                 problem = parseWindowId(value, command.window.emplace());
-                command.windowText = value;
+                // As it is echoed in messages: an id with a run of leading zeros is valid.
+                command.windowText = value.size() > 80 ? quoted(value) : std::string(value);
                 break;
             case Option::Delay:
                 problem = parseSeconds(name, value, command.delay);
@@ -654,7 +733,7 @@ Parsed parse(std::span<const std::string> arguments) {
                 everyGiven = true;
                 problem = parseSeconds(name, value, command.every);
                 if (problem.empty() && command.every < MinimumEvery) {
-                    problem = join({name, " ", quoted(value), ": at least 0.5 seconds"});
+                    problem = join({name, " ", cli::quoted(value), ": at least 0.5 seconds"});
                 }
                 break;
             case Option::Watch:

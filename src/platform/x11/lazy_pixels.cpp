@@ -1,6 +1,7 @@
 #include "platform/x11/lazy_pixels.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tarnwick::platform::x11 {
 
@@ -22,59 +23,142 @@ std::vector<COLORREF> colours(const xcb_query_colors_reply_t* reply) {
     return result;
 }
 
-// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
-    PixelBlock block;
-    block.left = std::max(area.left, copy.left);
-    block.top = std::max(area.top, copy.top);
-    block.right = std::min(area.right, copy.right);
-    block.bottom = std::min(area.bottom, copy.bottom);
-    block.fetchedLeft = std::max(block.left, -copy.shiftX);
-    block.fetchedTop = std::max(block.top, -copy.shiftY);
-    block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
-    block.fetchedBottom = std::min(block.bottom, display.rootHeight() - copy.shiftY);
-    const PixelFormat& format = display.format();
-    if (block.fetchedRight <= block.fetchedLeft || block.fetchedBottom <= block.fetchedTop ||
-        !format.supported()) {
-        block.fetchedRight = block.fetchedLeft;  // all off the screen: black
-        return block;
-    }
-    const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
-    const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
+struct WindowQuestions {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t translate;
+};
+
+WindowQuestions ask(XDisplay& display, xcb_window_t window) {
     xcb_connection_t* c = display.connection();
-    // With a colormap to read as well, both go inside one grab, sent in the same flush as its
-    // release, so that the pixels and their colours are of one moment.
-    if (format.indexed) {
+    return WindowQuestions{
+        display.ask(xcb_get_window_attributes(c, window)),
+        display.ask(xcb_get_geometry(c, window)),
+        display.ask(xcb_translate_coordinates(c, window, display.root(), 0, 0)),
+    };
+}
+
+WindowCheck answer(XDisplay& display, const WindowQuestions& questions,
+                   const WatchedWindow& watched) {
+    const auto attributes = display.wait(xcb_get_window_attributes_reply, questions.attributes);
+    const auto geometry = display.wait(xcb_get_geometry_reply, questions.geometry);
+    const auto translated = display.wait(xcb_translate_coordinates_reply, questions.translate);
+    WindowCheck check;
+    if (!attributes || !geometry || !translated) {
+        check.gone = true;
+    } else if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        check.hidden = true;
+    } else {
+        const bool sized = watched.width < 0 ||
+                           (geometry->width == watched.width && geometry->height == watched.height);
+        check.changed = !sized || !translated->same_screen || translated->dst_x != watched.x ||
+                        translated->dst_y != watched.y;
+    }
+    return check;
+}
+
+// The parts of `copy` within `areas`, one GetImage each, all asked for before the first reply is
+// read. The pixels, their colours on an indexed visual and the watched window's state go inside
+// one grab, sent in the same flush as its release: one moment for all of them, at no extra round
+// trip.
+std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
+                                    const std::vector<PixelBlock>& areas) {
+    const PixelFormat& format = display.format();
+    xcb_connection_t* c = display.connection();
+    std::vector<PixelBlock> blocks(areas.size());
+    std::vector<std::optional<xcb_get_image_cookie_t>> images(areas.size());
+    bool onScreen = false;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        PixelBlock& block = blocks[i];
+        block.left = std::max(areas[i].left, copy.left);
+        block.top = std::max(areas[i].top, copy.top);
+        block.right = std::min(areas[i].right, copy.right);
+        block.bottom = std::min(areas[i].bottom, copy.bottom);
+        block.fetchedLeft = std::max(block.left, -copy.shiftX);
+        block.fetchedTop = std::max(block.top, -copy.shiftY);
+        block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
+        block.fetchedBottom = std::min(block.bottom, display.rootHeight() - copy.shiftY);
+        if (block.fetchedRight <= block.fetchedLeft || block.fetchedBottom <= block.fetchedTop ||
+            !format.supported()) {
+            block.fetchedRight = block.fetchedLeft;  // all off the screen: black
+        } else {
+            onScreen = true;
+        }
+    }
+    const xcb_window_t watched = copy.watched.window;
+    const bool grab = onScreen && (format.indexed || watched != 0);
+    if (grab) {
         display.ask(xcb_grab_server(c));
     }
-    const auto imageCookie = display.ask(xcb_get_image(
-        c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
-        static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
-        static_cast<std::int16_t>(block.fetchedTop + copy.shiftY), width, height, ~0u));
-    if (format.indexed) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const PixelBlock& block = blocks[i];
+        if (block.fetchedRight > block.fetchedLeft) {
+            images[i] = display.ask(xcb_get_image(
+                c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
+                static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
+                static_cast<std::int16_t>(block.fetchedTop + copy.shiftY),
+                static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft),
+                static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop), ~0u));
+        }
+    }
+    std::optional<xcb_query_colors_cookie_t> coloursCookie;
+    if (onScreen && format.indexed) {
         std::vector<std::uint32_t> entries(display.colormapEntries());
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             entries[i] = i;
         }
-        const auto coloursCookie = display.ask(xcb_query_colors(
+        coloursCookie = display.ask(xcb_query_colors(
             c, display.colormap(), static_cast<std::uint32_t>(entries.size()), entries.data()));
+    }
+    std::optional<WindowQuestions> questions;
+    if (watched != 0) {
+        questions = ask(display, watched);
+    }
+    if (grab) {
         display.ask(xcb_ungrab_server(c));
-        block.colormap = colours(display.wait(xcb_query_colors_reply, coloursCookie).get());
     }
-    block.image = display.wait(xcb_get_image_reply, imageCookie);
-    block.stride = format.stride(width);
-    if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
-                            block.stride * height) {
-        block.image.reset();
-        block.fetchedRight = block.fetchedLeft;  // nothing came: black
+    std::vector<COLORREF> colormap;
+    if (coloursCookie) {
+        colormap = colours(display.wait(xcb_query_colors_reply, *coloursCookie).get());
     }
-    return block;
+    WindowCheck check;
+    if (questions) {
+        check = answer(display, *questions, copy.watched);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        PixelBlock& block = blocks[i];
+        block.check = check;
+        if (!images[i]) {
+            continue;
+        }
+        block.colormap = colormap;
+        const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
+        const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
+        block.image = display.wait(xcb_get_image_reply, *images[i]);
+        block.stride = format.stride(width);
+        if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
+                                block.stride * height) {
+            block.image.reset();
+            block.fetchedRight = block.fetchedLeft;  // nothing came: black
+        }
+    }
+    return blocks;
+}
+
+// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
+    std::vector<PixelBlock> one(1);
+    one[0].left = area.left;
+    one[0].top = area.top;
+    one[0].right = area.right;
+    one[0].bottom = area.bottom;
+    return std::move(fetchBlocks(display, copy, one).front());
 }
 
 }  // namespace
 
 COLORREF PixelBlock::at(const PixelFormat& format, std::int64_t x, std::int64_t y) const {
-    if (x < fetchedLeft || y < fetchedTop || x >= fetchedRight || y >= fetchedBottom) {
+    if (!fetched(x, y)) {
         return 0;
     }
     const auto* data = xcb_get_image_data(image.get());
@@ -92,25 +176,69 @@ void LazyPixels::record(RecordedCopy copy) {
     copies.push_back(std::move(copy));
 }
 
-COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
+COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, ReadNote* note) {
     for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
         if (!copy->contains(x, y)) {
             continue;
         }
-        for (const PixelBlock& block : copy->blocks) {
-            if (block.contains(x, y)) {
-                return block.at(display.format(), x, y);
-            }
-        }
+        // A scan reads many pixels of one block in a row.
+        const bool again =
+            copy->lastRead < copy->blocks.size() && copy->blocks[copy->lastRead].contains(x, y);
+        const auto found =
+            again ? copy->blocks.begin() + static_cast<std::ptrdiff_t>(copy->lastRead)
+                  : std::find_if(copy->blocks.begin(), copy->blocks.end(),
+                                 [&](const PixelBlock& block) { return block.contains(x, y); });
         PixelBlock around;
         around.left = x - reach;
         around.top = y - reach;
         around.right = x + reach;
         around.bottom = y + reach;
-        copy->blocks.push_back(fetchBlock(display, *copy, around));
-        return copy->blocks.back().at(display.format(), x, y);
+        const PixelBlock& block =
+            found != copy->blocks.end()
+                ? *found
+                : copy->blocks.emplace_back(fetchBlock(display, *copy, around));
+        copy->lastRead = static_cast<std::size_t>(&block - copy->blocks.data());
+        if (note != nullptr) {
+            *note = ReadNote{block.fetched(x, y), &block.check};
+        }
+        return block.at(display.format(), x, y);
     }
     return 0;  // never drawn on
+}
+
+void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& areas) {
+    // Each copy's wanted areas, the copy being the one that an area's first pixel is read from;
+    // what of an area that copy does not cover is left to the reads.
+    std::vector<std::vector<PixelBlock>> wanted(copies.size());
+    for (const PixelBlock& area : areas) {
+        const auto copy = std::find_if(copies.rbegin(), copies.rend(), [&](const RecordedCopy& c) {
+            return c.contains(area.left, area.top);
+        });
+        if (copy == copies.rend()) {
+            continue;
+        }
+        const auto holds = [&](const PixelBlock& block) {
+            return block.contains(area.left, area.top) &&
+                   block.contains(area.right - 1, area.bottom - 1);
+        };
+        std::vector<PixelBlock>& mine = wanted[copies.rend() - copy - 1];
+        if (std::none_of(copy->blocks.begin(), copy->blocks.end(), holds) &&
+            std::none_of(mine.begin(), mine.end(), holds)) {
+            PixelBlock block;
+            block.left = area.left;
+            block.top = area.top;
+            block.right = area.right;
+            block.bottom = area.bottom;
+            mine.push_back(std::move(block));
+        }
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!wanted[i].empty()) {
+            for (PixelBlock& block : fetchBlocks(display, copies[i], wanted[i])) {
+                copies[i].blocks.push_back(std::move(block));
+            }
+        }
+    }
 }
 
 void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,

@@ -14,6 +14,7 @@
 #include "platform/x11/foreground_tracker.h"
 #include "platform/x11/lazy_pixels.h"
 #include "platform/x11/window_tree.h"
+#include "platform/x11/windows_above.h"
 #include "platform/x11/x_display.h"
 
 namespace tarnwick::platform::x11 {
@@ -42,7 +43,24 @@ struct X11Screen::State {
     XDisplay display;
     WindowTree tree;
     ForegroundTracker tracker;
+    ShapeExtension shape;
     Objects objects;
+
+    // What GetClientRect and ClientToScreen last told of a window, for the copy to compare with.
+    struct Told {
+        xcb_window_t window = 0;
+        std::optional<std::pair<std::int32_t, std::int32_t>> size;
+        std::optional<std::pair<std::int64_t, std::int64_t>> origin;
+    } told;
+    Told& toldOf(xcb_window_t window) {
+        if (told.window != window) {
+            told = Told{window, {}, {}};
+        }
+        return told;
+    }
+    // The last copy from a window's context, and the bitmap it went into.
+    ReadingMoment moment;
+    HBITMAP momentBitmap;
 };
 
 X11Screen::X11Screen(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -102,9 +120,15 @@ HWND X11Screen::clientWindow(HWND window) {
 bool X11Screen::GetClientRect(HWND window, RECT& rect) {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!window || !state_->tree.clientSize(window.value, width, height)) {
+    if (!window) {
         return false;
     }
+    State::Told& told = state_->toldOf(window.value);
+    told.size.reset();
+    if (!state_->tree.clientSize(window.value, width, height)) {
+        return false;
+    }
+    told.size.emplace(width, height);
     rect = RECT{0, 0, width, height};
     return true;
 }
@@ -112,9 +136,15 @@ bool X11Screen::GetClientRect(HWND window, RECT& rect) {
 bool X11Screen::ClientToScreen(HWND window, POINT& point) {
     std::int64_t x = 0;
     std::int64_t y = 0;
-    if (!window || !state_->tree.rootOrigin(window.value, x, y)) {
+    if (!window) {
         return false;
     }
+    State::Told& told = state_->toldOf(window.value);
+    told.origin.reset();
+    if (!state_->tree.rootOrigin(window.value, x, y)) {
+        return false;
+    }
+    told.origin.emplace(x, y);
     x += point.x;
     y += point.y;
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
@@ -192,12 +222,32 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
         return false;
     }
     s.tree.forgetAhead();
-    std::int64_t originX = 0;
-    std::int64_t originY = 0;
-    if (!s.tree.currentRootOrigin(from->source, originX, originY)) {
+    s.moment = ReadingMoment{.known = true};
+    s.momentBitmap = s.objects.context(destination)->bitmap;
+    using Shown = WindowTree::Placement::State;
+    const WindowTree::Placement placement = s.tree.currentPlacement(from->source);
+    s.moment.gone = placement.state == Shown::Gone;
+    s.moment.hidden = placement.state == Shown::Hidden;
+    if (placement.state != Shown::Shown) {
         return false;
     }
     RecordedCopy copy;
+    // A copy of a window's own client area is watched: when its pixels are fetched it must still
+    // be the window, size and place that the reading was told of.
+    if (from->window && from->source == from->window.value) {
+        const State::Told& told = s.told;
+        const bool toldOf = told.window == from->source;
+        if (toldOf && told.origin && *told.origin != std::pair{placement.x, placement.y}) {
+            s.moment.changed = true;
+        }
+        copy.watched.window = from->source;
+        if (toldOf && told.size) {
+            copy.watched.width = told.size->first;
+            copy.watched.height = told.size->second;
+        }
+        copy.watched.x = placement.x;
+        copy.watched.y = placement.y;
+    }
     copy.left = std::max<std::int64_t>(x, 0);
     copy.top = std::max<std::int64_t>(y, 0);
     copy.right = std::min<std::int64_t>(std::int64_t{x} + width, bitmap->width);
@@ -205,8 +255,8 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
     if (copy.right <= copy.left || copy.bottom <= copy.top) {
         return true;
     }
-    copy.shiftX = originX + sourceX - x;
-    copy.shiftY = originY + sourceY - y;
+    copy.shiftX = placement.x + sourceX - x;
+    copy.shiftY = placement.y + sourceY - y;
     bitmap->pixels.record(std::move(copy));
     return true;
 }
@@ -217,7 +267,47 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
         return CLR_INVALID;
     }
-    return bitmap->pixels.read(s.display, x, y);
+    LazyPixels::ReadNote note;
+    const COLORREF colour = bitmap->pixels.read(s.display, x, y, &note);
+    if (s.objects.context(dc)->bitmap == s.momentBitmap) {
+        ReadingMoment& moment = s.moment;
+        ++moment.reads;
+        moment.readsOnScreen += note.onScreen ? 1 : 0;
+        if (note.check != nullptr) {
+            moment.gone = moment.gone || note.check->gone;
+            moment.hidden = moment.hidden || note.check->hidden;
+            moment.changed = moment.changed || note.check->changed;
+        }
+    }
+    return colour;
+}
+
+ReadingMoment X11Screen::lastReadingMoment() {
+    return state_->moment;
+}
+
+bool X11Screen::lostConnection() {
+    return xcb_connection_has_error(state_->display.connection()) != 0;
+}
+
+void X11Screen::PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) {
+    State& s = *state_;
+    Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
+    if (bitmap == nullptr) {
+        return;
+    }
+    std::vector<PixelBlock> wanted;
+    for (std::size_t i = 0; i < count; ++i) {
+        PixelBlock area;
+        area.left = std::max<std::int64_t>(areas[i].left, 0);
+        area.top = std::max<std::int64_t>(areas[i].top, 0);
+        area.right = std::min<std::int64_t>(areas[i].right, bitmap->width);
+        area.bottom = std::min<std::int64_t>(areas[i].bottom, bitmap->height);
+        if (area.left < area.right && area.top < area.bottom) {
+            wanted.push_back(std::move(area));
+        }
+    }
+    bitmap->pixels.prefetch(s.display, wanted);
 }
 
 std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
@@ -324,6 +414,12 @@ std::uint32_t X11Screen::Release(PictureRef picture) {
 
 std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
     return state_->objects.GetPictureHandle(picture);
+}
+
+bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
+    State& s = *state_;
+    s.tree.forgetAhead();
+    return findWindowsAbove(s.display, s.shape, window.value, above);
 }
 
 }  // namespace tarnwick::platform::x11

@@ -87,6 +87,9 @@ class X11Screen final : public Screen, public ForegroundEvents {
     // Fetches each copy made into the bitmap whole, in one GetImage of the root (one moment of the
     // screen), converts it and keeps nothing of it; a block that GetPixel fetched before keeps
     // the pixels of its own moment.
+    // Asks for the areas' pixels together, in one flush, so that reading them costs one round
+    // trip whatever their number.
+    void PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) override;
     std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
                            COLORREF* bits) override;
 
@@ -105,6 +108,18 @@ class X11Screen final : public Screen, public ForegroundEvents {
     PictureRef QueryInterface(PictureRef picture, const GUID& riid) override;
     std::uint32_t Release(PictureRef picture) override;
     std::uint32_t GetPictureHandle(PictureRef picture) override;
+
+    // The last copy from a window's client area is checked again when its pixels are fetched, in
+    // the same server grab: gone, unmapped, moved or resized since GetClientRect and
+    // ClientToScreen answered shows here. Reads count as on the screen where the root has them.
+    ReadingMoment lastReadingMoment() override;
+    // The xcb connection broke (the server went away): every call fails from then on.
+    bool lostConnection() override;
+    // The children of the root above the one that holds the window, in the server's stacking
+    // order: viewable ones only, override-redirect included, each as its bounding shape. At most
+    // two round trips under a window manager that frames a window directly or through one window
+    // more.
+    bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
 
     // Listens on the screen's own connection for raw button presses and activations; -1 when
     // the server has no XInput 2.1.

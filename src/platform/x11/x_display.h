@@ -57,6 +57,13 @@ class XDisplay {
         countRoundTrip();
         return checkedReply(connection_.get(), replyFunction, cookie);
     }
+    // For a request that xcb sends by itself (an extension's query) and the wait for its answer,
+    // so that they are counted as ask() and wait() count theirs.
+    void countRequest() {
+        ++requests_;
+        unanswered_ = true;
+    }
+    void countWait() { countRoundTrip(); }
     // Drops the reply of a request that turned out not to be needed.
     void discard(unsigned int sequence) { xcb_discard_reply(connection_.get(), sequence); }
 

@@ -252,6 +252,7 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
 
     cross_ = new CrossWindow(form_.lastReports(), *this, this);
     form_.setCrossView(cross_);
+    form_.setScheduler(&scheduler_);
     auto* crossKey =
         new QShortcut(QKeySequence(Qt::Key_F8), this, [this] { form_.OnToggleCross(); });
     crossKey->setContext(Qt::ApplicationShortcut);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/win32/text.h"
+#include "ui/cross_place.h"
 #include "ui/win32/window_class.h"
 
 namespace tarnwick::ui::win32 {
@@ -87,7 +88,9 @@ bool CrossWindow::isOpen() const {
 
 void CrossWindow::open() {
     redraw();
-    if (!placed_ && owner_ != nullptr) {
+    if (!placed_ && reports_.place()) {
+        keepClear(true);
+    } else if (!placed_ && owner_ != nullptr) {
         ::RECT owner;
         ::RECT frame;
         MONITORINFO monitor{};
@@ -102,8 +105,38 @@ void CrossWindow::open() {
         }
     }
     placed_ = true;
+    keepClear(false);
     // The foreground stays where it is: that window is the one being read.
     ::ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
+}
+
+void CrossWindow::keepClear(bool opening) {
+    if (!reports_.place()) {
+        return;
+    }
+    const ReadArea read = readAreaOf(*reports_.place());
+    const ::RECT client = toRect(read.client);
+    ::RECT frame;
+    ::RECT own;
+    ::POINT ownOrigin{0, 0};
+    ::RECT owner{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetWindowRect(window_.get(), &frame) || !::GetClientRect(window_.get(), &own) ||
+        !::ClientToScreen(window_.get(), &ownOrigin) ||
+        !::GetMonitorInfoW(::MonitorFromRect(&client, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return;
+    }
+    if (owner_ == nullptr || !::IsWindowVisible(owner_) || !::GetWindowRect(owner_, &owner)) {
+        owner = {};
+    }
+    const PixelRect ownClient{ownOrigin.x, ownOrigin.y, own.right, own.bottom};
+    if (const std::optional<PixelRect> place =
+            placeClear(toPixelRect(frame), ownClient, toPixelRect(monitor.rcWork),
+                       toPixelRect(owner), read, opening)) {
+        ::SetWindowPos(window_.get(), nullptr, place->left, place->top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void CrossWindow::close() {
@@ -114,6 +147,9 @@ void CrossWindow::redraw() {
     layout_ = layoutCross(reports_, scale_.twipsPerPixelX());
     fit();
     ::InvalidateRect(window_.get(), nullptr, FALSE);
+    if (isOpen()) {
+        keepClear(false);
+    }
 }
 
 void CrossWindow::fit() {

@@ -257,19 +257,25 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
     layout(windowDpi(window_.get()), nullptr);
     cross_ = std::make_unique<CrossWindow>(form_.lastReports(), *this, window_.get());
     form_.setCrossView(cross_.get());
+    scheduler_ = std::make_unique<Win32Scheduler>(window_.get(), TimerId + 1);
+    form_.setScheduler(scheduler_.get());
     startTimer();
     keys_ = std::make_unique<OperatorKeys>(window_.get(), element(ElementId::CommandStop));
 }
 
 FormWindow::~FormWindow() {
-    // The keys go while their window is still there.
+    // The keys go while their window is still there, and a suggestion's scoring is waited for.
     keys_.reset();
+    scheduler_.reset();
     // Now, while every member is still there; the window's messages stop reaching it first.
     window_.close();
 }
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     const ::HWND window = window_.get();
+    if (scheduler_ && scheduler_->handle(message, wParam)) {
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             onCommand(wParam);
