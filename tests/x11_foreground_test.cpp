@@ -354,9 +354,12 @@ TEST_F(Foreground, WithoutHistoryIsTheActiveWindowOrOneThatTakesNoFocusOverIt) {
         }
         return;
     }
-    // xclock raised by a click but lying elsewhere is not in front of xterm.
-    scene.clickInto(scene.xterm);
-    ASSERT_TRUE(scene.fixture.waitUntilActive(scene.xterm));
+    // xclock raised by a click but lying elsewhere is not in front of xterm. A window manager
+    // that has only just framed xterm may not act on the first click yet.
+    ASSERT_TRUE(eventually([&] {
+        scene.clickInto(scene.xterm);
+        return scene.fixture.activeWindow() == scene.xterm;
+    }));
     scene.clickInto(scene.xclock);
     const HWND xterm{scene.xterm};
     EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == xterm; }));
