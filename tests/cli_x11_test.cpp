@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -337,6 +339,62 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     const Finished full = tarnwick({"--read", "--window", hex(window)}, {}, "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "tarnwick: cannot write to standard output\n");
+}
+
+// The libraries the loader brought into a run of the program, as it logs them itself: the ones
+// it found as needed and the ones opened later.
+std::vector<std::string> librariesLoaded(const std::filesystem::path& log) {
+    std::vector<std::string> libraries;
+    for (const auto& entry : std::filesystem::directory_iterator(log)) {
+        std::ifstream lines(entry.path());
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("file=");
+            if (at != std::string::npos) {
+                const std::size_t start = at + 5;
+                libraries.push_back(line.substr(start, line.find_first_of(" ;", start) - start));
+            }
+        }
+    }
+    return libraries;
+}
+
+// Every command maps only what reading needs: no toolkit, nor what a toolkit loads.
+TEST_F(TarnwickCommand, LoadsNoToolkitLibrary) {
+    const xcb_window_t window = activeWindow(200, 150);
+    const std::string toolkit[] = {"libQt",        "libicu",  "libGL",         "libEGL",
+                                   "libOpenGL",    "libgl",   "libfontconfig", "libfreetype",
+                                   "libharfbuzz",  "libglib", "libgobject",    "libdbus",
+                                   "libxkbcommon", "libpng",  "libz."};
+    const std::vector<std::string> commands[] = {
+        {"--read", "--at", "50,100", "--window", hex(window)},
+        {"--read"},
+        {"--check", "IfVisual:50,100,", "--window", hex(window)},
+        {"--help"},
+        {"--version"},
+    };
+    char pattern[] = "/tmp/tarnwick-loader-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path directory = pattern;
+    for (const std::vector<std::string>& arguments : commands) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const std::filesystem::path log = directory / arguments.front().substr(2);
+        std::filesystem::create_directory(log);
+        const Finished run = tarnwick(
+            arguments, {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", (log / "loaded").string()}});
+        EXPECT_LE(run.status, 1) << run.err;
+        const std::vector<std::string> libraries = librariesLoaded(log);
+        // The log is the loader's own: it names the C library that every run maps.
+        EXPECT_TRUE(std::any_of(libraries.begin(), libraries.end(), [](const std::string& l) {
+            return l.starts_with("libc.so");
+        })) << ::testing::PrintToString(libraries);
+        for (const std::string& library : libraries) {
+            const std::string name = library.substr(library.find_last_of('/') + 1);
+            for (const std::string& part : toolkit) {
+                EXPECT_FALSE(name.starts_with(part)) << library;
+            }
+        }
+    }
+    std::filesystem::remove_all(directory);
 }
 
 class TarnwickCommandWithoutWindowManager : public ServerTest<false> {};

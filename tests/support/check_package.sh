@@ -18,7 +18,7 @@ case "$kind" in
       { cat "$out/cpack.log" >&2; fail "cpack -G DEB"; }
     deb=$(ls "$out"/*.deb)
     contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    for path in ./usr/bin/tarnwick \
+    for path in ./usr/bin/tarnwick ./usr/libexec/tarnwick/tarnwick-window \
                 "./usr/share/applications/$app_id.desktop" \
                 "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
                 "./usr/share/icons/hicolor/48x48/apps/$app_id.png" \
@@ -32,7 +32,15 @@ case "$kind" in
     dpkg-deb -x "$deb" "$out/root"
     desktop-file-validate "$out/root/usr/share/applications/$app_id.desktop" ||
       fail "desktop entry does not validate"
-    [ -x "$out/root/usr/bin/tarnwick" ] || fail "tarnwick is not executable"
+    for program in bin/tarnwick libexec/tarnwick/tarnwick-window; do
+      [ -x "$out/root/usr/$program" ] || fail "$program is not executable"
+    done
+    # The command line as unpacked starts the window program it came with.
+    "$out/root/usr/bin/tarnwick" --version >/dev/null || fail "tarnwick --version failed"
+    if (cd "$out/root/usr/bin" && DISPLAY= WAYLAND_DISPLAY= ./tarnwick 2>&1) |
+        grep -q 'cannot start the window program'; then
+      fail "the unpacked tarnwick cannot find its window program"
+    fi
     ;;
   zip)
     cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" >"$out/cpack.log" 2>&1 ||
