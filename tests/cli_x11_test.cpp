@@ -26,6 +26,7 @@
 #include "support/cli_usage_cases.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
+#include "support/x11/round_trip_proxy.h"
 #include "support/x11/server_test.h"
 
 extern char** environ;
@@ -339,6 +340,37 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     const Finished full = tarnwick({"--read", "--window", hex(window)}, {}, "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "tarnwick: cannot write to standard output\n");
+}
+
+// Counted outside the program, on a display that relays to the server: the round trips that a
+// command waits for, connection set-up included.
+TEST_F(TarnwickCommand, ReadsInAFewRoundTrips) {
+    const xcb_window_t window = activeWindow(320, 240);
+    RoundTripProxy proxy(server_->display());
+    const std::string expected = linesOf(expectedReading(shown_, client_, Preset, {50, 100}));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::uint64_t most;
+    };
+    const Case cases[] = {
+        // Set-up; size, origin and the atoms together; where the copy comes from; the pixels.
+        {{"--read", "--at", "50,100", "--window", hex(window)}, 4},
+        {{"--check", secondLine(expected), "--window", hex(window)}, 4},
+        // Set-up; the atoms; the active window; what decides the one in front together with its
+        // size, origin and the cursor; where the copy comes from; the pixels.
+        {{"--read", "--at", "50,100"}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        proxy.reset();
+        const Finished run = tarnwick(c.arguments, {{"DISPLAY", proxy.display()}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.arguments.front() == "--read" ? expected : "match\n");
+        const RoundTripProxy::Count count = proxy.count();
+        EXPECT_EQ(count.connections, 1u);
+        EXPECT_LE(count.roundTrips, c.most);
+        EXPECT_GE(count.roundTrips, 3u) << "a reading cannot do with less";
+    }
 }
 
 // The libraries the loader brought into a run of the program, as it logs them itself: the ones

@@ -231,6 +231,8 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
 // foreground and its client window, the questions asked ahead of the size, origin and cursor,
 // where the copy comes from, and one block of pixels.
 TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
+    // The first reading of a connection also learns the atoms that the foreground rules need.
+    read(*screen_, Preset, POINT{50, 100});
     for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
         SCOPED_TRACE(client.width);
         focusedWindow(client, uniform(Yellow));

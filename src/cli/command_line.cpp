@@ -181,6 +181,34 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                  std::to_string(window.signs.size())});
 }
 
+// The screen a command reads through: the window given by id stands in the foreground, and a
+// reading at a given point asks nothing of the cursor. Whether the named window was there is
+// learnt from the reading's own question for its size, not from one more of its own.
+class CommandScreen : public platform::ForwardingScreen {
+  public:
+    CommandScreen(platform::Screen& inner, std::optional<platform::HWND> window, bool cursor)
+        : ForwardingScreen(inner), window_(window), cursor_(cursor) {}
+
+    platform::HWND GetForegroundWindow() override {
+        return window_ ? *window_ : ForwardingScreen::GetForegroundWindow();
+    }
+    bool GetClientRect(platform::HWND window, platform::RECT& rect) override {
+        const bool found = ForwardingScreen::GetClientRect(window, rect);
+        missing_ = missing_ || (window_ && window == *window_ && !found);
+        return found;
+    }
+    // The reading takes the cursor only to work out a point it has been given.
+    bool GetCursorPos(platform::POINT& point) override {
+        return cursor_ ? ForwardingScreen::GetCursorPos(point) : (point = {}, true);
+    }
+    bool windowMissing() const { return missing_; }
+
+  private:
+    std::optional<platform::HWND> window_;
+    bool cursor_;
+    bool missing_ = false;
+};
+
 int run(const Command& command, Environment& environment, Console& console) {
     if (command.action == Action::Help) {
         for (const std::string& line : helpText()) {
@@ -204,34 +232,34 @@ int run(const Command& command, Environment& environment, Console& console) {
         environment.wait(command.delay);
     }
 
-    std::optional<platform::NamedForegroundScreen> named;
-    platform::Screen* reading = screen.get();
-    if (command.window) {
-        platform::RECT client;
-        if (!screen->GetClientRect(*command.window, client)) {
-            console.err(
-                join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
-            return Failure;
-        }
-        reading = &named.emplace(*screen, *command.window);
-    }
-
     const bool check = command.action == Action::Check;
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
+    CommandScreen reading(*screen, command.window, fixedPoint == 0);
+    const auto notShown = [&] {
+        console.err(
+            join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
+        return Failure;
+    };
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::u16string text;
     try {
-        text = ModuleMain::TakeReading(*reading, fixedPoint, point.x, point.y, width, height);
+        text = ModuleMain::TakeReading(reading, fixedPoint, point.x, point.y, width, height);
     } catch (const std::overflow_error&) {
+        if (reading.windowMissing()) {
+            return notShown();
+        }
         const std::string where =
             fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor";
         console.err(join({"tarnwick: the reading point ", where,
                           " lies too close to the end of the 32-bit range: a reading needs 32 "
                           "pixels before it and 31 after it"}));
         return Usage;
+    }
+    if (reading.windowMissing()) {
+        return notShown();
     }
     if (text.empty()) {
         console.err("tarnwick: no window is in the foreground");
