@@ -75,7 +75,8 @@ void FormTarnwick::OnTimerTick() {
         // given back by its owners on the way out.
         return;
     }
-    widgets_.setText(log, appendToLog(old, lines));
+    const LogEdit edit = logEdit(old, lines);
+    widgets_.editLog(log, edit.cut, edit.added);
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
     keep(std::move(kept.report));
 }

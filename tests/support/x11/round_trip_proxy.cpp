@@ -1,20 +1,21 @@
 #include "support/x11/round_trip_proxy.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace tarnwick::testing::x11 {
 
 namespace {
 
-// Displays far above what test servers pick for themselves.
+// Display numbers far above the ones test servers pick for themselves.
 constexpr int FirstDisplay = 150;
 constexpr int LastDisplay = 400;
 
@@ -31,41 +32,91 @@ int connectUnix(const std::string& display) {
     return fd;
 }
 
+// Moves what is waiting on `from` to `to`, with any file descriptors it carries (shared memory
+// segments travel that way).
 bool relay(int from, int to) {
     char buffer[65536];
-    const ssize_t got = read(from, buffer, sizeof buffer);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)];
+    iovec data{buffer, sizeof buffer};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(from, &message, MSG_CMSG_CLOEXEC);
     if (got <= 0) {
         return false;
     }
-    for (ssize_t sent = 0; sent < got;) {
-        const ssize_t wrote = write(to, buffer + sent, static_cast<std::size_t>(got - sent));
-        if (wrote <= 0) {
-            return false;
+    std::vector<int> passed;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            const auto* fds = reinterpret_cast<const int*>(CMSG_DATA(header));
+            passed.insert(passed.end(), fds, fds + count);
         }
-        sent += wrote;
     }
-    return true;
+    bool sentAll = true;
+    for (ssize_t sent = 0; sent < got && sentAll;) {
+        iovec rest{buffer + sent, static_cast<std::size_t>(got - sent)};
+        msghdr out{};
+        out.msg_iov = &rest;
+        out.msg_iovlen = 1;
+        alignas(cmsghdr) char outControl[CMSG_SPACE(sizeof(int) * 16)];
+        if (sent == 0 && !passed.empty()) {
+            out.msg_control = outControl;
+            out.msg_controllen = CMSG_SPACE(sizeof(int) * passed.size());
+            cmsghdr* header = CMSG_FIRSTHDR(&out);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int) * passed.size());
+            std::memcpy(CMSG_DATA(header), passed.data(), sizeof(int) * passed.size());
+        }
+        const ssize_t wrote = sendmsg(to, &out, MSG_NOSIGNAL);
+        sentAll = wrote > 0;
+        sent += std::max<ssize_t>(wrote, 0);
+    }
+    for (const int fd : passed) {
+        ::close(fd);
+    }
+    return sentAll;
 }
 
 }  // namespace
 
 RoundTripProxy::RoundTripProxy(const std::string& display) : target_(display) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int number = FirstDisplay;
-    for (; listener_ >= 0 && number <= LastDisplay; ++number) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
-        if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener_, 16) == 0) {
+    // A display as X servers make one: its lock file first, so that no server starting meanwhile
+    // takes the number, then its socket.
+    for (int number = FirstDisplay; number <= LastDisplay && listener_ < 0; ++number) {
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        const int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (lockFd < 0) {
+            continue;
+        }
+        const std::string pid = std::to_string(getpid()) + "\n";
+        [[maybe_unused]] const ssize_t wrote = write(lockFd, pid.data(), pid.size());
+        ::close(lockFd);
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            listen(fd, 16) == 0) {
+            listener_ = fd;
+            lockPath_ = lock;
+            socketPath_ = path;
+            display_ = ":" + std::to_string(number);
             break;
         }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        unlink(lock.c_str());
     }
-    if (listener_ < 0 || number > LastDisplay || pipe2(wake_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("no free loopback port for a counting display");
+    if (listener_ < 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no free display number for a counting display");
     }
-    display_ = "127.0.0.1:" + std::to_string(number);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -77,6 +128,8 @@ RoundTripProxy::~RoundTripProxy() {
         close(link);
     }
     ::close(listener_);
+    unlink(socketPath_.c_str());
+    unlink(lockPath_.c_str());
     ::close(wake_[0]);
     ::close(wake_[1]);
 }
@@ -102,6 +155,8 @@ void RoundTripProxy::close(Link& link) {
 }
 
 void RoundTripProxy::run() {
+    threadId_ = gettid();
+    double spentBefore = 0;
     for (;;) {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         for (const Link& link : links_) {
@@ -113,6 +168,15 @@ void RoundTripProxy::run() {
         }
         if (fds[0].revents != 0) {
             return;
+        }
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        {
+            const double now =
+                static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) * 1e-9;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            count_.relaySeconds += now - spentBefore;
+            spentBefore = now;
         }
         // Each link's server side first: a client cannot have sent anything in answer to what
         // is still in the relay's hands.
