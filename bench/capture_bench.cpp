@@ -21,12 +21,17 @@
 
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/process_checks.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/x_server.h"
+#include "wall_clock.h"
 
 namespace {
+
+using tarnwick::bench::timeLoop;
+using tarnwick::bench::timeMemcpy;
 
 using tarnwick::platform::x11::X11Screen;
 namespace fixtures = tarnwick::testing::x11;
@@ -62,28 +67,9 @@ std::string displayName(bool tcp) {
     return (tcp ? "localhost" : "") + bench().server->display();
 }
 
-// Seconds per iteration of `body`, measured over the benchmark's own loop in wall time: the
-// server's part of a reading runs in another process.
-template <class Body>
-double timeLoop(benchmark::State& state, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        body();
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0;
-}
-
 void memcpyOfClientArea(benchmark::State& state, Size size) {
-    const std::size_t bytes = std::size_t(size.width) * size.height * 4;
-    std::vector<unsigned char> from(bytes, 0x5A);
-    std::vector<unsigned char> to(bytes, 0);
-    bench().memcpySeconds[size.name()] = timeLoop(state, [&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    });
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    bench().memcpySeconds[size.name()] =
+        timeMemcpy(state, std::size_t(size.width) * size.height * 4);
 }
 
 void roundTrip(benchmark::State& state, bool tcp) {
@@ -102,7 +88,7 @@ void readingOfWindow(benchmark::State& state, Size size, bool tcp) {
     const xcb_window_t window = b.display->createWindow(
         fixtures::Geometry{0, 0, size.width, size.height}, fixtures::stripes());
     b.display->focus(window);
-    const auto screen = X11Screen::connect(displayName(tcp).c_str());
+    const auto screen = X11Screen::connect(tarnwick::reading::ScanReach, displayName(tcp).c_str());
     std::int32_t width = 0;
     std::int32_t height = 0;
     const auto before = screen->traffic();
@@ -148,7 +134,8 @@ void residentGrowth() {
     const xcb_window_t window =
         b.display->createWindow(fixtures::Geometry{0, 0, 3840, 2160}, fixtures::stripes());
     b.display->focus(window);
-    const auto screen = X11Screen::connect(displayName(false).c_str());
+    const auto screen =
+        X11Screen::connect(tarnwick::reading::ScanReach, displayName(false).c_str());
     std::int32_t width = 0;
     std::int32_t height = 0;
     tarnwick::ModuleMain::TakeReading(*screen, -1, 50, 100, width, height);

@@ -24,6 +24,7 @@
 
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/round_trip_proxy.h"
@@ -225,8 +226,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     QApplication application(argc, argv);
-    b.windowScreen = X11Screen::connect();
-    b.readingScreen = X11Screen::connect();
+    b.windowScreen = X11Screen::connect(tarnwick::reading::ScanReach);
+    b.readingScreen = X11Screen::connect(tarnwick::reading::ScanReach);
     b.window = std::make_unique<tarnwick::ui::qt::FormWindow>(*b.windowScreen);
     b.window->move(0, 0);
     b.window->show();

@@ -156,6 +156,12 @@ TEST(Parse, ReadsEachFormAndOrder) {
          {},
          5,
          1000ms},
+        {{"--suggest"}, Action::Suggest, {}, {}, 0ms},
+        {{"--count", "3", "--suggest", "--window", "5", "--delay", "1"},
+         Action::Suggest,
+         {},
+         5,
+         1000ms},
         {{"--help"}, Action::Help, {}, {}, 0ms},
         {{"--version"}, Action::Version, {}, {}, 0ms},
     };
@@ -172,6 +178,8 @@ TEST(Parse, ReadsEachFormAndOrder) {
         }
         EXPECT_EQ(command.window ? std::optional(command.window->value) : std::nullopt, c.window);
         EXPECT_EQ(command.delay, c.delay);
+        const bool counted = !c.arguments.empty() && c.arguments.front() == "--count";
+        EXPECT_EQ(command.count, counted ? 3u : 1u);
     }
 
     const cli::Parsed check = cli::parse(std::vector<std::string>{
@@ -184,14 +192,15 @@ TEST(Parse, ReadsEachFormAndOrder) {
 
 // Options of the window open the window alone and go with no command.
 TEST(Parse, KeepsTheWindowsOwnOptionsApart) {
-    const std::string_view windowOptions[] = {"--cross"};
     struct Case {
         std::vector<std::string> arguments;
         const char* problem;  // empty: the window opens
+        bool cross = false;
     };
     const Case cases[] = {
         {{}, ""},
-        {{"--cross"}, ""},
+        {{"--cross"}, "", true},
+        {{"--cross", "--cross"}, "", true},
         {{"--read", "--cross"}, "--cross is an option of the window; it does not go with --read"},
         {{"--cross", "--help"}, "--cross is an option of the window; it does not go with --help"},
         {{"--cross", "--at", "1,2"}, "--at goes with --read"},
@@ -199,12 +208,11 @@ TEST(Parse, KeepsTheWindowsOwnOptionsApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const cli::Parsed parsed = cli::parse(c.arguments, windowOptions);
+        const cli::Parsed parsed = cli::parse(c.arguments);
         EXPECT_EQ(parsed.problem, c.problem);
         EXPECT_EQ(parsed.command && parsed.command->action == Action::Window, *c.problem == '\0');
+        EXPECT_EQ(parsed.command && parsed.command->windowOptions.cross, c.cross);
     }
-    // The program's own table of them has --cross, and only that.
-    EXPECT_EQ(cli::parse(std::vector<std::string>{"--cross"}).problem, "");
     EXPECT_EQ(cli::parse(std::vector<std::string>{"--crosss"}).problem,
               "unknown option \"--crosss\"");
 }
@@ -395,6 +403,63 @@ TEST_F(CommandLine, DelayWaitsBeforeTheReading) {
     EXPECT_EQ(waits_.size(), 1u) << "no wait for 0 seconds";
 }
 
+// A column that changes colour every two rows, on grey: its points are the best, nearest first.
+TEST_F(CommandLine, SuggestPrintsTheBestPointsBestFirst) {
+    const FakeWindow window = FakeWindow::painted(160, 140, [](std::int32_t x, std::int32_t y) {
+        return x == 120 ? ((y / 2) % 2 ? Red : Blue) : Grey;
+    });
+    screen_.setForeground(screen_.addWindow(window));
+    const Result result = run({"--suggest", "--count", "2"});
+    EXPECT_EQ(result.status, std::optional<int>(cli::Success));
+    EXPECT_TRUE(result.err.empty());
+    std::vector<std::string> expected;
+    for (const POINT point : {POINT{120, 33}, POINT{120, 34}}) {
+        for (const std::string& line : linesOf(expectedReading(window, Preset, point).text)) {
+            expected.push_back(line);
+        }
+    }
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>{1000ms}) << "one second apart";
+    const auto bitDumps = std::count(screen_.calls().begin(), screen_.calls().end(), "GetDIBits");
+    EXPECT_EQ(bitDumps, 2);
+}
+
+TEST_F(CommandLine, SuggestSaysWhyThereIsNoPoint) {
+    struct Case {
+        const char* name;
+        FakeWindow window;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"all plain", FakeWindow::filled(200, 150, Grey),
+         "tarnwick: no point to suggest: every steady point reads only 0 signs"},
+        {"too small", striped(63, 150),
+         "tarnwick: no point to suggest: the client area is 63 x 150, and a reading's scans "
+         "need 64 x 64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_.setForeground(screen_.addWindow(c.window));
+        const Result result = run({"--suggest"});
+        EXPECT_EQ(result.status, std::optional<int>(cli::Failure));
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err, std::vector<std::string>{c.line});
+    }
+    screen_.setForeground({});
+    EXPECT_EQ(run({"--suggest"}).err,
+              std::vector<std::string>{"tarnwick: no window is in the foreground"});
+}
+
+TEST_F(CommandLine, SuggestSaysSoWhenTheWindowCannotBeCopied) {
+    showStriped();
+    screen_.failCall(Operation::GetDIBits, 2);
+    const Result result = run({"--suggest"});
+    EXPECT_EQ(result.status, std::optional<int>(cli::Failure));
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(result.err,
+              std::vector<std::string>{"tarnwick: cannot copy the client area of the window"});
+}
+
 TEST_F(CommandLine, SaysSoWhenThereIsNoScreen) {
     connectFailure_ = "no X display: DISPLAY is not set";
     for (const std::vector<std::string>& arguments :
@@ -445,8 +510,8 @@ TEST(Help, ShowsEachFormWithAnExampleThatParses) {
             examples.push_back(line.substr(2));
         }
     }
-    for (const Action action :
-         {Action::Window, Action::Read, Action::Check, Action::Help, Action::Version}) {
+    for (const Action action : {Action::Window, Action::Read, Action::Check, Action::Suggest,
+                                Action::Help, Action::Version}) {
         const auto found =
             std::find_if(examples.begin(), examples.end(), [&](const std::string& e) {
                 std::vector<std::string> words;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "reading/point_suggestion.h"
 #include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
 #include "support/x11/fixture_display.h"
@@ -273,6 +274,56 @@ TEST_F(TarnwickCommand, ChecksTheLineItPrintedAgainstTheWindowAsItChanges) {
     EXPECT_EQ(resized.status, 1);
     EXPECT_EQ(resized.out, "no match: client size: rule 320 x 240, window 300 x 200\n");
     EXPECT_EQ(resized.err, "");
+}
+
+// A white window with a column and a row that change colour at every pixel: the best point is
+// where they cross, and the next best lie along the row. A blue window covers part of the
+// white, away from the cross (a child window, so that no window manager frames it), and is part of
+// what is copied.
+TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
+    const Pattern crossed = [](std::int32_t x, std::int32_t y) {
+        const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
+        return x == 150 ? turns(y) : y == 101 ? turns(x) : White;
+    };
+    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, crossed);
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const POINT origin = fixture_->clientOrigin(window);
+    client_ = Geometry{origin.x, origin.y, 320, 240};
+    const Geometry cover{10, 180, 60, 40};
+    fixture_->createWindow(cover, uniform(Blue), window);
+    shown_ = screenShowing(
+        ScreenWidth, ScreenHeight,
+        {{client_, crossed},
+         {{origin.x + cover.x, origin.y + cover.y, cover.width, cover.height}, uniform(Blue)}});
+
+    ModuleMain::ClientCopy model{client_.width, client_.height, {}};
+    for (std::int32_t y = 0; y < client_.height; ++y) {
+        for (std::int32_t x = 0; x < client_.width; ++x) {
+            model.pixels.push_back(shown_(client_.x + x, client_.y + y));
+        }
+    }
+    const ModuleMain::Suggestion best = ModuleMain::SuggestPoints(model, model, 3);
+    ASSERT_EQ(best.points.size(), 3u);
+    EXPECT_EQ(best.points[0].x, 150);
+    EXPECT_EQ(best.points[0].y, 101);
+    std::string expected;
+    for (const ModuleMain::SuggestedPoint& point : best.points) {
+        expected += linesOf(expectedReading(shown_, client_, Preset, {point.x, point.y}));
+    }
+    const Finished run = tarnwick({"--suggest", "--count", "3", "--window", hex(window)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TarnwickCommand, SuggestsNothingForAPlainWindow) {
+    const xcb_window_t window =
+        fixture_->createWindow(Geometry{200, 150, 320, 240}, uniform(White));
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const Finished run = tarnwick({"--suggest"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tarnwick: no point to suggest: every steady point reads only 0 signs\n");
 }
 
 TEST_F(TarnwickCommand, SaysWhenAWindowIsNotThere) {

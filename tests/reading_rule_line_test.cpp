@@ -7,6 +7,8 @@
 #include <string>
 
 #include "reading/module_main.h"
+#include "reading/scan_geometry.h"
+#include "reading/text.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 
@@ -14,11 +16,11 @@ namespace tarnwick::testing {
 namespace {
 
 using platform::POINT;
+using reading::Scan;
+using reading::SignPlace;
 using rules::Difference;
 using rules::Kind;
 using rules::RuleLine;
-using rules::Scan;
-using rules::SignPlace;
 
 const std::string Zeros32(32, '0');
 
@@ -75,6 +77,7 @@ TEST(ParseRuleLine, ReadsBothKindsAsTarnwickWritesThem) {
         const rules::ParsedRule parsed = rules::parseRuleLine(c.line);
         EXPECT_EQ(parsed.problem, "");
         EXPECT_EQ(parsed.rule, std::optional<RuleLine>(c.rule));
+        EXPECT_EQ(rules::format(c.rule), fromAscii(c.line));
     }
 }
 
@@ -135,8 +138,9 @@ TEST(ParseRuleLine, NamesWhatIsWrong) {
     }
 }
 
-// The pixels of each sign, by the reading's own rules: checked against readings over the
-// in-memory screen where one pixel of the group differs from the rest of the window.
+// The pixels of each sign, by the reading's own rules: the same as a reading's report gives, and
+// checked against readings over the in-memory screen where one pixel of the group differs from
+// the rest of the window.
 TEST(PlaceOfSign, NamesTheGroupAndItsPixels) {
     struct Case {
         const char* name;
@@ -152,33 +156,38 @@ TEST(PlaceOfSign, NamesTheGroupAndItsPixels) {
          200,
          200,
          0,
-         SignPlace{Scan::Down, 50, 1, 68, 68}},
-        {"second group down", {50, 100}, 200, 200, 1, SignPlace{Scan::Down, 50, 2, 69, 72}},
-        {"last group down", {50, 100}, 200, 200, 15, SignPlace{Scan::Down, 50, 16, 125, 128}},
+         SignPlace{Scan::Vertical, 50, 1, 68, 68}},
+        {"second group down", {50, 100}, 200, 200, 1, SignPlace{Scan::Vertical, 50, 2, 69, 72}},
+        {"last group down", {50, 100}, 200, 200, 15, SignPlace{Scan::Vertical, 50, 16, 125, 128}},
         {"first group along: from the scan's first column",
          {50, 100},
          200,
          200,
          16,
-         SignPlace{Scan::Along, 100, 1, 18, 20}},
-        {"last group along", {50, 100}, 200, 200, 31, SignPlace{Scan::Along, 100, 16, 77, 80}},
+         SignPlace{Scan::Horizontal, 100, 1, 18, 20}},
+        {"last group along", {50, 100}, 200, 200, 31, SignPlace{Scan::Horizontal, 100, 16, 77, 80}},
         {"no 33rd sign", {50, 100}, 200, 200, 32, std::nullopt},
-        {"clipped at the top", {5, 5}, 200, 200, 0, SignPlace{Scan::Down, 5, 1, 0, 0}},
-        {"clipped at the top, last", {5, 5}, 200, 200, 9, SignPlace{Scan::Down, 5, 10, 33, 36}},
-        {"clipped at the left", {5, 5}, 200, 200, 10, SignPlace{Scan::Along, 5, 1, 0, 0}},
-        {"clipped at the far edges", {90, 90}, 100, 100, 9, SignPlace{Scan::Down, 90, 10, 93, 96}},
+        {"clipped at the top", {5, 5}, 200, 200, 0, SignPlace{Scan::Vertical, 5, 1, 0, 0}},
+        {"clipped at the top, last", {5, 5}, 200, 200, 9, SignPlace{Scan::Vertical, 5, 10, 33, 36}},
+        {"clipped at the left", {5, 5}, 200, 200, 10, SignPlace{Scan::Horizontal, 5, 1, 0, 0}},
+        {"clipped at the far edges",
+         {90, 90},
+         100,
+         100,
+         9,
+         SignPlace{Scan::Vertical, 90, 10, 93, 96}},
         {"along after a clipped column",
          {90, 90},
          100,
          100,
          10,
-         SignPlace{Scan::Along, 90, 1, 58, 60}},
+         SignPlace{Scan::Horizontal, 90, 1, 58, 60}},
         {"left of the client area: down only",
          {-40, 10},
          200,
          200,
          10,
-         SignPlace{Scan::Down, -40, 11, 37, 40}},
+         SignPlace{Scan::Vertical, -40, 11, 37, 40}},
         {"left of the client area: nothing along", {-40, 10}, 200, 200, 11, std::nullopt},
         {"beyond the client area", {150, 150}, 100, 100, 0, std::nullopt},
         {"empty client area", {0, 0}, 0, 0, 0, std::nullopt},
@@ -186,15 +195,20 @@ TEST(PlaceOfSign, NamesTheGroupAndItsPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rules::placeOfSign(c.point, c.width, c.height, c.index), c.place);
+        EXPECT_EQ(reading::placeOfSign(c.point, c.width, c.height, c.index), c.place);
+        if (c.width > 0) {
+            const ModuleMain::ReadingReport report =
+                reportOf(FakeWindow::filled(c.width, c.height, 7), c.point);
+            EXPECT_EQ(report.placeOfSign(c.index), c.place);
+        }
     }
 
     // A change of colour at a pixel of a place lifts exactly the sign of that place. (The scan's
     // first pixel is never counted as a change.)
     const POINT point{50, 100};
     for (std::size_t index = 0; index < 32; ++index) {
-        const SignPlace place = *rules::placeOfSign(point, 200, 200, index);
-        const bool down = place.scan == Scan::Down;
+        const SignPlace place = *reading::placeOfSign(point, 200, 200, index);
+        const bool down = place.scan == Scan::Vertical;
         for (const std::int32_t at : {place.first, place.last}) {
             if (place.group == 1 && at == place.first) {
                 continue;
@@ -256,13 +270,13 @@ TEST(Compare, FindsTheFirstDifference) {
         {"another height, other signs too: the size counts", sized(200, 149, std::string(32, '1')),
          kind(Difference::Kind::Size)},
         {"first sign down", visual("1" + window.signs.substr(1)),
-         sign(0, '1', '0', SignPlace{Scan::Down, 50, 1, 68, 68})},
+         sign(0, '1', '0', SignPlace{Scan::Vertical, 50, 1, 68, 68})},
         {"first sign along", visual(std::string(17, '0') + std::string(15, '4')),
-         sign(16, '0', '2', SignPlace{Scan::Along, 100, 1, 18, 20})},
+         sign(16, '0', '2', SignPlace{Scan::Horizontal, 100, 1, 18, 20})},
         {"only the first of two differences", visual(std::string(18, '0') + std::string(14, '3')),
-         sign(16, '0', '2', SignPlace{Scan::Along, 100, 1, 18, 20})},
+         sign(16, '0', '2', SignPlace{Scan::Horizontal, 100, 1, 18, 20})},
         {"last sign", sized(200, 150, window.signs.substr(0, 31) + "/"),
-         sign(31, '/', '4', SignPlace{Scan::Along, 100, 16, 77, 80})},
+         sign(31, '/', '4', SignPlace{Scan::Horizontal, 100, 16, 77, 80})},
         {"the rule goes on", visual(window.signs + "0"), kind(Difference::Kind::SignCount, 32)},
         {"the rule stops short", visual(window.signs.substr(0, 20)),
          kind(Difference::Kind::SignCount, 20)},

@@ -350,51 +350,66 @@ TEST(TakeReading, CursorSubtractionOverflows) {
 }
 
 // Every operation that a reading acquires or reads with fails in turn, as Windows fails it: the
-// reading gives everything back, breaks no rule, and reads what the failed call implies. (The
-// calls that give things back have no failure a caller could mend, and are left out.)
+// fault happens, the reading gives everything back, breaks no rule, and reads what the failed call
+// implies. (The calls that give things back have no failure a caller could mend, and are left out.)
+// By mouse, so that a lost origin or cursor moves the point.
 TEST(TakeReading, EachFailingCallReadsAsItImpliesAndLeaksNothing) {
     const std::u16string normal = repeat(u'0', 16) + u"2" + repeat(u'4', 15);
     const std::u16string invalid = repeat(u'0', 32);  // nothing but one colour, black or invalid
     struct Case {
-        const char* operation;
+        Operation operation;
         bool paletteDisplay;
         std::optional<std::u16string> signs;  // none: no foreground window
+        POINT point = {50, 100};
         std::int32_t width = 200;
         std::int32_t height = 150;
+        const char* notCalled = nullptr;  // a call the fault leaves out
     } cases[] = {
-        {"GetForegroundWindow", false, std::nullopt},
-        {"GetClientRect", false, u"", 0, 0},
-        {"ClientToScreen", false, normal},
-        {"GetCursorPos", false, normal},
-        {"GetDC", false, invalid},
-        {"CreateCompatibleDC", false, invalid},  // the capture's: nothing is copied
-        {"CreateCompatibleBitmap", false, invalid},
-        {"SelectObject", false, invalid},
-        {"GetDeviceCaps", true, normal},
-        {"GetSystemPaletteEntries", true, normal},
-        {"CreatePalette", true, normal},
-        {"SelectPalette", true, normal},
-        {"RealizePalette", true, normal},
-        {"BitBlt", false, invalid},
-        {"OleCreatePictureIndirect", false, normal},
-        {"QueryInterface", false, normal},  // once leaked the bitmap
-        {"GetPictureHandle", false, invalid},
+        {Operation::GetForegroundWindow, false, std::nullopt},
+        {Operation::GetClientRect, false, u"", {50, 100}, 0, 0},
+        // The origin reads as (0, 0): the point is the cursor's screen position, off the window.
+        {Operation::ClientToScreen, false, u"", {350, 500}},
+        // The cursor reads as (0, 0): left of and above the window.
+        {Operation::GetCursorPos, false, u"", {-300, -400}},
+        {Operation::GetDC, false, invalid},
+        {Operation::CreateCompatibleDC, false, invalid},  // the capture's: nothing is copied
+        {Operation::CreateCompatibleBitmap, false, invalid},
+        {Operation::SelectObject, false, invalid},
+        // No palette capability: the copy goes without one.
+        {Operation::GetDeviceCaps, true, normal, {50, 100}, 200, 150, "CreatePalette"},
+        {Operation::GetSystemPaletteEntries, true, normal},
+        {Operation::CreatePalette, true, normal},
+        {Operation::SelectPalette, true, normal},
+        {Operation::RealizePalette, true, normal},
+        {Operation::BitBlt, false, invalid},
+        {Operation::OleCreatePictureIndirect, false, normal},
+        {Operation::QueryInterface, false, normal},  // once leaked the bitmap
+        {Operation::GetPictureHandle, false, invalid},
         // The first pixel reads invalid: the first group of the column sees one change after it.
-        {"GetPixel", false, u"01" + repeat(u'0', 14) + u"2" + repeat(u'4', 15)},
+        {Operation::GetPixel, false, u"01" + repeat(u'0', 14) + u"2" + repeat(u'4', 15)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.operation) + (c.paletteDisplay ? " on a palette display" : ""));
+        SCOPED_TRACE(std::string(nameOf(c.operation)) +
+                     (c.paletteDisplay ? " on a palette display" : ""));
         MemoryScreen screen;
-        screen.setForeground(screen.addWindow(
-            FakeWindow::painted(200, 150, [](auto x, auto) { return x % 2 ? Blue : Red; })));
+        FakeWindow window =
+            FakeWindow::painted(200, 150, [](auto x, auto) { return x % 2 ? Blue : Red; });
+        window.origin = {300, 400};
+        screen.setForeground(screen.addWindow(window));
+        screen.setCursor({350, 500});
         if (c.paletteDisplay) {
             screen.usePaletteDisplay();
         }
         screen.failCall(c.operation);
         const Reading expected =
-            c.signs ? Reading{lines(50, 100, c.width, c.height, *c.signs), c.width, c.height}
+            c.signs ? Reading{lines(c.point.x, c.point.y, c.width, c.height, *c.signs), c.width,
+                              c.height}
                     : Reading{u"", Reading::Untouched, Reading::Untouched};
-        EXPECT_EQ(read(screen, Preset, POINT{50, 100}), expected);
+        EXPECT_EQ(read(screen, Mouse, POINT{}), expected);
+        EXPECT_EQ(screen.faultsFired(), 1);
+        if (c.notCalled) {
+            EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), c.notCalled), 0);
+        }
         EXPECT_TRUE(allReleased(screen));
     }
 }
@@ -402,28 +417,29 @@ TEST(TakeReading, EachFailingCallReadsAsItImpliesAndLeaksNothing) {
 // Memory that runs out in any operation that creates or fetches ends the reading with
 // std::bad_alloc, and what it held is given back on the way out.
 TEST(TakeReading, AnOperationThatThrowsLeaksNothing) {
-    const std::pair<const char*, int> calls[] = {{"GetForegroundWindow", 1},
-                                                 {"GetClientRect", 1},
-                                                 {"ClientToScreen", 1},
-                                                 {"GetCursorPos", 1},
-                                                 {"GetDC", 1},
-                                                 {"CreateCompatibleDC", 1},
-                                                 {"CreateCompatibleDC", 2},
-                                                 {"CreateCompatibleBitmap", 1},
-                                                 {"GetDeviceCaps", 1},
-                                                 {"GetSystemPaletteEntries", 1},
-                                                 {"CreatePalette", 1},
-                                                 {"BitBlt", 1},
-                                                 {"OleCreatePictureIndirect", 1},
-                                                 {"GetPixel", 1},
-                                                 {"GetPixel", 40}};
+    const std::pair<Operation, int> calls[] = {{Operation::GetForegroundWindow, 1},
+                                               {Operation::GetClientRect, 1},
+                                               {Operation::ClientToScreen, 1},
+                                               {Operation::GetCursorPos, 1},
+                                               {Operation::GetDC, 1},
+                                               {Operation::CreateCompatibleDC, 1},
+                                               {Operation::CreateCompatibleDC, 2},
+                                               {Operation::CreateCompatibleBitmap, 1},
+                                               {Operation::GetDeviceCaps, 1},
+                                               {Operation::GetSystemPaletteEntries, 1},
+                                               {Operation::CreatePalette, 1},
+                                               {Operation::BitBlt, 1},
+                                               {Operation::OleCreatePictureIndirect, 1},
+                                               {Operation::GetPixel, 1},
+                                               {Operation::GetPixel, 40}};
     for (const auto& [operation, nth] : calls) {
-        SCOPED_TRACE(std::string(operation) + " call " + std::to_string(nth));
+        SCOPED_TRACE(std::string(nameOf(operation)) + " call " + std::to_string(nth));
         MemoryScreen screen;
         screen.setForeground(screen.addWindow(FakeWindow::filled(200, 150, Grey)));
         screen.usePaletteDisplay();
         screen.throwFromCall(operation, nth);
         EXPECT_THROW(read(screen, Preset, POINT{50, 100}), std::bad_alloc);
+        EXPECT_EQ(screen.faultsFired(), 1);
         EXPECT_TRUE(allReleased(screen));
     }
 }

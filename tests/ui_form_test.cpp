@@ -373,7 +373,7 @@ TEST(FormTarnwick, TickEndsQuietlyWhenMemoryRunsOutDuringTheReading) {
     Form f;
     f.form.OnChooseMouse();
     f.widgets.type(ElementId::TextSigns, u"old");
-    f.screen.throwFromCall("BitBlt");
+    f.screen.throwFromCall(Operation::BitBlt);
     f.widgets.clearChanges();
     f.form.OnTimerTick();
     EXPECT_EQ(f.widgets.changes(), TwipsLinesOnly);

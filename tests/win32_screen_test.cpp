@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/module_capture_visual.h"
+#include "reading/point_suggestion.h"
 #include "reading/text.h"
 #include "support/memory_screen.h"
 #include "support/win32/fixture_window.h"
@@ -113,6 +115,42 @@ TEST_F(Win32ScreenTest, ReadingsGiveTheLinesThePixelsImply) {
 
 TEST_F(Win32PaletteScreenTest, ReadingsGiveTheLinesThePixelsImply) {
     expectReadingsAsTheirPixelsImply(fixture, screen, PaletteSafePatterns);
+}
+
+// The whole client area in one call gives, pixel for pixel, what a reading's GetPixel gives.
+void expectWholeCopiesAsReadingsSeeThem(FixtureWindow& fixture, Win32Screen& screen,
+                                        const std::vector<Pattern>& patterns) {
+    for (const Pattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        fixture.paint(pattern.paint);
+        const std::optional<ModuleMain::ClientCopy> copy =
+            ModuleMain::CopyClientArea(screen, fixture.handle(), ClientWidth, ClientHeight);
+        ASSERT_TRUE(copy);
+        const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+            screen, fixture.handle(), -1, 0, 0, ClientWidth, ClientHeight);
+        const platform::HDC dc = screen.CreateCompatibleDC({});
+        const platform::HBITMAP previous =
+            screen.SelectObject(dc, platform::HBITMAP{image.Handle()});
+        std::vector<COLORREF> read;
+        for (std::int32_t y = 0; y < ClientHeight; ++y) {
+            for (std::int32_t x = 0; x < ClientWidth; ++x) {
+                read.push_back(screen.GetPixel(dc, x, y));
+            }
+        }
+        screen.SelectObject(dc, previous);
+        screen.DeleteDC(dc);
+        EXPECT_EQ(copy->pixels, read);
+    }
+}
+
+TEST_F(Win32ScreenTest, WholeCopiesGiveThePixelsAReadingSees) {
+    std::vector<Pattern> patterns = PaletteSafePatterns;
+    patterns.push_back({"a gradient", [](auto x, auto y) { return RGB(x, y, 7); }});
+    expectWholeCopiesAsReadingsSeeThem(fixture, screen, patterns);
+}
+
+TEST_F(Win32PaletteScreenTest, WholeCopiesGiveThePixelsAReadingSees) {
+    expectWholeCopiesAsReadingsSeeThem(fixture, screen, PaletteSafePatterns);
 }
 
 TEST_F(Win32PaletteScreenTest, CopyGoesThroughAPaletteThatLeavesWithTheImage) {

@@ -13,6 +13,7 @@
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "platform/x11/x11_screen.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/reading_oracle.h"
@@ -71,7 +72,7 @@ class OnVisual : public ::testing::TestWithParam<ServerKind> {
         server_.emplace(XServer::Options{
             .screen = kind.screen, .windowManager = false, .extraArguments = kind.extraArguments});
         fixture_.emplace(server_->display());
-        screen_ = X11Screen::connect(server_->display().c_str());
+        screen_ = X11Screen::connect(reading::ScanReach, server_->display().c_str());
     }
 
     std::optional<XServer> server_;

@@ -17,6 +17,7 @@
 
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/process_checks.h"
@@ -288,7 +289,7 @@ TEST(X11ScreenOverTcp, ReadsAsOverALocalSocket) {
                                              Preset, POINT{50, 100});
     for (const std::string& name : {server.display(), "localhost" + server.display()}) {
         SCOPED_TRACE(name);
-        const auto screen = X11Screen::connect(name.c_str());
+        const auto screen = X11Screen::connect(reading::ScanReach, name.c_str());
         EXPECT_EQ(read(*screen, Preset, POINT{50, 100}), expected);
         EXPECT_EQ(screen->liveObjects(), X11Screen::LiveObjects{});
     }
@@ -331,7 +332,7 @@ class DisplayVariable {
 
 std::string connectionError(const char* name) {
     try {
-        X11Screen::connect(name);
+        X11Screen::connect(reading::ScanReach, name);
     } catch (const std::runtime_error& error) {
         return error.what();
     }

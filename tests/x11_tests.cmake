@@ -12,7 +12,7 @@ add_library(tarnwick_x11_test_support STATIC
   support/x11/fixture_display.cpp
   support/x11/reading_oracle.cpp
   support/x11/round_trip_proxy.cpp)
-target_link_libraries(tarnwick_x11_test_support PUBLIC tarnwick_test_support
+target_link_libraries(tarnwick_x11_test_support PUBLIC tarnwick_test_support tarnwick_x11_internal
                       PkgConfig::TARNWICK_TEST_XCB PRIVATE tarnwick_warnings)
 target_compile_definitions(tarnwick_x11_test_support PRIVATE
                            TARNWICK_WITH_X_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh")

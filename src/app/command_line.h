@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+
 namespace tarnwick::app {
 
-// Nothing when `arguments` (without the program's name) open the window; otherwise the exit
-// status of the command, which has run.
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments);
+// Nothing when `parsed` opens the window; otherwise the exit status of the command, which has run
+// (or of the usage error, which has been reported).
+std::optional<int> runCommandLine(const cli::Parsed& parsed);
 
 // Windows: the arguments of the program's own wide command line, as UTF-8.
 std::vector<std::string> commandLineArguments();

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "cli/command_line.h"
 #include "platform/x11/x11_screen.h"
+#include "reading/scan_geometry.h"
 
 namespace tarnwick::app {
 
@@ -24,14 +25,14 @@ class StandardStreams : public cli::Console {
 
 }  // namespace
 
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments) {
+std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     StandardStreams console;
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
-            return platform::x11::X11Screen::connect();
+            return platform::x11::X11Screen::connect(reading::ScanReach);
         },
     };
-    return cli::runCommandLine(arguments, environment, console);
+    return cli::runCommandLine(parsed, environment, console);
 }
 
 }  // namespace tarnwick::app

@@ -141,14 +141,14 @@ std::vector<std::string> commandLineArguments() {
     return result;
 }
 
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments) {
+std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     ParentConsole console;
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
             return std::make_unique<platform::win32::Win32Screen>();
         },
     };
-    return cli::runCommandLine(arguments, environment, console);
+    return cli::runCommandLine(parsed, environment, console);
 }
 
 }  // namespace tarnwick::app

@@ -10,6 +10,7 @@ add_executable(tarnwick main_command_linux.cpp command_line_linux.cpp)
 target_compile_definitions(
   tarnwick PRIVATE TARNWICK_WINDOW_PROGRAM="${tarnwick_window_relative}/tarnwick-window")
 target_link_libraries(tarnwick PRIVATE tarnwick_x11 tarnwick_cli tarnwick_warnings)
+tarnwick_export_headers(tarnwick app)
 # Each shared library costs the loader time at every start, and a command starts often. The
 # sanitizers' runtimes want the shared C++ runtime.
 if(NOT TARNWICK_SANITIZE)
@@ -25,5 +26,6 @@ set_target_properties(
 target_compile_definitions(tarnwick_window PRIVATE TARNWICK_APP_ID="${TARNWICK_APP_ID}")
 target_link_libraries(tarnwick_window PRIVATE tarnwick_x11 tarnwick_cli tarnwick_ui_qt
                       tarnwick_warnings)
+tarnwick_export_headers(tarnwick_window app)
 # Building the program builds the window it starts.
 add_dependencies(tarnwick tarnwick_window)

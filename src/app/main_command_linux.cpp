@@ -33,8 +33,9 @@ std::string windowProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> status =
-            tarnwick::app::runCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
+    const tarnwick::cli::Parsed parsed =
+        tarnwick::cli::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (const std::optional<int> status = tarnwick::app::runCommandLine(parsed)) {
         return *status;
     }
     const std::string program = windowProgram();

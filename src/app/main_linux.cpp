@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "platform/x11/x11_screen.h"
+#include "reading/scan_geometry.h"
 #include "ui/qt/form_window.h"
 #include "ui/qt/x11_display.h"
 
@@ -32,8 +33,9 @@ int fail(const char* message) {
 
 int main(int argc, char** argv) {
     // A command reads once and exits; it needs the X connection only, never the toolkit.
-    if (const std::optional<int> status =
-            tarnwick::app::runCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
+    const tarnwick::cli::Parsed parsed =
+        tarnwick::cli::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (const std::optional<int> status = tarnwick::app::runCommandLine(parsed)) {
         return *status;
     }
 
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<tarnwick::platform::x11::X11Screen> screen;
     try {
-        screen = tarnwick::platform::x11::X11Screen::connect();
+        screen = tarnwick::platform::x11::X11Screen::connect(tarnwick::reading::ScanReach);
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }
@@ -90,8 +92,7 @@ int main(int argc, char** argv) {
                      failed->c_str());
     }
     window.show();
-    // --cross: the cross window opens with the operator window.
-    if (QApplication::arguments().contains(QStringLiteral("--cross"))) {
+    if (parsed.command->windowOptions.cross) {
         window.cross().open();
     }
     return QApplication::exec();

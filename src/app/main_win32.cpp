@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/command_line.h"
@@ -22,17 +21,6 @@ int fail(const char* what) {
         L"Tarnwick cannot start: " + std::wstring(reason.begin(), reason.end());
     ::MessageBoxW(nullptr, text.c_str(), L"Tarnwick", MB_ICONERROR | MB_OK);
     return EXIT_FAILURE;
-}
-
-// Whether the blank-separated command line holds `wanted` as one of its words.
-bool hasArgument(const char* commandLine, const std::string& wanted) {
-    std::istringstream words(commandLine != nullptr ? commandLine : "");
-    for (std::string word; words >> word;) {
-        if (word == wanted) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The picture objects are COM objects; this one thread is their apartment.
@@ -53,11 +41,12 @@ class OleSession {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int show) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     const OleSession ole;
     // A command reads once and exits, writing to the parent's console; the window never shows.
-    if (const std::optional<int> status =
-            tarnwick::app::runCommandLine(tarnwick::app::commandLineArguments())) {
+    const tarnwick::cli::Parsed parsed =
+        tarnwick::cli::parse(tarnwick::app::commandLineArguments());
+    if (const std::optional<int> status = tarnwick::app::runCommandLine(parsed)) {
         return *status;
     }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -66,8 +55,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int show) {
         tarnwick::platform::win32::Win32Screen screen;
         tarnwick::ui::win32::FormWindow window(screen);
         ::ShowWindow(window.window(), show);
-        // --cross: the cross window opens with the operator window.
-        if (hasArgument(commandLine, "--cross")) {
+        if (parsed.command->windowOptions.cross) {
             window.cross().open();
         }
         MSG message;

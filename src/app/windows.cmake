@@ -10,6 +10,7 @@ add_executable(tarnwick WIN32 main_win32.cpp command_line_win32.cpp
                ${CMAKE_CURRENT_BINARY_DIR}/tarnwick.rc)
 target_link_libraries(tarnwick PRIVATE tarnwick_win32 tarnwick_cli tarnwick_ui_win32 comctl32 ole32
                       shell32 tarnwick_warnings)
+tarnwick_export_headers(tarnwick app)
 # One file with nothing beside it: the runtimes are linked in.
 if(MINGW)
   # The runtime's own debugging sections are left out of a release too.

@@ -8,6 +8,7 @@
 
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
+#include "reading/point_suggestion.h"
 
 namespace tarnwick::cli {
 
@@ -15,7 +16,7 @@ namespace {
 
 using rules::quoted;
 
-enum class Option { Read, Check, At, Window, Delay, Help, Version };
+enum class Option { Read, Check, Suggest, Count, At, Window, Delay, Help, Version };
 
 struct KnownOption {
     std::string_view name;
@@ -24,15 +25,42 @@ struct KnownOption {
     Action action;           // what it does as the command; Window for the others
 };
 
+// The window's own options, each a switch of WindowOptions.
+struct KnownWindowOption {
+    std::string_view name;
+    bool WindowOptions::*flag;
+};
+
+constexpr KnownWindowOption WindowOptionTable[] = {
+    {"--cross", &WindowOptions::cross},
+};
+
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
+    {"--suggest", Option::Suggest, {}, Action::Suggest},
+    {"--count", Option::Count, "N", Action::Window},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
     {"--delay", Option::Delay, "SECONDS", Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
+
+constexpr std::size_t CountOption = 3;
+static_assert(Options[CountOption].option == Option::Count);
+
+// Where an option that is not a command belongs.
+std::string_view goesWith(Option option) {
+    switch (option) {
+        case Option::At:
+            return " goes with --read";
+        case Option::Count:
+            return " goes with --suggest";
+        default:
+            return " goes with --read, --check or --suggest";
+    }
+}
 
 std::string join(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -133,6 +161,16 @@ std::string parseDelay(std::string_view value, std::chrono::milliseconds& delay)
     return {};
 }
 
+std::string parseCount(std::string_view value, std::size_t& count) {
+    const std::optional<std::uint64_t> number =
+        allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
+    if (!number || *number == 0) {
+        return join({"--count ", quoted(value), ": expected a whole number of points, 1 or more"});
+    }
+    count = static_cast<std::size_t>(*number);
+    return {};
+}
+
 std::string withHint(std::string_view problem) {
     return join({"tarnwick: ", problem, " (see tarnwick --help)"});
 }
@@ -147,7 +185,7 @@ std::string size(std::int32_t width, std::int32_t height) {
 }
 
 std::string placeText(const rules::SignPlace& place) {
-    const bool down = place.scan == rules::Scan::Down;
+    const bool down = place.scan == reading::Scan::Vertical;
     std::string text =
         join({"scan ", down ? "down column " : "along row ", std::to_string(place.line), ", group ",
               std::to_string(place.group), ": ", down ? "row" : "column"});
@@ -158,7 +196,7 @@ std::string placeText(const rules::SignPlace& place) {
 }
 
 std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
-                     const rules::RuleLine& window) {
+                     const ModuleMain::ReadingReport& window) {
     using Kind = rules::Difference::Kind;
     switch (difference.kind) {
         case Kind::None:
@@ -168,7 +206,7 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                          size(window.width, window.height)});
         case Kind::Sign:
             return join({"no match: sign ", std::to_string(difference.index + 1), " of ",
-                         std::to_string(window.signs.size()),
+                         std::to_string(window.signs().size()),
                          difference.place ? " (" + placeText(*difference.place) + ")" : "",
                          ": rule ", std::string(1, difference.ruleSign), ", window ",
                          std::string(1, difference.windowSign)});
@@ -178,7 +216,44 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
     return join({"no match: the rule has ", std::to_string(rule.signs.size()),
                  rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
                  size(window.width, window.height), " client area gives ",
-                 std::to_string(window.signs.size())});
+                 std::to_string(window.signs().size())});
+}
+
+// Two copies of the window's client area a moment apart, and the best points to read at.
+int suggest(const Command& command, platform::Screen& screen, Environment& environment,
+            Console& console) {
+    const platform::HWND window = screen.GetForegroundWindow();
+    if (!window) {
+        console.err("tarnwick: no window is in the foreground");
+        return Failure;
+    }
+    platform::RECT client;
+    const auto copy = [&] {
+        client = {};
+        screen.GetClientRect(window, client);
+        return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+    };
+    const std::optional<ModuleMain::ClientCopy> first = copy();
+    environment.wait(ModuleMain::SuggestionGap);
+    const std::optional<ModuleMain::ClientCopy> second = copy();
+    if (!first || !second) {
+        console.err("tarnwick: cannot copy the client area of the window");
+        return Failure;
+    }
+    const ModuleMain::Suggestion suggestion =
+        ModuleMain::SuggestPoints(*first, *second, command.count);
+    if (suggestion.points.empty()) {
+        console.err(join(
+            {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
+        return Failure;
+    }
+    for (const ModuleMain::SuggestedPoint& point : suggestion.points) {
+        const std::u16string lines = ModuleMain::RuleLinesOf(point, first->width, first->height);
+        const std::size_t lineBreak = lines.find(u"\r\n");
+        console.out(narrow(std::u16string_view(lines).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(lines).substr(lineBreak + 2)));
+    }
+    return Success;
 }
 
 // The screen a command reads through: the window given by id stands in the foreground, and a
@@ -232,21 +307,32 @@ int run(const Command& command, Environment& environment, Console& console) {
         environment.wait(command.delay);
     }
 
-    const bool check = command.action == Action::Check;
-    const std::int16_t fixedPoint = check || command.at ? -1 : 0;
-    const platform::POINT point =
-        check ? command.rule.point : command.at.value_or(platform::POINT{});
-    CommandScreen reading(*screen, command.window, fixedPoint == 0);
     const auto notShown = [&] {
         console.err(
             join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
         return Failure;
     };
+    if (command.action == Action::Suggest) {
+        CommandScreen named(*screen, command.window, true);
+        platform::RECT client;
+        if (command.window && !named.GetClientRect(*command.window, client)) {
+            return notShown();
+        }
+        return suggest(command, named, environment, console);
+    }
+
+    const bool check = command.action == Action::Check;
+    const std::int16_t fixedPoint = check || command.at ? -1 : 0;
+    const platform::POINT point =
+        check ? command.rule.point : command.at.value_or(platform::POINT{});
+    CommandScreen reading(*screen, command.window, fixedPoint == 0);
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::u16string text;
+    ModuleMain::KeptReport kept;
     try {
-        text = ModuleMain::TakeReading(reading, fixedPoint, point.x, point.y, width, height);
+        text = ModuleMain::TakeReading(reading, fixedPoint, point.x, point.y, width, height,
+                                       check ? &kept : nullptr);
     } catch (const std::overflow_error&) {
         if (reading.windowMissing()) {
             return notShown();
@@ -266,24 +352,20 @@ int run(const Command& command, Environment& environment, Console& console) {
         return Failure;
     }
 
-    const std::size_t lineBreak = text.find(u"\r\n");
-    const std::string first = narrow(std::u16string_view(text).substr(0, lineBreak));
-    const std::string second = narrow(std::u16string_view(text).substr(lineBreak + 2));
     if (!check) {
-        console.out(first);
-        console.out(second);
+        const std::size_t lineBreak = text.find(u"\r\n");
+        console.out(narrow(std::u16string_view(text).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(text).substr(lineBreak + 2)));
         return Success;
     }
-    const rules::RuleLine window = *rules::parseRuleLine(second).rule;
-    const rules::Difference difference = rules::compare(command.rule, window);
-    console.out(describe(difference, command.rule, window));
+    const rules::Difference difference = rules::compare(command.rule, *kept.report);
+    console.out(describe(difference, command.rule, *kept.report));
     return difference.kind == rules::Difference::Kind::None ? Success : Failure;
 }
 
 }  // namespace
 
-Parsed parse(std::span<const std::string> arguments,
-             std::span<const std::string_view> windowOptions) {
+Parsed parse(std::span<const std::string> arguments) {
     const auto fail = [](std::string problem) { return Parsed{{}, std::move(problem)}; };
     Command command;
     std::vector<const KnownOption*> commands;
@@ -302,10 +384,12 @@ Parsed parse(std::span<const std::string> arguments,
         const auto known = std::find_if(std::begin(Options), std::end(Options),
                                         [&](const KnownOption& o) { return o.name == name; });
         if (known == std::end(Options)) {
-            if (equals == std::string_view::npos &&
-                std::find(windowOptions.begin(), windowOptions.end(), name) !=
-                    windowOptions.end()) {
+            const auto ofWindow =
+                std::find_if(std::begin(WindowOptionTable), std::end(WindowOptionTable),
+                             [&](const KnownWindowOption& o) { return o.name == name; });
+            if (equals == std::string_view::npos && ofWindow != std::end(WindowOptionTable)) {
                 windowOption = windowOption.empty() ? name : windowOption;
+                command.windowOptions.*(ofWindow->flag) = true;
                 continue;
             }
             return fail("unknown option " + quoted(argument));
@@ -350,7 +434,11 @@ Parsed parse(std::span<const std::string> arguments,
             case Option::Delay:
                 problem = parseDelay(value, command.delay);
                 break;
+            case Option::Count:
+                problem = parseCount(value, command.count);
+                break;
             case Option::Read:
+            case Option::Suggest:
             case Option::Help:
             case Option::Version:
                 break;
@@ -367,9 +455,7 @@ Parsed parse(std::span<const std::string> arguments,
 
     if (commands.empty()) {
         if (firstOption != nullptr) {
-            return fail(join({firstOption->name, firstOption->option == Option::At
-                                                     ? " goes with --read"
-                                                     : " goes with --read or --check"}));
+            return fail(join({firstOption->name, goesWith(firstOption->option)}));
         }
         return Parsed{command, {}};
     }
@@ -388,6 +474,12 @@ Parsed parse(std::span<const std::string> arguments,
     if (chosen.action == Action::Check && command.at) {
         return fail("--at goes with --read; --check reads at the point of its line");
     }
+    if (chosen.action == Action::Suggest && command.at) {
+        return fail("--at goes with --read; --suggest finds the point itself");
+    }
+    if (chosen.action != Action::Suggest && seen[CountOption]) {
+        return fail(join({"--count", goesWith(Option::Count)}));
+    }
     command.action = chosen.action;
     return Parsed{command, {}};
 }
@@ -398,6 +490,7 @@ std::vector<std::string> helpText() {
         "  tarnwick [--cross]",
         "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
         "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
+        "  tarnwick --suggest [--count N] [--window ID] [--delay SECONDS]",
         "  tarnwick --help",
         "  tarnwick --version",
         "",
@@ -411,6 +504,11 @@ std::vector<std::string> helpText() {
         "line,",
         "                   and print \"match\", or \"no match:\" and the first thing that differs",
         "                   (for IfVisualForcingSizing: the client size, then the signs)",
+        "  --suggest        copy the window twice, a second apart, and print the two rule lines of",
+        "                   the best point to read at: of the points whose scans lie inside the",
+        "                   client area and stay the same, the one with the most signs above 0,",
+        "                   then the most different signs, then the nearest to the top-left corner",
+        "  --count N        print the N best points, best first (1 without it)",
         "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
         "  --window ID      read this window instead of the foreground one: its X window id as",
         "                   xwininfo and xdotool print it, or its window handle on Windows;",
@@ -419,13 +517,15 @@ std::vector<std::string> helpText() {
         "  --help           print this help",
         "  --version        print the version",
         "",
-        "Exit status: 0 read or matched, 1 no match or nothing to read, 2 wrong usage.",
+        "Exit status: 0 read, matched or suggested, 1 no match, nothing to read or no point to",
+        "suggest, 2 wrong usage.",
         "",
         "Examples:",
         "  tarnwick",
         "  tarnwick --read --delay 3",
         "  tarnwick --read --at 50,100 --window 0x2a00007",
         "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
+        "  tarnwick --suggest --count 3 --delay 3",
         "  tarnwick --help",
         "  tarnwick --version",
     };
@@ -441,7 +541,11 @@ void sleepFor(std::chrono::milliseconds delay) {
 
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,
                                   Console& console) {
-    const Parsed parsed = parse(arguments);
+    return runCommandLine(parse(arguments), environment, console);
+}
+
+std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment,
+                                  Console& console) {
     if (!parsed.command) {
         console.err(withHint(parsed.problem));
         return Usage;

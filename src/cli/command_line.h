@@ -4,7 +4,6 @@
 // window, through the same TakeReading as the window's ticks. Read strictly: a command line that
 // is not quite right is refused with one line naming the problem, never guessed at.
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,15 +23,23 @@ inline constexpr int Success = 0;  // read, or the rule matches
 inline constexpr int Failure = 1;  // no match, nothing to read, or no screen
 inline constexpr int Usage = 2;    // a command line that cannot be carried out as written
 
-enum class Action { Window, Read, Check, Help, Version };
+enum class Action { Window, Read, Check, Suggest, Help, Version };
+
+// What the window opens with, from the options that open the window rather than run a command. A
+// command line of these alone (or of nothing) opens the window.
+struct WindowOptions {
+    bool cross = false;  // --cross: the cross window opens with the operator window
+};
 
 struct Command {
     Action action = Action::Window;
+    WindowOptions windowOptions;           // for Action::Window
     std::optional<platform::POINT> at;     // --at; the cursor without it
     std::optional<platform::HWND> window;  // --window; the foreground window without it
     std::string windowText;                // the id as it was given, for messages
     std::chrono::milliseconds delay{0};    // --delay
     rules::RuleLine rule;                  // --check
+    std::size_t count = 1;                 // --count: how many points --suggest prints
 };
 
 // A command, or nothing and one phrase naming the problem.
@@ -41,13 +48,8 @@ struct Parsed {
     std::string problem;
 };
 
-// Options that open the window rather than run a command; the window's front end reads them
-// itself. A command line of these alone (or of nothing) opens the window.
-inline constexpr std::array<std::string_view, 1> WindowOptions{"--cross"};
-
 // `arguments` leaves out the program's name.
-Parsed parse(std::span<const std::string> arguments,
-             std::span<const std::string_view> windowOptions = WindowOptions);
+Parsed parse(std::span<const std::string> arguments);
 
 // What --help and --version print, one line each.
 std::vector<std::string> helpText();
@@ -68,12 +70,14 @@ void sleepFor(std::chrono::milliseconds delay);
 struct Environment {
     // The screen to read. Throws std::runtime_error whose what() is one line for the operator.
     std::function<std::unique_ptr<platform::Screen>()> connect;
-    // How --delay waits.
+    // How --delay and the gap between the two copies of --suggest wait.
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
 };
 
-// Nothing when the arguments open the window; otherwise runs the command and gives its exit
-// status. Connects to the screen only for a reading.
+// Nothing when the command line opens the window (its options are then in `parsed`); otherwise
+// runs the command, or refuses the command line, and gives the exit status. Connects to the
+// screen only for a reading.
+std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment, Console& console);
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,
                                   Console& console);
 

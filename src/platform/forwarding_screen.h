@@ -1,7 +1,6 @@
 #pragma once
 
-// Screens that hand every call to another one: a base for screens that change one answer, and the
-// screen through which a window given by id is read as if it were in the foreground.
+// A screen that hands every call to another one: the base for screens that change a few answers.
 
 #include "platform/screen.h"
 
@@ -32,6 +31,10 @@ class ForwardingScreen : public Screen {
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override {
         return inner_.GetPixel(dc, x, y);
     }
+    std::int32_t GetDIBits(HDC dc, HBITMAP b, std::int32_t w, std::int32_t h,
+                           COLORREF* bits) override {
+        return inner_.GetDIBits(dc, b, w, h, bits);
+    }
     std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override {
         return inner_.GetDeviceCaps(dc, index);
     }
@@ -56,18 +59,6 @@ class ForwardingScreen : public Screen {
 
   private:
     Screen& inner_;
-};
-
-// Names `window` as the foreground window, whichever window the user works with; everything else
-// is the inner screen's, so a reading through it is the reading of that window in the foreground.
-class NamedForegroundScreen : public ForwardingScreen {
-  public:
-    NamedForegroundScreen(Screen& inner, HWND window) : ForwardingScreen(inner), window_(window) {}
-
-    HWND GetForegroundWindow() override { return window_; }
-
-  private:
-    HWND window_;
 };
 
 }  // namespace tarnwick::platform

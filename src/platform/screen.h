@@ -142,6 +142,12 @@ class Screen {
     // The pixel of the bitmap selected into a memory context; CLR_INVALID outside the bitmap or
     // when nothing is selected.
     virtual COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) = 0;
+    // All of a bitmap's pixels at once: `height` rows of `width` (the bitmap's own size), top row
+    // first, each the value GetPixel gives for it from a memory context compatible with `dc` that
+    // has the bitmap selected. The bitmap must be selected into no context. Returns the rows
+    // copied, 0 on failure.
+    virtual std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
+                                   COLORREF* bits) = 0;
 
     virtual std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) = 0;
     // Copies up to `count` entries of the system palette, from `start`; returns how many.

@@ -3,25 +3,33 @@
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "reading/checked_arithmetic.h"
-#include "reading/text.h"
+#include "reading/rule_line.h"
+#include "reading/scan_geometry.h"
 
 namespace tarnwick::ModuleMain {
 
 using namespace platform;
+using reading::GroupSize;
+using reading::Scan;
+using reading::ScanRange;
+using reading::SignPlace;
 
 namespace {
 
-// Counts colour changes from `first` to `last` along one line through the point and appends one
-// digit at every coordinate that is a multiple of 4 (the absolute coordinate, not the position in
-// the scan), standing for the changes seen since the previous one. `at(i)` is the pixel read at
+// Counts colour changes over `range` along one line through the point and appends one
+// digit at every coordinate that ends a group, standing for the changes seen since the previous
+// one. `at(i)` is the pixel read at
 // step i; `report`, when given, records each pixel and digit.
 template <class At>
-void scan(platform::Screen& screen, platform::HDC dc, std::int32_t first, std::int32_t last, At at,
+void scan(platform::Screen& screen, platform::HDC dc, const ScanRange& range, At at,
           std::u16string& signs, ScanReport* report) {
     COLORREF lastColour = ScanStartColor;
-    // At most four pixels fall between two reports, so this never leaves -1 ... 4.
+    // At most a group's pixels fall between two reports, so this never leaves -1 ... 4.
+    static_assert(GroupSize <= 4);
     std::int16_t counter = -1;
-    for (std::int32_t i = first; i <= last; ++i) {
+    // A range that is not empty lies inside the client area, so within 32 bits.
+    for (std::int64_t along = range.first; along <= range.last; ++along) {
+        const auto i = static_cast<std::int32_t>(along);
         const POINT pixel = at(i);
         const COLORREF colour = screen.GetPixel(dc, pixel.x, pixel.y);
         if (report) {
@@ -31,7 +39,7 @@ void scan(platform::Screen& screen, platform::HDC dc, std::int32_t first, std::i
             lastColour = colour;
             ++counter;
         }
-        if (i % 4 == 0) {
+        if (reading::endsGroup(i)) {
             const auto digit = static_cast<char16_t>(u'0' + counter);
             signs += digit;
             if (report) {
@@ -50,6 +58,22 @@ std::u16string ScanReport::signs() const {
         signs += written.digit;
     }
     return signs;
+}
+
+std::optional<SignPlace> ReadingReport::placeOfSign(std::size_t index) const {
+    for (const Scan scan : {Scan::Vertical, Scan::Horizontal}) {
+        const bool vertical = scan == Scan::Vertical;
+        const ScanReport& report = vertical ? this->vertical : horizontal;
+        if (index < report.digits.size()) {
+            const PixelRead& first = report.pixels.front();
+            const std::int32_t start =
+                index == 0 ? (vertical ? first.y : first.x) : report.digits[index - 1].at + 1;
+            return SignPlace{scan, vertical ? x : y, static_cast<std::int32_t>(index + 1), start,
+                             report.digits[index].at};
+        }
+        index -= report.digits.size();
+    }
+    return {};
 }
 
 std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::int32_t presetX,
@@ -76,29 +100,18 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
         px = checked::sub(cursor.x, origin.x);
     }
 
-    std::u16string result = u"IfVisual:" + toText(px) + u"," + toText(py) + u",";
-
     const ModuleCaptureVisual::Image image =
         ModuleCaptureVisual::CaptureClientArea(screen, window, -1, 0, 0, clientWidth, clientHeight);
     MemoryDC memory(screen, HDC{});
     SelectedBitmap selected(screen, memory.get(), HBITMAP{image.Handle()});
 
-    std::int32_t rowFirst = checked::sub(py, 32);
-    std::int32_t rowLast = checked::add(py, 31);
-    std::int32_t columnFirst = checked::sub(px, 32);
-    std::int32_t columnLast = checked::add(px, 31);
-    if (rowFirst < 0) {
-        rowFirst = 0;
-    }
-    if (rowLast >= clientHeight) {
-        rowLast = checked::sub(clientHeight, 1);
-    }
-    if (columnFirst < 0) {
-        columnFirst = 0;
-    }
-    if (columnLast >= clientWidth) {
-        columnLast = checked::sub(clientWidth, 1);
-    }
+    // Both scans' ends must be 32-bit coordinates, rows first.
+    checked::sub(py, reading::ScanBefore);
+    checked::add(py, reading::ScanAfter);
+    checked::sub(px, reading::ScanBefore);
+    checked::add(px, reading::ScanAfter);
+    const ScanRange rows = ScanRange::through(py, clientHeight);
+    const ScanRange columns = ScanRange::through(px, clientWidth);
 
     width = clientWidth;
     height = clientHeight;
@@ -111,13 +124,13 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     report.height = clientHeight;
     const HDC dc = memory.get();
     scan(
-        screen, dc, rowFirst, rowLast,
+        screen, dc, rows,
         [&](std::int32_t y) {
             return POINT{px, y};
         },
         signs, observer ? &report.vertical : nullptr);
     scan(
-        screen, dc, columnFirst, columnLast,
+        screen, dc, columns,
         [&](std::int32_t x) {
             return POINT{x, py};
         },
@@ -127,12 +140,16 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     selected.restore();
     memory.reset();
 
-    result += signs + u"\r\n" + u"IfVisualForcingSizing:" + toText(px) + u"," + toText(py) + u"," +
-              toText(clientWidth) + u"," + toText(clientHeight) + u"," + signs;
+    const rules::RuleLine visual{
+        rules::Kind::Visual, {px, py}, 0, 0, std::string(signs.begin(), signs.end())};
+    rules::RuleLine sized = visual;
+    sized.kind = rules::Kind::VisualForcingSizing;
+    sized.width = clientWidth;
+    sized.height = clientHeight;
     if (observer) {
         observer->read(report);
     }
-    return result;
+    return format(visual) + u"\r\n" + format(sized);
 }
 
 }  // namespace tarnwick::ModuleMain

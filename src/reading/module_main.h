@@ -3,12 +3,14 @@
 // One reading of the foreground window: the reading point, the capture of its client area, the
 // two scans through the point and the two rule lines built from them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/screen.h"
+#include "reading/scan_geometry.h"
 
 namespace tarnwick::ModuleMain {
 
@@ -55,6 +57,9 @@ struct ReadingReport {
 
     // The signs of the rule lines: the vertical scan's digits, then the horizontal one's.
     std::u16string signs() const { return vertical.signs() + horizontal.signs(); }
+    // The pixels that sign `index` (from 0) of signs() stands for, as the scans read them;
+    // nothing past the last sign.
+    std::optional<reading::SignPlace> placeOfSign(std::size_t index) const;
 
     friend bool operator==(const ReadingReport&, const ReadingReport&) = default;
 };

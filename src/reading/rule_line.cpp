@@ -5,12 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include "reading/text.h"
+
 namespace tarnwick::rules {
 
 namespace {
-
-constexpr std::string_view VisualPrefix = "IfVisual:";
-constexpr std::string_view ForcingSizingPrefix = "IfVisualForcingSizing:";
 
 std::vector<std::string_view> splitAtCommas(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -27,28 +26,6 @@ std::vector<std::string_view> splitAtCommas(std::string_view text) {
 bool isSign(char c) {
     return c == '/' || (c >= '0' && c <= '4');
 }
-
-// The rows (or columns) a scan through `at` covers in a client area `extent` pixels long,
-// clamped as the reading clamps them; 64-bit, so that no point can overflow here.
-struct ScanRange {
-    std::int64_t first;
-    std::int64_t last;
-
-    ScanRange(std::int32_t at, std::int32_t extent)
-        : first(std::max<std::int64_t>(std::int64_t{at} - 32, 0)),
-          last(std::min<std::int64_t>(std::int64_t{at} + 31, std::int64_t{extent} - 1)) {}
-
-    // A sign is written at every multiple of 4 in the range.
-    std::int64_t firstReport() const { return (first + 3) / 4 * 4; }
-    std::int64_t signs() const { return firstReport() > last ? 0 : (last - firstReport()) / 4 + 1; }
-
-    SignPlace place(Scan scan, std::int32_t line, std::int64_t group) const {
-        const std::int64_t report = firstReport() + 4 * group;
-        return SignPlace{scan, line, static_cast<std::int32_t>(group + 1),
-                         static_cast<std::int32_t>(group == 0 ? first : report - 3),
-                         static_cast<std::int32_t>(report)};
-    }
-};
 
 }  // namespace
 
@@ -68,6 +45,26 @@ WholeNumber parseWholeNumber(std::string_view text) {
         }
     }
     return {static_cast<std::int32_t>(text.starts_with('-') ? -magnitude : magnitude), {}};
+}
+
+RuleLine ruleLineOf(Kind kind, const ModuleMain::ReadingReport& report) {
+    const std::u16string signs = report.signs();
+    RuleLine rule{kind, {report.x, report.y}, 0, 0, std::string(signs.begin(), signs.end())};
+    if (kind == Kind::VisualForcingSizing) {
+        rule.width = report.width;
+        rule.height = report.height;
+    }
+    return rule;
+}
+
+std::u16string format(const RuleLine& rule) {
+    const bool sized = rule.kind == Kind::VisualForcingSizing;
+    std::u16string line = fromAscii(sized ? ForcingSizingPrefix : VisualPrefix) +
+                          toText(rule.point.x) + u"," + toText(rule.point.y) + u",";
+    if (sized) {
+        line += toText(rule.width) + u"," + toText(rule.height) + u",";
+    }
+    return line + fromAscii(rule.signs);
 }
 
 ParsedRule parseRuleLine(std::string_view line) {
@@ -142,20 +139,6 @@ std::string quoted(std::string_view text) {
     return result + "\"";
 }
 
-std::optional<SignPlace> placeOfSign(platform::POINT point, std::int32_t width, std::int32_t height,
-                                     std::size_t index) {
-    const ScanRange rows(point.y, height);
-    const ScanRange columns(point.x, width);
-    const auto i = static_cast<std::int64_t>(index);
-    if (i < rows.signs()) {
-        return rows.place(Scan::Down, point.x, i);
-    }
-    if (i - rows.signs() < columns.signs()) {
-        return columns.place(Scan::Along, point.y, i - rows.signs());
-    }
-    return {};
-}
-
 Difference compare(const RuleLine& rule, const RuleLine& window) {
     Difference difference;
     if (rule.kind == Kind::VisualForcingSizing &&
@@ -171,11 +154,20 @@ Difference compare(const RuleLine& rule, const RuleLine& window) {
         difference.kind = Difference::Kind::Sign;
         difference.ruleSign = *ruleAt;
         difference.windowSign = *windowAt;
-        difference.place = placeOfSign(window.point, window.width, window.height, difference.index);
+        difference.place =
+            reading::placeOfSign(window.point, window.width, window.height, difference.index);
     } else if (rule.signs.size() != window.signs.size()) {
         difference.kind = Difference::Kind::SignCount;
     } else {
         difference.index = 0;
+    }
+    return difference;
+}
+
+Difference compare(const RuleLine& rule, const ModuleMain::ReadingReport& window) {
+    Difference difference = compare(rule, ruleLineOf(Kind::VisualForcingSizing, window));
+    if (difference.kind == Difference::Kind::Sign) {
+        difference.place = window.placeOfSign(difference.index);
     }
     return difference;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Rule lines read back from text and compared: the "IfVisual:" and "IfVisualForcingSizing:" lines
-// that TakeReading writes, so that a line an operator kept can be held against a window again.
+// The rule lines: the "IfVisual:" and "IfVisualForcingSizing:" lines that TakeReading writes,
+// written and read back here, and compared, so that a line an operator kept can be held against a
+// window again.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,16 @@
 #include <string_view>
 
 #include "platform/screen.h"
+#include "reading/module_main.h"
+#include "reading/scan_geometry.h"
 
 namespace tarnwick::rules {
+
+using reading::Scan;
+using reading::SignPlace;
+
+inline constexpr std::string_view VisualPrefix = "IfVisual:";
+inline constexpr std::string_view ForcingSizingPrefix = "IfVisualForcingSizing:";
 
 // A whole number as the rule lines write one: an optional minus sign and decimal digits, nothing
 // else, within the 32-bit signed range. `problem` is empty for a number, otherwise it says what
@@ -44,31 +53,18 @@ struct RuleLine {
     }
 };
 
+// The line of `kind` of a reading.
+RuleLine ruleLineOf(Kind kind, const ModuleMain::ReadingReport& report);
+
+// The line as TakeReading writes it: the prefix, then X,Y, (WIDTH,HEIGHT,) and the signs.
+std::u16string format(const RuleLine& rule);
+
 // The line exactly as written, or nothing and one phrase naming what is wrong with it.
 struct ParsedRule {
     std::optional<RuleLine> rule;
     std::string problem;
 };
 ParsedRule parseRuleLine(std::string_view line);
-
-enum class Scan { Down, Along };
-
-// The pixels one sign stands for: group `group` (from 1) of the scan down column `line` (rows
-// `first` to `last`) or along row `line` (columns `first` to `last`).
-struct SignPlace {
-    Scan scan = Scan::Down;
-    std::int32_t line = 0;
-    std::int32_t group = 0;
-    std::int32_t first = 0;
-    std::int32_t last = 0;
-
-    friend bool operator==(const SignPlace&, const SignPlace&) = default;
-};
-
-// Where sign `index` (from 0) of a reading at `point` in a `width` x `height` client area comes
-// from, by the reading's own rules; nothing when that reading has no such sign.
-std::optional<SignPlace> placeOfSign(platform::POINT point, std::int32_t width, std::int32_t height,
-                                     std::size_t index);
 
 struct Difference {
     enum class Kind {
@@ -87,7 +83,10 @@ struct Difference {
 };
 
 // Holds `rule` against `window`, the VisualForcingSizing line of a reading at the rule's point:
-// the size first where the rule carries one, then the signs. Only the first difference counts.
+// the size first where the rule carries one, then the signs. Only the first difference counts;
+// the place of a sign is where a reading of that size at that point reads it.
 Difference compare(const RuleLine& rule, const RuleLine& window);
+// The same against the reading itself, the place of a sign as the reading read it.
+Difference compare(const RuleLine& rule, const ModuleMain::ReadingReport& window);
 
 }  // namespace tarnwick::rules

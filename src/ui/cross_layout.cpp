@@ -21,9 +21,8 @@ constexpr std::int32_t LineTwips = 255;  // as the main window's labels
 constexpr std::int32_t TextTwips = 195;
 constexpr std::int32_t DigitTwips = 165;
 constexpr std::int32_t HintWordTwips = 1005;
-// A scan covers 32 pixels before the point, the point and 31 after it.
-constexpr std::int32_t Before = 32;
-constexpr std::int32_t Span = 64;
+using reading::ScanBefore;
+using reading::ScanLength;
 // The point, the size, two scans and the three hints.
 constexpr int TextLines = 7;
 
@@ -111,10 +110,10 @@ CrossGeometry::CrossGeometry(float twipsPerPixel)
       text_(twipsToPixels(TextTwips, twipsPerPixel)),
       digitText_(twipsToPixels(DigitTwips, twipsPerPixel)),
       hintWord_(twipsToPixels(HintWordTwips, twipsPerPixel)),
-      centreX_(margin_ + Before * square_),
-      centreY_(margin_ + Before * square_),
-      width_(2 * margin_ + Span * square_),
-      height_(3 * margin_ + Span * square_ + TextLines * lineHeight_) {}
+      centreX_(margin_ + ScanBefore * square_),
+      centreY_(margin_ + ScanBefore * square_),
+      width_(2 * margin_ + ScanLength * square_),
+      height_(3 * margin_ + ScanLength * square_ + TextLines * lineHeight_) {}
 
 PixelRect CrossGeometry::square(Scan scan, std::int32_t offset) const {
     if (scan == Scan::Vertical) {
@@ -171,7 +170,7 @@ PixelRect CrossGeometry::digit(Scan scan, std::int32_t first, std::int32_t last)
 }
 
 PixelRect CrossGeometry::textLine(int index) const {
-    return {margin_, 2 * margin_ + Span * square_ + index * lineHeight_, width_ - 2 * margin_,
+    return {margin_, 2 * margin_ + ScanLength * square_ + index * lineHeight_, width_ - 2 * margin_,
             lineHeight_};
 }
 

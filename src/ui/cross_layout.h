@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "reading/scan_geometry.h"
 #include "ui/last_reports.h"
 
 namespace tarnwick::ui {
@@ -52,7 +53,7 @@ inline constexpr platform::COLORREF CrossHatchLight = platform::RGB(0xD8, 0xD8, 
 inline constexpr platform::COLORREF CrossHatchDark = platform::RGB(0x80, 0x80, 0x80);
 inline constexpr platform::COLORREF CrossHintInk = platform::RGB(0xB0, 0, 0);
 
-enum class Scan { Vertical, Horizontal };
+using reading::Scan;
 
 // Where the parts of the cross go at one screen density: a square is 6 x 6 pixels at 96 dots per
 // inch and grows with the density.
@@ -66,7 +67,8 @@ class CrossGeometry {
     // The thickness of ticks, outlines and hatching.
     std::int32_t lineWidth() const { return line_; }
 
-    // The square of the pixel `offset` (-32 ... 31) from the reading point along the scan: below
+    // The square of the pixel `offset` (-ScanBefore ... ScanAfter) from the reading point along
+    // the scan: below
     // it in the column, right of it in the row.
     PixelRect square(Scan scan, std::int32_t offset) const;
     // The tick beside that square.

@@ -8,6 +8,37 @@ namespace tarnwick::testing {
 
 using namespace platform;
 
+std::string_view nameOf(Operation operation) {
+    static constexpr std::string_view names[] = {
+        "GetForegroundWindow",
+        "GetClientRect",
+        "ClientToScreen",
+        "GetCursorPos",
+        "GetDC",
+        "GetWindowDC",
+        "ReleaseDC",
+        "CreateCompatibleDC",
+        "DeleteDC",
+        "CreateCompatibleBitmap",
+        "SelectObject",
+        "DeleteObject(bitmap)",
+        "BitBlt",
+        "GetPixel",
+        "GetDIBits",
+        "GetDeviceCaps",
+        "GetSystemPaletteEntries",
+        "CreatePalette",
+        "SelectPalette",
+        "RealizePalette",
+        "DeleteObject(palette)",
+        "OleCreatePictureIndirect",
+        "QueryInterface",
+        "Release",
+        "GetPictureHandle",
+    };
+    return names[static_cast<std::size_t>(operation)];
+}
+
 FakeWindow FakeWindow::filled(std::int32_t width, std::int32_t height, COLORREF colour) {
     FakeWindow window;
     window.width = width;
@@ -42,25 +73,28 @@ void MemoryScreen::usePaletteDisplay(std::int32_t paletteSize, bool paletteBit) 
     paletteSize_ = paletteSize;
 }
 
-void MemoryScreen::failCall(std::string operation, int nth) {
-    failAt_[std::move(operation)] = nth;
+void MemoryScreen::failCall(Operation operation, int nth) {
+    failAt_[operation] = nth;
 }
 
-void MemoryScreen::throwFromCall(std::string operation, int nth) {
-    throwAt_[std::move(operation)] = nth;
+void MemoryScreen::throwFromCall(Operation operation, int nth) {
+    throwAt_[operation] = nth;
 }
 
-bool MemoryScreen::fails(const char* operation, bool record) {
+bool MemoryScreen::fails(Operation operation, bool record) {
     if (record) {
-        calls_.push_back(operation);
+        calls_.emplace_back(nameOf(operation));
     }
     const int call = ++callCount_[operation];
     if (const auto throwing = throwAt_.find(operation);
         throwing != throwAt_.end() && throwing->second == call) {
+        ++faultsFired_;
         throw std::bad_alloc();
     }
     const auto failing = failAt_.find(operation);
-    return failing != failAt_.end() && failing->second == call;
+    const bool fail = failing != failAt_.end() && failing->second == call;
+    faultsFired_ += fail ? 1 : 0;
+    return fail;
 }
 
 bool MemoryScreen::isSelectedAnywhere(HBITMAP bitmap) const {
@@ -73,7 +107,7 @@ FakeWindow* MemoryScreen::window(HWND handle) {
 }
 
 HWND MemoryScreen::GetForegroundWindow() {
-    if (fails("GetForegroundWindow")) {
+    if (fails(Operation::GetForegroundWindow)) {
         return {};
     }
     const HWND result = window(foreground_) ? foreground_ : HWND{};
@@ -85,7 +119,7 @@ HWND MemoryScreen::GetForegroundWindow() {
 
 bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
     const FakeWindow* found = window(handle);
-    if (fails("GetClientRect") || !found) {
+    if (fails(Operation::GetClientRect) || !found) {
         return false;
     }
     rect = RECT{0, 0, found->width, found->height};
@@ -94,7 +128,7 @@ bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
 
 bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
     const FakeWindow* found = window(handle);
-    if (fails("ClientToScreen") || !found) {
+    if (fails(Operation::ClientToScreen) || !found) {
         return false;
     }
     point.x += found->origin.x;
@@ -104,7 +138,7 @@ bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
 
 bool MemoryScreen::GetCursorPos(POINT& point) {
     ++cursorQueries_;
-    if (fails("GetCursorPos")) {
+    if (fails(Operation::GetCursorPos)) {
         return false;
     }
     point = cursor_;
@@ -112,33 +146,34 @@ bool MemoryScreen::GetCursorPos(POINT& point) {
 }
 
 HDC MemoryScreen::GetDC(HWND handle) {
-    if (fails("GetDC") || !window(handle)) {
+    if (fails(Operation::GetDC) || !window(handle)) {
         return {};
     }
     return objects_.addWindowContext(handle, ClientArea);
 }
 
 HDC MemoryScreen::GetWindowDC(HWND handle) {
-    if (fails("GetWindowDC") || !window(handle)) {
+    if (fails(Operation::GetWindowDC) || !window(handle)) {
         return {};
     }
     return objects_.addWindowContext(handle, WholeWindow);
 }
 
 bool MemoryScreen::ReleaseDC(HWND handle, HDC context) {
-    return !fails("ReleaseDC") && objects_.ReleaseDC(handle, context);
+    return !fails(Operation::ReleaseDC) && objects_.ReleaseDC(handle, context);
 }
 
 HDC MemoryScreen::CreateCompatibleDC(HDC context) {
-    return fails("CreateCompatibleDC") ? HDC{} : objects_.CreateCompatibleDC(context);
+    return fails(Operation::CreateCompatibleDC) ? HDC{} : objects_.CreateCompatibleDC(context);
 }
 
 bool MemoryScreen::DeleteDC(HDC context) {
-    return !fails("DeleteDC") && objects_.DeleteDC(context);
+    return !fails(Operation::DeleteDC) && objects_.DeleteDC(context);
 }
 
 HBITMAP MemoryScreen::CreateCompatibleBitmap(HDC context, std::int32_t width, std::int32_t height) {
-    if (fails("CreateCompatibleBitmap") || !objects_.context(context) || width < 0 || height < 0) {
+    if (fails(Operation::CreateCompatibleBitmap) || !objects_.context(context) || width < 0 ||
+        height < 0) {
         return {};
     }
     return objects_.addBitmap(width, height,
@@ -146,11 +181,11 @@ HBITMAP MemoryScreen::CreateCompatibleBitmap(HDC context, std::int32_t width, st
 }
 
 HBITMAP MemoryScreen::SelectObject(HDC context, HBITMAP bitmap) {
-    return fails("SelectObject") ? HBITMAP{} : objects_.SelectObject(context, bitmap);
+    return fails(Operation::SelectObject) ? HBITMAP{} : objects_.SelectObject(context, bitmap);
 }
 
 bool MemoryScreen::DeleteObject(HBITMAP bitmap) {
-    return !fails("DeleteObject(bitmap)") && objects_.DeleteObject(bitmap);
+    return !fails(Operation::DeleteBitmap) && objects_.DeleteObject(bitmap);
 }
 
 COLORREF MemoryScreen::sourcePixel(const Objects::Context& source, std::int32_t x, std::int32_t y) {
@@ -178,7 +213,7 @@ bool MemoryScreen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::
                           std::int32_t sourceY, std::uint32_t rasterOperation) {
     Objects::Bitmap* bitmap = objects_.selectedBitmap(destination);
     const Objects::Context* from = objects_.context(source);
-    if (fails("BitBlt") || failCopies_ || !bitmap || !from || from->memory ||
+    if (fails(Operation::BitBlt) || failCopies_ || !bitmap || !from || from->memory ||
         rasterOperation != SRCCOPY) {
         return false;
     }
@@ -197,15 +232,27 @@ bool MemoryScreen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::
 
 COLORREF MemoryScreen::GetPixel(HDC context, std::int32_t x, std::int32_t y) {
     const Objects::Bitmap* bitmap = objects_.selectedBitmap(context);
-    if (fails("GetPixel", false) || !bitmap || x < 0 || y < 0 || x >= bitmap->width ||
+    if (fails(Operation::GetPixel, false) || !bitmap || x < 0 || y < 0 || x >= bitmap->width ||
         y >= bitmap->height) {
         return CLR_INVALID;
     }
     return bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x];
 }
 
+std::int32_t MemoryScreen::GetDIBits(HDC context, HBITMAP handle, std::int32_t width,
+                                     std::int32_t height, COLORREF* bits) {
+    const Objects::Bitmap* bitmap = objects_.bitmap(handle);
+    if (fails(Operation::GetDIBits) || !objects_.context(context) || !bitmap ||
+        objects_.isSelectedAnywhere(handle) || width != bitmap->width || height < 0 ||
+        height > bitmap->height) {
+        return 0;
+    }
+    std::copy_n(bitmap->pixels.begin(), static_cast<std::size_t>(width) * height, bits);
+    return height;
+}
+
 std::int32_t MemoryScreen::GetDeviceCaps(HDC context, std::int32_t index) {
-    if (fails("GetDeviceCaps") || !objects_.context(context)) {
+    if (fails(Operation::GetDeviceCaps) || !objects_.context(context)) {
         return 0;
     }
     if (index == RASTERCAPS) {
@@ -219,7 +266,8 @@ std::int32_t MemoryScreen::GetDeviceCaps(HDC context, std::int32_t index) {
 
 std::uint32_t MemoryScreen::GetSystemPaletteEntries(HDC context, std::uint32_t start,
                                                     std::uint32_t count, PALETTEENTRY* entries) {
-    if (fails("GetSystemPaletteEntries") || !objects_.context(context) || paletteSize_ <= 0) {
+    if (fails(Operation::GetSystemPaletteEntries) || !objects_.context(context) ||
+        paletteSize_ <= 0) {
         return 0;
     }
     std::uint32_t copied = 0;
@@ -232,43 +280,43 @@ std::uint32_t MemoryScreen::GetSystemPaletteEntries(HDC context, std::uint32_t s
 }
 
 HPALETTE MemoryScreen::CreatePalette(const LOGPALETTE256& palette) {
-    return fails("CreatePalette") ? HPALETTE{} : objects_.CreatePalette(palette);
+    return fails(Operation::CreatePalette) ? HPALETTE{} : objects_.CreatePalette(palette);
 }
 
 HPALETTE MemoryScreen::SelectPalette(HDC context, HPALETTE palette, bool) {
-    return fails("SelectPalette") ? HPALETTE{} : objects_.SelectPalette(context, palette);
+    return fails(Operation::SelectPalette) ? HPALETTE{} : objects_.SelectPalette(context, palette);
 }
 
 std::uint32_t MemoryScreen::RealizePalette(HDC context) {
-    return fails("RealizePalette") ? 0xFFFFFFFF : objects_.RealizePalette(context);
+    return fails(Operation::RealizePalette) ? 0xFFFFFFFF : objects_.RealizePalette(context);
 }
 
 bool MemoryScreen::DeleteObject(HPALETTE palette) {
-    return !fails("DeleteObject(palette)") && objects_.DeleteObject(palette);
+    return !fails(Operation::DeletePalette) && objects_.DeleteObject(palette);
 }
 
 PictureRef MemoryScreen::OleCreatePictureIndirect(const PICTDESC& description, const GUID& riid,
                                                   bool own) {
     pictureRecords_.push_back({description, riid, own});
-    if (fails("OleCreatePictureIndirect") || failPictures_) {
+    if (fails(Operation::OleCreatePictureIndirect) || failPictures_) {
         return {};
     }
     return objects_.OleCreatePictureIndirect(description, riid, own);
 }
 
 PictureRef MemoryScreen::QueryInterface(PictureRef picture, const GUID& riid) {
-    return fails("QueryInterface") ? PictureRef{} : objects_.QueryInterface(picture, riid);
+    return fails(Operation::QueryInterface) ? PictureRef{} : objects_.QueryInterface(picture, riid);
 }
 
 std::uint32_t MemoryScreen::Release(PictureRef picture) {
-    if (fails("Release")) {
+    if (fails(Operation::Release)) {
         return 0;
     }
     return objects_.Release(picture);
 }
 
 std::uint32_t MemoryScreen::GetPictureHandle(PictureRef picture) {
-    return fails("GetPictureHandle", false) ? 0 : objects_.GetPictureHandle(picture);
+    return fails(Operation::GetPictureHandle, false) ? 0 : objects_.GetPictureHandle(picture);
 }
 
 }  // namespace tarnwick::testing

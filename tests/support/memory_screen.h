@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi_objects.h"
@@ -19,6 +20,37 @@
 namespace tarnwick::testing {
 
 using platform::COLORREF;
+
+// The screen's operations, as the fault seam and calls() name them.
+enum class Operation {
+    GetForegroundWindow,
+    GetClientRect,
+    ClientToScreen,
+    GetCursorPos,
+    GetDC,
+    GetWindowDC,
+    ReleaseDC,
+    CreateCompatibleDC,
+    DeleteDC,
+    CreateCompatibleBitmap,
+    SelectObject,
+    DeleteBitmap,
+    BitBlt,
+    GetPixel,
+    GetDIBits,
+    GetDeviceCaps,
+    GetSystemPaletteEntries,
+    CreatePalette,
+    SelectPalette,
+    RealizePalette,
+    DeletePalette,
+    OleCreatePictureIndirect,
+    QueryInterface,
+    Release,
+    GetPictureHandle,
+};
+// As calls() records it: the Windows name, with the kind of object for DeleteObject.
+std::string_view nameOf(Operation operation);
 
 struct FakeWindow {
     std::int32_t width = 0;
@@ -51,12 +83,14 @@ class MemoryScreen : public platform::Screen {
     // Makes every BitBlt fail, leaving the bitmap black.
     void failCopies() { failCopies_ = true; }
     void failPictures() { failPictures_ = true; }
-    // The fault seam: the `nth` call (from 1) of `operation` (its name as calls() records it,
-    // e.g. "BitBlt", "DeleteObject(bitmap)", "GetPixel") fails as Windows fails it: the null
+    // The fault seam: the `nth` call (from 1) of `operation` fails as Windows fails it: the null
     // handle, false, 0, CLR_INVALID or 0xFFFFFFFF, with its output arguments untouched.
-    void failCall(std::string operation, int nth = 1);
+    void failCall(Operation operation, int nth = 1);
     // The `nth` call of `operation` throws std::bad_alloc, as running out of memory would.
-    void throwFromCall(std::string operation, int nth = 1);
+    void throwFromCall(Operation operation, int nth = 1);
+    // How many of the faults asked for have happened, so that a test can tell a fault that
+    // changed nothing from one that was never reached.
+    int faultsFired() const { return faultsFired_; }
     // Reports a 256-entry palette display whose system palette entry i is (i, 255 - i, i / 2).
     void usePaletteDisplay(std::int32_t paletteSize = 256, bool paletteBit = true);
 
@@ -95,6 +129,8 @@ class MemoryScreen : public platform::Screen {
                 std::int32_t height, platform::HDC source, std::int32_t sourceX,
                 std::int32_t sourceY, std::uint32_t rasterOperation) override;
     COLORREF GetPixel(platform::HDC dc, std::int32_t x, std::int32_t y) override;
+    std::int32_t GetDIBits(platform::HDC dc, platform::HBITMAP bitmap, std::int32_t width,
+                           std::int32_t height, COLORREF* bits) override;
     std::int32_t GetDeviceCaps(platform::HDC dc, std::int32_t index) override;
     std::uint32_t GetSystemPaletteEntries(platform::HDC dc, std::uint32_t start,
                                           std::uint32_t count,
@@ -119,7 +155,7 @@ class MemoryScreen : public platform::Screen {
 
     // Every operation starts here: records the call (unless `record` is false) and says whether
     // this call must fail.
-    bool fails(const char* operation, bool record = true);
+    bool fails(Operation operation, bool record = true);
     std::uint32_t nextHandle() { return next_++; }
     FakeWindow* window(platform::HWND handle);
     void error(std::string what) { errors_.push_back(std::move(what)); }
@@ -129,9 +165,10 @@ class MemoryScreen : public platform::Screen {
     std::uint32_t next_ = 100;
     std::map<std::uint32_t, FakeWindow> windows_;
     Objects objects_;
-    std::map<std::string, int> failAt_;  // operation -> the call that fails
-    std::map<std::string, int> throwAt_;
-    std::map<std::string, int> callCount_;
+    std::map<Operation, int> failAt_;  // operation -> the call that fails
+    std::map<Operation, int> throwAt_;
+    std::map<Operation, int> callCount_;
+    int faultsFired_ = 0;
     platform::HWND foreground_;
     platform::POINT cursor_;
     bool vanish_ = false;

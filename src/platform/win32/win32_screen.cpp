@@ -170,6 +170,25 @@ COLORREF Win32Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     return ::GetPixel(toNative<::HDC>(dc), x, y);
 }
 
+std::int32_t Win32Screen::GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width,
+                                    std::int32_t height, COLORREF* bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int rows = ::GetDIBits(toNative<::HDC>(dc), toNative<::HBITMAP>(bitmap), 0,
+                                 static_cast<::UINT>(height), bits, &info, DIB_RGB_COLORS);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+         ++i) {
+        const COLORREF pixel = bits[i];
+        bits[i] = (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+    }
+    return rows;
+}
+
 std::int32_t Win32Screen::GetDeviceCaps(HDC dc, std::int32_t index) {
     return ::GetDeviceCaps(toNative<::HDC>(dc), index);
 }

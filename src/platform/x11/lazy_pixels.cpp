@@ -22,13 +22,13 @@ std::vector<COLORREF> colours(const xcb_query_colors_reply_t* reply) {
     return result;
 }
 
-// The block of `copy` around (x, y), in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, std::int64_t x, std::int64_t y) {
+// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
     PixelBlock block;
-    block.left = std::max(x - BlockReach, copy.left);
-    block.top = std::max(y - BlockReach, copy.top);
-    block.right = std::min(x + BlockReach, copy.right);
-    block.bottom = std::min(y + BlockReach, copy.bottom);
+    block.left = std::max(area.left, copy.left);
+    block.top = std::max(area.top, copy.top);
+    block.right = std::min(area.right, copy.right);
+    block.bottom = std::min(area.bottom, copy.bottom);
     block.fetchedLeft = std::max(block.left, -copy.shiftX);
     block.fetchedTop = std::max(block.top, -copy.shiftY);
     block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
@@ -102,10 +102,39 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
                 return block.at(display.format(), x, y);
             }
         }
-        copy->blocks.push_back(fetchBlock(display, *copy, x, y));
+        PixelBlock around;
+        around.left = x - reach;
+        around.top = y - reach;
+        around.right = x + reach;
+        around.bottom = y + reach;
+        copy->blocks.push_back(fetchBlock(display, *copy, around));
         return copy->blocks.back().at(display.format(), x, y);
     }
     return 0;  // never drawn on
+}
+
+void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,
+                         COLORREF* out) {
+    std::fill(out, out + width * height, COLORREF{0});
+    const PixelFormat& format = display.format();
+    const auto fill = [&](const PixelBlock& block) {
+        for (std::int64_t y = block.top; y < std::min(block.bottom, height); ++y) {
+            COLORREF* row = out + y * width;
+            for (std::int64_t x = block.left; x < block.right; ++x) {
+                row[x] = block.at(format, x, y);
+            }
+        }
+    };
+    // Oldest first, so that a later copy covers an earlier one.
+    for (const RecordedCopy& copy : copies) {
+        PixelBlock rows;
+        rows.right = width;
+        rows.bottom = height;
+        fill(fetchBlock(display, copy, rows));
+        for (const PixelBlock& block : copy.blocks) {
+            fill(block);
+        }
+    }
 }
 
 }  // namespace tarnwick::platform::x11

@@ -13,9 +13,6 @@
 
 namespace tarnwick::platform::x11 {
 
-// Every pixel of both scans through a point lies within 64 of the first pixel a reading reads.
-inline constexpr std::int64_t BlockReach = 64;
-
 // A block of a copy as one GetImage gave it: the server's own pixels, each turned into a COLORREF
 // only when it is read, which costs nothing for the many a reading never looks at.
 struct PixelBlock {
@@ -55,6 +52,9 @@ struct RecordedCopy {
 };
 
 struct LazyPixels {
+    // On either axis, how far from a pixel read the pixels fetched with it reach: a reading's
+    // reach, so that one block holds all that a reading reads.
+    std::int64_t reach = 0;
     // Oldest first; a later copy covers an earlier one where they overlap.
     std::vector<RecordedCopy> copies;
 
@@ -62,6 +62,9 @@ struct LazyPixels {
     // The pixel at (x, y) of a bitmap, which the caller has checked lies inside it: what the last
     // copy that wrote it fetched, black where no copy did.
     COLORREF read(XDisplay& display, std::int64_t x, std::int64_t y);
+    // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
+    // fetched whole in one request and let go again, black where no copy wrote.
+    void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);
 };
 
 }  // namespace tarnwick::platform::x11

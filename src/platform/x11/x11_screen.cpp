@@ -32,8 +32,10 @@ using Objects = GdiObjects<LazyPixels>;
 }  // namespace
 
 struct X11Screen::State {
-    explicit State(const char* displayName) : display(displayName), tree(display) {}
+    State(std::int64_t fetchReach, const char* displayName)
+        : fetchReach(fetchReach), display(displayName), tree(display) {}
 
+    std::int64_t fetchReach;
     XDisplay display;
     WindowTree tree;
     Objects objects;
@@ -43,8 +45,9 @@ X11Screen::X11Screen(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 X11Screen::~X11Screen() = default;
 
-std::unique_ptr<X11Screen> X11Screen::connect(const char* displayName) {
-    return std::unique_ptr<X11Screen>(new X11Screen(std::make_unique<State>(displayName)));
+std::unique_ptr<X11Screen> X11Screen::connect(std::int64_t fetchReach, const char* displayName) {
+    return std::unique_ptr<X11Screen>(
+        new X11Screen(std::make_unique<State>(fetchReach, displayName)));
 }
 
 X11Screen::LiveObjects X11Screen::liveObjects() const {
@@ -132,7 +135,7 @@ HBITMAP X11Screen::CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32
         std::uint64_t(width) * std::uint64_t(height) > MaxBitmapPixels) {
         return {};
     }
-    return objects.addBitmap(width, height, LazyPixels{});
+    return objects.addBitmap(width, height, LazyPixels{state_->fetchReach, {}});
 }
 
 HBITMAP X11Screen::SelectObject(HDC dc, HBITMAP bitmap) {
@@ -180,6 +183,19 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
         return CLR_INVALID;
     }
     return bitmap->pixels.read(s.display, x, y);
+}
+
+std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
+                                  COLORREF* bits) {
+    State& s = *state_;
+    Objects::Bitmap* bitmap = s.objects.bitmap(handle);
+    if (s.objects.context(dc) == nullptr || bitmap == nullptr ||
+        s.objects.isSelectedAnywhere(handle) || width != bitmap->width || height < 0 ||
+        height > bitmap->height) {
+        return 0;
+    }
+    bitmap->pixels.readAll(s.display, width, height, bits);
+    return height;
 }
 
 std::int32_t X11Screen::GetDeviceCaps(HDC dc, std::int32_t index) {

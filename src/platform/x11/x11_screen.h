@@ -5,6 +5,7 @@
 // X window id.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/screen.h"
@@ -15,8 +16,11 @@ class X11Screen final : public Screen {
   public:
     // Opens its own xcb connection (nullptr = $DISPLAY). Throws std::runtime_error whose what() is
     // one clear line for an operator, e.g. "cannot open X display \":7\"" or
-    // "no X display: DISPLAY is not set".
-    static std::unique_ptr<X11Screen> connect(const char* displayName = nullptr);
+    // "no X display: DISPLAY is not set". A bitmap's first GetPixel fetches the pixels up to
+    // `fetchReach` from it on either axis (the reach of a reading's scans), and more only where
+    // something reads outside them.
+    static std::unique_ptr<X11Screen> connect(std::int64_t fetchReach,
+                                              const char* displayName = nullptr);
 
     X11Screen(const X11Screen&) = delete;
     X11Screen& operator=(const X11Screen&) = delete;
@@ -76,6 +80,11 @@ class X11Screen final : public Screen {
                 std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
                 std::uint32_t rasterOperation) override;
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override;
+    // Fetches each copy made into the bitmap whole, in one GetImage of the root (one moment of the
+    // screen), converts it and keeps nothing of it; a block that GetPixel fetched before keeps
+    // the pixels of its own moment.
+    std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
+                           COLORREF* bits) override;
 
     // The palette capability and 256 entries only on a 256-entry PseudoColor root visual.
     std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;

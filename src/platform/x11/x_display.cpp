@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "platform/x11/screen_visuals.h"
 
 namespace tarnwick::platform::x11 {
 
@@ -23,16 +26,12 @@ XDisplay::XDisplay(const char* displayName) {
         throw std::runtime_error("cannot open X display \"" + name + "\"");
     }
     const xcb_setup_t* setup = xcb_get_setup(connection_);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (screens.rem == 0) {
+    const xcb_screen_t* screen = screenNumbered(setup, screenNumber);
+    if (screen == nullptr) {
         xcb_disconnect(std::exchange(connection_, nullptr));
         throw std::runtime_error("X display \"" + name + "\" has no screen " +
                                  std::to_string(screenNumber));
     }
-    const xcb_screen_t* screen = screens.data;
     root_ = screen->root;
     rootWidth_ = screen->width_in_pixels;
     rootHeight_ = screen->height_in_pixels;
@@ -47,31 +46,19 @@ XDisplay::XDisplay(const char* displayName) {
             format_.scanlinePad = formats.data->scanline_pad;
         }
     }
-    bool visualFound = false;
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0 && !visualFound;
-         xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
-             xcb_visualtype_next(&visuals)) {
-            const xcb_visualtype_t* visual = visuals.data;
-            if (visual->visual_id != screen->root_visual) {
-                continue;
-            }
-            visualFound = true;
-            format_.indexed = visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
-                              visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR;
-            format_.redMask = visual->red_mask;
-            format_.greenMask = visual->green_mask;
-            format_.blueMask = visual->blue_mask;
-            colormapEntries_ = visual->colormap_entries;
-            paletteDisplay_ =
-                visual->_class == XCB_VISUAL_CLASS_PSEUDO_COLOR && visual->colormap_entries == 256;
-            break;
-        }
-    }
-    if (!visualFound) {
+    const std::optional<VisualInfo> visual = findVisual(visualsOf(*screen), screen->root_visual);
+    if (!visual) {
         xcb_disconnect(std::exchange(connection_, nullptr));
         throw std::runtime_error("X display \"" + name + "\" does not describe its root visual");
     }
+    format_.indexed = visual->visualClass != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                      visual->visualClass != XCB_VISUAL_CLASS_DIRECT_COLOR;
+    format_.redMask = visual->redMask;
+    format_.greenMask = visual->greenMask;
+    format_.blueMask = visual->blueMask;
+    colormapEntries_ = visual->colormapEntries;
+    paletteDisplay_ =
+        visual->visualClass == XCB_VISUAL_CLASS_PSEUDO_COLOR && visual->colormapEntries == 256;
     askAtoms();
 }
 

@@ -9,14 +9,11 @@
 #include <QShortcut>
 #include <QWidget>
 #include <array>
-#include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "platform/x11/key_grabs.h"
 #include "ui/form_tarnwick.h"
 #include "ui/system_keys.h"
-
-struct xcb_connection_t;
 
 namespace tarnwick::ui::qt {
 
@@ -42,41 +39,16 @@ class OperatorKeys final : public QObject, public QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
-    // One passive grab that this holds.
-    struct Grab {
-        std::uint32_t root;
-        std::uint8_t keycode;
-        std::uint16_t modifiers;
-    };
-    // A key code and modifiers (without the locks) that mean a key of the table.
-    struct Binding {
-        std::uint8_t keycode;
-        std::uint16_t modifiers;
-        SystemKeyId key;
-    };
-
     void grabAll();
-    void ungrabAll();
     void scheduleGrab();
-    void onKeyPress(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
     void report();
 
     FormTarnwick& form_;
     QWidget& commandStop_;
     std::unique_ptr<QShortcut> copyShortcut_;
-    xcb_connection_t* connection_ = nullptr;
-    std::uint8_t xkbFirstEvent_ = 0;  // 0: no XKB on the server
-    std::vector<std::uint32_t> roots_;
-    std::vector<Grab> grabs_;
-    std::vector<Binding> bindings_;
-    std::uint16_t lockModifiers_ = 0;
+    std::unique_ptr<platform::x11::KeyGrabs> grabs_;
     bool grabScheduled_ = false;
     int grabRounds_ = 0;
-    // Auto-repeat: the key that is down, and the last release (a repeat comes as a release and a
-    // press of the same time unless the server tells repeats apart).
-    std::uint8_t downKeycode_ = 0;
-    std::uint8_t releasedKeycode_ = 0;
-    std::uint32_t releaseTime_ = 0;
     KeyStatuses statuses_{};
     std::array<bool, SystemKeys.size()> reported_{};  // said on standard error already
 };

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "platform/x11/screen_visuals.h"
+
 class QWidget;
 
 namespace tarnwick::ui::qt {
@@ -18,12 +20,7 @@ namespace tarnwick::ui::qt {
 // them.
 void keepOneQtPixelPerXPixel();
 
-// A visual of the X screen, as the connection setup lists it.
-struct VisualInfo {
-    std::uint32_t id = 0;
-    std::uint8_t depth = 0;
-    std::uint8_t visualClass = 0;  // XCB_VISUAL_CLASS_*
-};
+using platform::x11::VisualInfo;
 
 struct VisualChoice {
     // False when Qt can paint on no visual of the screen.

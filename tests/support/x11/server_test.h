@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/x11/x11_screen.h"
+#include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/x_server.h"
 
@@ -30,7 +31,7 @@ class ServerTest : public ::testing::Test {
 
     void SetUp() override {
         fixture_.emplace(server_->display());
-        screen_ = platform::x11::X11Screen::connect(server_->display().c_str());
+        screen_ = platform::x11::X11Screen::connect(reading::ScanReach, server_->display().c_str());
     }
 
     static inline std::unique_ptr<XServer> server_;

@@ -1,0 +1,472 @@
+#include "reading/point_suggestion.h"
+
+#include <algorithm>
+#include <new>
+#include <queue>
+#include <type_traits>
+
+#include "capture/module_capture_visual.h"
+#include "platform/screen_objects.h"
+#include "reading/module_main.h"
+#include "reading/rule_line.h"
+#include "reading/scan_geometry.h"
+
+namespace tarnwick::ModuleMain {
+
+using namespace platform;
+
+namespace {
+
+using reading::GroupSize;
+using reading::ScanRange;
+
+// An unclipped scan: its signs are one for the pixels up to the first end of a group, then one per
+// later group. The counting below is written for groups of four.
+static_assert(GroupSize == 4);
+constexpr std::int32_t Before = reading::ScanBefore;
+constexpr std::int32_t After = reading::ScanAfter;
+constexpr std::int32_t Span = reading::ScanLength;
+constexpr std::int32_t LaterGroups = Span / GroupSize - 1;
+constexpr int SignsOfAPoint = 2 * Span / GroupSize;
+
+// Counts of sign values over a set of signs, 8 bits each: "/" in the lowest byte, then "0" to "4";
+// the seventh byte counts groups whose sign differs between the two copies. At most 32 signs and
+// 30 differing groups, so no byte ever carries into the next.
+using Tally = std::uint64_t;
+constexpr Tally one(int sign) {
+    return Tally{1} << (8 * (sign + 1));
+}
+constexpr int DifferingShift = 48;
+constexpr Tally Ones[] = {one(-1), one(0), one(1), one(2), one(3), one(4)};
+constexpr int tallyOf(Tally tally, int sign) {
+    return static_cast<int>((tally >> (8 * (sign + 1))) & 0xFF);
+}
+
+// The first end of a group at or after `a` (a >= 0), as ScanRange::firstSign.
+constexpr std::int32_t groupEnd(std::int32_t a) {
+    return (a + 3) & ~3;
+}
+static_assert(groupEnd(5) == ScanRange{5, 68}.firstSign() && groupEnd(8) == 8);
+
+std::size_t index(std::int32_t x, std::int32_t y, std::int32_t width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+}
+
+// Colour changes counted within each group of four: entry y of a line counts the changes into
+// the pixels from the group's first up to y, where the groups are the pixels after one multiple
+// of 4 up to the next (so entry 4k is the sign a scan writes at 4k past its first). The changes
+// from `from` up to the end of its group are then the entry at the end less the one at `from`.
+
+// Down every column, row by row: width * height entries.
+std::vector<std::uint8_t> changesDown(const ClientCopy& copy) {
+    const std::int32_t width = copy.width;
+    std::vector<std::uint8_t> changes(copy.pixels.size(), 0);
+    for (std::int32_t y = 1; y < copy.height; ++y) {
+        const COLORREF* row = &copy.pixels[index(0, y, width)];
+        const COLORREF* above = row - width;
+        std::uint8_t* entry = &changes[index(0, y, width)];
+        const std::uint8_t* entryAbove = entry - width;
+        // Two loops rather than one test per pixel, so that each is a plain pass over the row.
+        if (y % 4 == 1) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                entry[x] = row[x] != above[x];
+            }
+        } else {
+            for (std::int32_t x = 0; x < width; ++x) {
+                entry[x] = static_cast<std::uint8_t>(entryAbove[x] + (row[x] != above[x]));
+            }
+        }
+    }
+    return changes;
+}
+
+// The same for `second`, taken from `first`'s where every row that decides an entry is the same
+// in both copies, as most rows of a steady window are.
+std::vector<std::uint8_t> changesDown(const ClientCopy& second,
+                                      const std::vector<std::uint8_t>& first,
+                                      const std::vector<bool>& sameRow) {
+    const std::int32_t width = second.width;
+    std::vector<std::uint8_t> changes(second.pixels.size(), 0);
+    bool sameGroup = true;  // the rows of this group so far, and the one before it
+    for (std::int32_t y = 1; y < second.height; ++y) {
+        sameGroup = (y % 4 == 1 || sameGroup) && sameRow[y] && sameRow[y - 1];
+        const std::size_t start = index(0, y, width);
+        if (sameGroup) {
+            std::copy_n(first.begin() + static_cast<std::ptrdiff_t>(start), width,
+                        changes.begin() + static_cast<std::ptrdiff_t>(start));
+            continue;
+        }
+        const COLORREF* row = &second.pixels[start];
+        const COLORREF* above = row - width;
+        std::uint8_t* entry = &changes[start];
+        const std::uint8_t* entryAbove = entry - width;
+        for (std::int32_t x = 0; x < width; ++x) {
+            entry[x] =
+                static_cast<std::uint8_t>((y % 4 == 1 ? 0 : entryAbove[x]) + (row[x] != above[x]));
+        }
+    }
+    return changes;
+}
+
+// Along row y.
+void changesAlong(const ClientCopy& copy, std::int32_t y, std::vector<std::uint8_t>& changes) {
+    const COLORREF* row = &copy.pixels[index(0, y, copy.width)];
+    std::uint8_t* entry = changes.data();
+    entry[0] = 0;
+    std::int32_t x = 1;
+    // A group at a time, so that nothing waits on the entry before it across groups.
+    for (; x + 3 < copy.width; x += 4) {
+        const std::uint8_t first = row[x] != row[x - 1];
+        const std::uint8_t second = static_cast<std::uint8_t>(first + (row[x + 1] != row[x]));
+        const std::uint8_t third = static_cast<std::uint8_t>(second + (row[x + 2] != row[x + 1]));
+        entry[x] = first;
+        entry[x + 1] = second;
+        entry[x + 2] = third;
+        entry[x + 3] = static_cast<std::uint8_t>(third + (row[x + 3] != row[x + 2]));
+    }
+    for (; x < copy.width; ++x) {
+        entry[x] =
+            static_cast<std::uint8_t>((x % 4 == 1 ? 0 : entry[x - 1]) + (row[x] != row[x - 1]));
+    }
+}
+
+struct Ranked {
+    int aboveZero = 0;
+    int distinct = 0;
+    std::int64_t distance = 0;
+    std::int32_t y = 0;
+    std::int32_t x = 0;
+};
+
+bool better(const Ranked& a, const Ranked& b) {
+    if (a.aboveZero != b.aboveZero) {
+        return a.aboveZero > b.aboveZero;
+    }
+    if (a.distinct != b.distinct) {
+        return a.distinct > b.distinct;
+    }
+    if (a.distance != b.distance) {
+        return a.distance < b.distance;
+    }
+    if (a.y != b.y) {
+        return a.y < b.y;
+    }
+    return a.x < b.x;
+}
+
+struct Better {
+    bool operator()(const Ranked& a, const Ranked& b) const { return better(a, b); }
+};
+
+// The best `count` points offered, the worst of them on top.
+class Best {
+  public:
+    explicit Best(std::size_t count) : count_(count) {}
+
+    // The fewest signs above 0 that a point needs to be among the best yet (never fewer than 1).
+    int fewestToTake() const { return kept_.size() < count_ ? 1 : kept_.top().aboveZero; }
+    void offer(const Ranked& point) {
+        if (kept_.size() < count_) {
+            kept_.push(point);
+        } else if (better(point, kept_.top())) {
+            kept_.pop();
+            kept_.push(point);
+        }
+    }
+    std::vector<Ranked> bestFirst() {
+        std::vector<Ranked> points;
+        for (; !kept_.empty(); kept_.pop()) {
+            points.push_back(kept_.top());
+        }
+        std::reverse(points.begin(), points.end());
+        return points;
+    }
+
+  private:
+    std::size_t count_;
+    std::priority_queue<Ranked, std::vector<Ranked>, Better> kept_;
+};
+
+int distinctSigns(Tally tally) {
+    int distinct = 0;
+    for (int sign = -1; sign <= 4; ++sign) {
+        distinct += tallyOf(tally, sign) != 0;
+    }
+    return distinct;
+}
+
+}  // namespace
+
+std::optional<ClientCopy> CopyClientArea(Screen& screen, HWND window, std::int32_t width,
+                                         std::int32_t height) {
+    if (width < 0 || height < 0) {
+        return {};
+    }
+    ClientCopy copy;
+    copy.width = width;
+    copy.height = height;
+    if (width == 0 || height == 0) {
+        return copy;
+    }
+    try {
+        copy.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const ModuleCaptureVisual::Image image =
+        ModuleCaptureVisual::CaptureClientArea(screen, window, -1, 0, 0, width, height);
+    // A context like the reading's own, so that the pixels come out as its GetPixel gives them.
+    MemoryDC memory(screen, HDC{});
+    const std::int32_t rows =
+        screen.GetDIBits(memory.get(), HBITMAP{image.Handle()}, width, height, copy.pixels.data());
+    if (rows != height) {
+        return {};
+    }
+    return copy;
+}
+
+std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
+    std::u16string signs;
+    const auto scan = [&](const ScanRange& range, auto pixel) {
+        COLORREF last = ScanStartColor;
+        int counter = -1;
+        for (std::int64_t i = range.first; i <= range.last; ++i) {
+            const COLORREF colour = pixel(static_cast<std::int32_t>(i));
+            if (colour != last) {
+                last = colour;
+                ++counter;
+            }
+            if (reading::endsGroup(i)) {
+                signs += static_cast<char16_t>(u'0' + counter);
+                counter = 0;
+            }
+        }
+    };
+    scan(ScanRange::through(y, copy.height), [&](std::int32_t row) { return copy.at(x, row); });
+    scan(ScanRange::through(x, copy.width),
+         [&](std::int32_t column) { return copy.at(column, y); });
+    return signs;
+}
+
+Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count) {
+    Suggestion suggestion;
+    if (first.width != second.width || first.height != second.height) {
+        suggestion.none = NoCandidate::Resized;
+        return suggestion;
+    }
+    const std::int32_t width = first.width;
+    const std::int32_t height = first.height;
+    if (width < Span || height < Span) {
+        suggestion.none = NoCandidate::TooSmall;
+        return suggestion;
+    }
+    if (count == 0) {
+        return suggestion;
+    }
+    // Points whose scans lie inside: from 32 to width - 32 (and height - 32).
+    const std::int32_t left = Before;
+    const std::int32_t right = width - 1 - After;
+    const std::int32_t top = Before;
+    const std::int32_t bottom = height - 1 - After;
+
+    std::vector<bool> sameRow(static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto row = first.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width));
+        sameRow[y] =
+            std::equal(row, row + width,
+                       second.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width)));
+    }
+    const std::vector<std::uint8_t> firstDown = changesDown(first);
+    const std::vector<std::uint8_t> secondDown = changesDown(second, firstDown, sameRow);
+    const auto groupTally = [&](std::int32_t k, std::int32_t x) {
+        const std::size_t at = index(x, 4 * k, width);
+        return Ones[firstDown[at] + 1] + (Tally{firstDown[at] != secondDown[at]} << DifferingShift);
+    };
+
+    // The fifteen later groups of the vertical scan through each column, for the rows the scan
+    // currently starts at; they move on by one group whenever the start passes a multiple of 4.
+    // Besides the whole tally, what the loop over every point needs of it: the groups of 0 in
+    // the low byte, the groups that differ between the copies in the high one.
+    std::vector<Tally> down(static_cast<std::size_t>(width), 0);
+    std::vector<std::uint16_t> downBrief(static_cast<std::size_t>(width), 0);
+    const auto brief = [](Tally tally) {
+        return static_cast<std::uint16_t>(tallyOf(tally, 0) | (tally >> DifferingShift) << 8);
+    };
+    std::int32_t downGroup = 0;  // the group the first sign ends with, as row / 4
+    for (std::int32_t x = left; x <= right; ++x) {
+        for (std::int32_t k = 1; k <= LaterGroups; ++k) {
+            down[x] += groupTally(k, x);
+        }
+        downBrief[x] = brief(down[x]);
+    }
+
+    std::vector<std::uint8_t> firstAlong(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> secondAlong(static_cast<std::size_t>(width));
+    std::vector<Tally> alongSums(static_cast<std::size_t>((width - 1) / 4 + 1));
+    std::vector<std::uint16_t> alongBrief(alongSums.size());
+    std::vector<std::uint16_t> downPart(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> scores(static_cast<std::size_t>(width));
+    bool steady = false;
+    Best best(count);
+
+    for (std::int32_t py = top; py <= bottom; ++py) {
+        const std::int32_t a = py - Before;
+        const std::int32_t aEnd = groupEnd(a);
+        if (aEnd / 4 != downGroup) {
+            for (std::int32_t x = left; x <= right; ++x) {
+                down[x] +=
+                    groupTally(downGroup + 1 + LaterGroups, x) - groupTally(downGroup + 1, x);
+                downBrief[x] = brief(down[x]);
+            }
+            ++downGroup;
+        }
+        // Where the rows a first sign reads are the same in both copies, so are the signs.
+        const bool sameAlong = sameRow[py];
+        const bool sameDown = std::all_of(sameRow.begin() + a, sameRow.begin() + aEnd + 1,
+                                          [](bool same) { return same; });
+        changesAlong(first, py, firstAlong);
+        if (!sameAlong) {
+            changesAlong(second, py, secondAlong);
+        }
+        // Tallies of the groups along the row summed from the left, so that the fifteen later
+        // groups of any scan are one difference.
+        alongSums[0] = 0;
+        for (std::size_t k = 1; k < alongSums.size(); ++k) {
+            alongSums[k] = alongSums[k - 1] + Ones[firstAlong[4 * k] + 1];
+        }
+        if (!sameAlong) {
+            Tally differing = 0;
+            for (std::size_t k = 1; k < alongSums.size(); ++k) {
+                differing += Tally{firstAlong[4 * k] != secondAlong[4 * k]} << DifferingShift;
+                alongSums[k] += differing;
+            }
+        }
+        for (std::size_t k = 0; k + LaterGroups < alongSums.size(); ++k) {
+            alongBrief[k] = brief(alongSums[k + LaterGroups] - alongSums[k]);
+        }
+
+        const COLORREF* firstRow = &first.pixels[index(0, py, width)];
+        const COLORREF* secondRow = &second.pixels[index(0, py, width)];
+        const COLORREF* firstStart = &first.pixels[index(0, a, width)];
+        const COLORREF* secondStart = &second.pixels[index(0, a, width)];
+        const std::uint8_t* firstDownAt = &firstDown[index(0, a, width)];
+        const std::uint8_t* firstDownEnd = &firstDown[index(0, aEnd, width)];
+        const std::uint8_t* secondDownAt = &secondDown[index(0, a, width)];
+        const std::uint8_t* secondDownEnd = &secondDown[index(0, aEnd, width)];
+        // The first sign of a scan from `from`: its first pixel against the start colour (which
+        // lifts the counter from -1 to 0 only), then the changes up to the end of its group.
+        const auto firstSign = [](COLORREF pixel, int atEnd, int atFrom) {
+            return -1 + (pixel != ScanStartColor) + atEnd - atFrom;
+        };
+        const auto signDownAt = [&](std::int32_t px) {
+            return firstSign(firstStart[px], firstDownEnd[px], firstDownAt[px]);
+        };
+        const auto signAlongAt = [&](std::int32_t px) {
+            const std::int32_t b = px - Before;
+            return firstSign(firstRow[b], firstAlong[groupEnd(b)], firstAlong[b]);
+        };
+
+        // Every point in plain passes without branches, counting only the signs of 0 (or "/")
+        // and the groups that differ; the few points good enough to be kept are ranked after.
+        // Down the columns first, which is the same work at every column.
+        const auto scoreDown = [&](auto compare) {
+            for (std::int32_t px = left; px <= right; ++px) {
+                const int sign = signDownAt(px);
+                int part = downBrief[px] + (sign <= 0);
+                if constexpr (compare) {
+                    part +=
+                        (sign != firstSign(secondStart[px], secondDownEnd[px], secondDownAt[px]))
+                        << 8;
+                }
+                downPart[px] = static_cast<std::uint16_t>(part);
+            }
+        };
+        // A steady point scores its signs above 0, plus one; a changing one 0.
+        int rowBest = 0;
+        const auto scoreAlong = [&](auto compare) {
+            for (std::int32_t px = left; px <= right; ++px) {
+                const std::int32_t b = px - Before;
+                const std::int32_t end = groupEnd(b);
+                const int sign = signAlongAt(px);
+                int part = downPart[px] + alongBrief[end / 4] + (sign <= 0);
+                if constexpr (compare) {
+                    part += (sign != firstSign(secondRow[b], secondAlong[end], secondAlong[b]))
+                            << 8;
+                }
+                const bool changing = part >> 8 != 0;
+                steady |= !changing;
+                const int score = changing ? 0 : SignsOfAPoint + 1 - part;
+                scores[px] = static_cast<std::uint8_t>(score);
+                rowBest = std::max(rowBest, score);
+            }
+        };
+        if (sameDown) {
+            scoreDown(std::false_type{});
+        } else {
+            scoreDown(std::true_type{});
+        }
+        if (sameAlong) {
+            scoreAlong(std::false_type{});
+        } else {
+            scoreAlong(std::true_type{});
+        }
+
+        // The fewest signs above 0, plus one, that a point needs to be kept.
+        int needed = best.fewestToTake() + 1;
+        for (std::int32_t px = left; rowBest >= needed && px <= right; ++px) {
+            const int score = scores[px];
+            if (score < needed) {
+                continue;
+            }
+            const std::int32_t end = groupEnd(px - Before) / 4;
+            const Tally tally = down[px] + alongSums[end + LaterGroups] - alongSums[end] +
+                                Ones[signDownAt(px) + 1] + Ones[signAlongAt(px) + 1];
+            best.offer({score - 1, distinctSigns(tally),
+                        std::int64_t{px} * px + std::int64_t{py} * py, py, px});
+            needed = best.fewestToTake() + 1;
+        }
+    }
+
+    for (const Ranked& point : best.bestFirst()) {
+        suggestion.points.push_back(
+            {point.x, point.y, point.aboveZero, point.distinct, SignsAt(first, point.x, point.y)});
+    }
+    if (suggestion.points.empty()) {
+        suggestion.none = steady ? NoCandidate::Flat : NoCandidate::Changing;
+    }
+    return suggestion;
+}
+
+std::u16string RuleLinesOf(const SuggestedPoint& point, std::int32_t width, std::int32_t height) {
+    rules::RuleLine line{rules::Kind::Visual,
+                         {point.x, point.y},
+                         0,
+                         0,
+                         std::string(point.signs.begin(), point.signs.end())};
+    const std::u16string visual = rules::format(line);
+    line.kind = rules::Kind::VisualForcingSizing;
+    line.width = width;
+    line.height = height;
+    return visual + u"\r\n" + rules::format(line);
+}
+
+std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    switch (none) {
+        case NoCandidate::None:
+            break;
+        case NoCandidate::TooSmall:
+            return "no point to suggest: the client area is " + size +
+                   ", and a reading's scans need 64 x 64";
+        case NoCandidate::Resized:
+            return "no point to suggest: the window changed size between the two copies";
+        case NoCandidate::Changing:
+            return "no point to suggest: every point changed between the two copies";
+        case NoCandidate::Flat:
+            return "no point to suggest: every steady point reads only 0 signs";
+    }
+    return {};
+}
+
+}  // namespace tarnwick::ModuleMain

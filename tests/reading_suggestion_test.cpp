@@ -1,0 +1,277 @@
+#include "reading/point_suggestion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/memory_screen.h"
+#include "support/readings.h"
+#include "support/screen_assertions.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using ModuleMain::ClientCopy;
+using ModuleMain::NoCandidate;
+using ModuleMain::SuggestedPoint;
+using ModuleMain::Suggestion;
+using ModuleMain::SuggestPoints;
+using Paint = std::function<COLORREF(std::int32_t, std::int32_t)>;
+
+constexpr COLORREF Green = platform::RGB(0, 0xC0, 0);
+
+ClientCopy copyOf(const FakeWindow& window) {
+    return ClientCopy{window.width, window.height, window.pixels};
+}
+
+ClientCopy painted(std::int32_t width, std::int32_t height, const Paint& paint) {
+    return copyOf(FakeWindow::painted(width, height, paint));
+}
+
+// Red and blue by turns every `period` pixels along a line.
+COLORREF turns(std::int32_t at, std::int32_t period) {
+    return (at / period) % 2 ? Red : Blue;
+}
+
+// A column and a row that change colour at every pixel, crossing at (x, y), on grey.
+Paint cross(std::int32_t x, std::int32_t y) {
+    return [=](std::int32_t px, std::int32_t py) {
+        if (px == x) {
+            return turns(py, 1);
+        }
+        return py == y ? turns(px, 1) : Grey;
+    };
+}
+
+// Grey with one column that changes colour every two rows.
+Paint slowColumn(std::int32_t x) {
+    return [=](std::int32_t px, std::int32_t py) { return px == x ? turns(py, 2) : Grey; };
+}
+
+// `top` where it is not grey, else `under`.
+Paint over(Paint top, Paint under) {
+    return [=](std::int32_t x, std::int32_t y) {
+        const COLORREF colour = top(x, y);
+        return colour != Grey ? colour : under(x, y);
+    };
+}
+
+// The signs in the lines of a reading.
+std::u16string signsOf(const Reading& reading) {
+    const std::u16string first = reading.text.substr(0, reading.text.find(u"\r\n"));
+    std::size_t at = 0;
+    for (int comma = 0; comma < 2; ++comma) {
+        at = first.find(u',', at) + 1;
+    }
+    return first.substr(at);
+}
+
+// TakeReading over a window with these pixels, at (x, y).
+Reading readingAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
+    FakeWindow window;
+    window.width = copy.width;
+    window.height = copy.height;
+    window.pixels = copy.pixels;
+    return expectedReading(std::move(window), Preset, {x, y});
+}
+
+// The ranking done the slow way: every point read by TakeReading over both copies, the keys
+// counted from the signs, all sorted.
+std::vector<SuggestedPoint> rankedByReadings(const ClientCopy& first, const ClientCopy& second) {
+    std::vector<SuggestedPoint> points;
+    for (std::int32_t y = 32; y + 31 < first.height; ++y) {
+        for (std::int32_t x = 32; x + 31 < first.width; ++x) {
+            const std::u16string signs = signsOf(readingAt(first, x, y));
+            if (signs != signsOf(readingAt(second, x, y))) {
+                continue;
+            }
+            SuggestedPoint point{x, y, 0, 0, signs};
+            point.aboveZero = static_cast<int>(
+                std::count_if(signs.begin(), signs.end(), [](char16_t s) { return s > u'0'; }));
+            std::u16string values = signs;
+            std::sort(values.begin(), values.end());
+            point.distinct =
+                static_cast<int>(std::unique(values.begin(), values.end()) - values.begin());
+            if (point.aboveZero > 0) {
+                points.push_back(point);
+            }
+        }
+    }
+    const auto key = [](const SuggestedPoint& p) {
+        return std::make_tuple(-p.aboveZero, -p.distinct,
+                               std::int64_t{p.x} * p.x + std::int64_t{p.y} * p.y, p.y, p.x);
+    };
+    std::sort(points.begin(), points.end(),
+              [&](const SuggestedPoint& a, const SuggestedPoint& b) { return key(a) < key(b); });
+    return points;
+}
+
+struct KnownBest {
+    const char* name;
+    ClientCopy first;
+    ClientCopy second;
+    platform::POINT best;
+};
+
+TEST(PointSuggestion, FindsTheKnownBestPointOfEachFixture) {
+    const std::vector<KnownBest> cases = {
+        // Only where the column and the row cross do both scans change at every pixel.
+        {"logo on a plain area",
+         painted(160, 140, cross(70, 81)),
+         painted(160, 140, cross(70, 81)),
+         {70, 81}},
+        // The cross is gone from the second copy; the slow column stays. Its best points have a
+        // first sign above 0 down the column and two along the row; the nearest is at row 33.
+        {"clock-like region that changes",
+         painted(160, 140, over(slowColumn(120), cross(70, 81))),
+         painted(160, 140, slowColumn(120)),
+         {120, 33}},
+        // The cross lies where no scan through it fits; the slow column wins.
+        {"pattern cut by the edge",
+         painted(160, 140, over(slowColumn(120), cross(10, 10))),
+         painted(160, 140, over(slowColumn(120), cross(10, 10))),
+         {120, 33}},
+        // Two slow columns: as telling and as varied, so the nearer one.
+        {"tie broken by the nearest point",
+         painted(160, 140, over(slowColumn(40), slowColumn(120))),
+         painted(160, 140, over(slowColumn(40), slowColumn(120))),
+         {40, 33}},
+        // As many signs above 0 down the far column, but a green pixel in it adds a sign value.
+        {"tie broken by the distinct values",
+         painted(
+             160, 140,
+             over([](std::int32_t x, std::int32_t y) { return x == 120 && y == 40 ? Green : Grey; },
+                  over(slowColumn(40), slowColumn(120)))),
+         painted(
+             160, 140,
+             over([](std::int32_t x, std::int32_t y) { return x == 120 && y == 40 ? Green : Grey; },
+                  over(slowColumn(40), slowColumn(120)))),
+         {120, 33}},
+    };
+    for (const KnownBest& known : cases) {
+        SCOPED_TRACE(known.name);
+        const Suggestion suggestion = SuggestPoints(known.first, known.second, 1);
+        ASSERT_EQ(suggestion.points.size(), 1u);
+        EXPECT_EQ(suggestion.points[0].x, known.best.x);
+        EXPECT_EQ(suggestion.points[0].y, known.best.y);
+        EXPECT_EQ(suggestion.points[0].signs,
+                  signsOf(readingAt(known.first, known.best.x, known.best.y)));
+    }
+}
+
+TEST(PointSuggestion, RanksAsReadingsAtEveryPointWould) {
+    std::mt19937 random(20261229);
+    const COLORREF palette[] = {Grey, Red, Blue, Green, ModuleMain::ScanStartColor};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::int32_t width = 64 + static_cast<std::int32_t>(random() % 56);
+        const std::int32_t height = 64 + static_cast<std::int32_t>(random() % 56);
+        // Rectangles of few colours, the start colour among them, so that "/" and every group
+        // alignment occur; then a few pixels and one rectangle changed in the second copy.
+        ClientCopy first = painted(width, height, [](auto, auto) { return Grey; });
+        const auto rectangle = [&](ClientCopy& copy) {
+            const std::int32_t x = static_cast<std::int32_t>(random() % width);
+            const std::int32_t y = static_cast<std::int32_t>(random() % height);
+            const std::int32_t w = 1 + static_cast<std::int32_t>(random() % 12);
+            const std::int32_t h = 1 + static_cast<std::int32_t>(random() % 12);
+            const COLORREF colour = palette[random() % std::size(palette)];
+            for (std::int32_t row = y; row < std::min(y + h, height); ++row) {
+                for (std::int32_t column = x; column < std::min(x + w, width); ++column) {
+                    copy.pixels[static_cast<std::size_t>(row) * width + column] = colour;
+                }
+            }
+        };
+        for (int i = 0; i < 60; ++i) {
+            rectangle(first);
+        }
+        ClientCopy second = first;
+        rectangle(first);
+        second.pixels[random() % second.pixels.size()] = Green;
+
+        const std::vector<SuggestedPoint> slow = rankedByReadings(first, second);
+        const std::size_t count = 5;
+        const Suggestion suggestion = SuggestPoints(first, second, count);
+        const std::vector<SuggestedPoint> expected(
+            slow.begin(), slow.begin() + static_cast<std::ptrdiff_t>(std::min(count, slow.size())));
+        EXPECT_EQ(suggestion.points, expected);
+        EXPECT_EQ(suggestion.none == NoCandidate::None, !slow.empty());
+    }
+}
+
+TEST(PointSuggestion, LinesAtTheSuggestedPointAreTheReadingsThere) {
+    const ClientCopy copy = painted(160, 140, over(slowColumn(120), cross(70, 81)));
+    for (const SuggestedPoint& point : SuggestPoints(copy, copy, 3).points) {
+        SCOPED_TRACE(std::to_string(point.x) + "," + std::to_string(point.y));
+        const Reading reading = readingAt(copy, point.x, point.y);
+        EXPECT_EQ(lines(point.x, point.y, copy.width, copy.height, point.signs), reading.text);
+    }
+}
+
+TEST(PointSuggestion, SaysWhyThereIsNoPoint) {
+    const ClientCopy plain = painted(160, 140, [](auto, auto) { return Grey; });
+    const ClientCopy crossed = painted(160, 140, cross(70, 81));
+    const ClientCopy slow = painted(160, 140, slowColumn(120));
+    const struct {
+        const char* name;
+        ClientCopy first;
+        ClientCopy second;
+        NoCandidate none;
+    } cases[] = {
+        {"under 64 wide", painted(63, 140, cross(30, 81)), painted(63, 140, cross(30, 81)),
+         NoCandidate::TooSmall},
+        {"under 64 high", painted(160, 63, cross(70, 30)), painted(160, 63, cross(70, 30)),
+         NoCandidate::TooSmall},
+        {"resized between the copies", crossed, painted(161, 140, cross(70, 81)),
+         NoCandidate::Resized},
+        {"everything flat", plain, plain, NoCandidate::Flat},
+        // Every point's scans meet the column that changes.
+        {"everything changing", painted(64, 64, slowColumn(32)),
+         painted(64, 64, [](auto x, auto y) { return x == 32 ? turns(y, 1) : Grey; }),
+         NoCandidate::Changing},
+        {"only the changing part tells", slow, plain, NoCandidate::Flat},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Suggestion suggestion = SuggestPoints(row.first, row.second, 3);
+        EXPECT_TRUE(suggestion.points.empty());
+        EXPECT_EQ(suggestion.none, row.none);
+        EXPECT_FALSE(ModuleMain::whyNoPoint(row.none, row.first.width, row.first.height).empty());
+    }
+    EXPECT_EQ(
+        ModuleMain::whyNoPoint(NoCandidate::TooSmall, 63, 140),
+        "no point to suggest: the client area is 63 x 140, and a reading's scans need 64 x 64");
+}
+
+TEST(PointSuggestion, CopiesTheClientAreaAsAReadingSeesIt) {
+    for (const bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "palette display" : "true colour");
+        MemoryScreen screen;
+        if (palette) {
+            screen.usePaletteDisplay();
+        }
+        const FakeWindow window = FakeWindow::painted(90, 70, cross(40, 41));
+        const platform::HWND handle = screen.addWindow(window);
+        const std::optional<ClientCopy> copy =
+            ModuleMain::CopyClientArea(screen, handle, window.width, window.height);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->pixels, window.pixels);
+        EXPECT_TRUE(allReleased(screen));
+    }
+}
+
+TEST(PointSuggestion, ACopyWhosePixelsCannotBeHadIsNone) {
+    MemoryScreen screen;
+    const platform::HWND handle = screen.addWindow(FakeWindow::filled(90, 70, Grey));
+    screen.failCall(Operation::GetDIBits);
+    EXPECT_FALSE(ModuleMain::CopyClientArea(screen, handle, 90, 70));
+    EXPECT_TRUE(allReleased(screen));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
