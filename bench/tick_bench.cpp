@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client_size.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
@@ -37,11 +38,7 @@ using tarnwick::platform::x11::X11Screen;
 using tarnwick::ui::ElementId;
 namespace fixtures = tarnwick::testing::x11;
 
-struct Size {
-    std::int32_t width;
-    std::int32_t height;
-    std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
+using tarnwick::bench::Size;
 
 const Size Sizes[] = {{640, 480}, {3840, 2160}};
 

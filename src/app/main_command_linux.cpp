@@ -33,9 +33,9 @@ std::string windowProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tarnwick::cli::Parsed parsed =
-        tarnwick::cli::parse(std::vector<std::string>(argv + 1, argv + argc));
-    if (const std::optional<int> status = tarnwick::app::runCommandLine(parsed)) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const std::optional<int> status =
+            tarnwick::app::runCommandLine(tarnwick::cli::parse(arguments))) {
         return *status;
     }
     const std::string program = windowProgram();
