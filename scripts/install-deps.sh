@@ -13,7 +13,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb openbox xdotool xclip x11-utils x11-apps x11-xkb-utils desktop-file-utils dpkg-dev file
-  unzip
+  unzip lintian appstream man-db groff-base bash-completion netpbm
   mingw-w64 wine wine32 wine64
 )
 

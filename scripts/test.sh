@@ -20,7 +20,7 @@ cmake --build --preset windows
 # Starting the wine session once before the tests spares each of them waiting for the others'.
 tests/support/with_x_server.sh --wm sh -c 'cmake/wine-run.sh --prefix build/windows/wine cmd /c exit
   ctest --preset windows; status=$?
-  for prefix in build/windows/wine build/windows/wine-8bit; do
+  for prefix in build/windows/wine build/windows/wine-8bit build/windows/wine-8bit-window; do
     WINEPREFIX="$PWD/$prefix" wineserver -w
   done
   exit $status'

@@ -273,6 +273,8 @@ TEST_F(Keys, WorkFromAnotherWindowInFront) {
     // Exactly the pair, as text with CR LF, nothing after.
     EXPECT_EQ(run("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"}).toUtf8(),
               at120x40.toUtf8());
+    // The pair as it was copied is a rule that --check takes whole.
+    EXPECT_EQ(run(program, {"--check", clipboard(), "--window", fixtureId}), "match");
     std::printf(
         "read now to the pair on the clipboard: %lld ms stopped, %lld ms running "
         "(including the Ctrl+Shift+F11 and xclip round trips)\n",

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,6 +47,20 @@ FakeWindow striped(std::int32_t width, std::int32_t height) {
 
 const std::string StripedSigns = std::string(16, '0') + "2" + std::string(15, '4');
 
+// Counts the pixels read through it, which the in-memory screen does not record.
+class PixelCountingScreen : public platform::ForwardingScreen {
+  public:
+    PixelCountingScreen(platform::Screen& inner, int& count)
+        : ForwardingScreen(inner), count_(count) {}
+    COLORREF GetPixel(platform::HDC dc, std::int32_t x, std::int32_t y) override {
+        ++count_;
+        return ForwardingScreen::GetPixel(dc, x, y);
+    }
+
+  private:
+    int& count_;
+};
+
 class RecordingConsole : public cli::Console {
   public:
     void out(std::string_view line) override { out_.emplace_back(line); }
@@ -72,13 +89,27 @@ class CommandLine : public ::testing::Test {
                 if (!connectFailure_.empty()) {
                     throw std::runtime_error(connectFailure_);
                 }
-                return std::make_unique<platform::ForwardingScreen>(screen_);
+                return std::make_unique<PixelCountingScreen>(screen_, pixelsRead_);
             },
             .wait =
                 [this](std::chrono::milliseconds delay) {
                     waits_.push_back(delay);
                     callsBeforeWait_ = screen_.calls().size();
                 },
+            .readText =
+                [this](const std::string& name, std::string& text, std::string& problem) {
+                    const auto found = files_.find(name);
+                    if (found == files_.end()) {
+                        problem = "does not exist";
+                        return false;
+                    }
+                    text = found->second;
+                    return true;
+                },
+            .interruptions = [this]() -> std::unique_ptr<cli::Interruption> {
+                return std::make_unique<ScriptedInterruption>(*this);
+            },
+            .timestamp = [this] { return "T" + std::to_string(++timestamps_); },
         };
         const std::optional<int> status = cli::runCommandLine(arguments, environment, console);
         EXPECT_TRUE(allReleased(screen_));
@@ -93,10 +124,30 @@ class CommandLine : public ::testing::Test {
 
     MemoryScreen screen_;
     int connects_ = 0;
+    int pixelsRead_ = 0;
     std::string connectFailure_;
     bool delivers_ = true;
     std::vector<std::chrono::milliseconds> waits_;
     std::size_t callsBeforeWait_ = 0;
+    std::map<std::string, std::string> files_;  // what --match reads, "-" for standard input
+
+    // A watch's waits: each runs the next step of `betweenLooks_`, and the watch ends when none
+    // is left.
+    struct ScriptedInterruption : cli::Interruption {
+        explicit ScriptedInterruption(CommandLine& test) : test(test) {}
+        bool wait(std::chrono::milliseconds period) override {
+            test.periods_.push_back(period);
+            if (test.periods_.size() > test.betweenLooks_.size()) {
+                return false;
+            }
+            test.betweenLooks_[test.periods_.size() - 1]();
+            return true;
+        }
+        CommandLine& test;
+    };
+    std::vector<std::function<void()>> betweenLooks_;
+    std::vector<std::chrono::milliseconds> periods_;
+    int timestamps_ = 0;
 };
 
 std::vector<std::string> linesOf(const std::u16string& reading) {
@@ -156,6 +207,8 @@ TEST(Parse, ReadsEachFormAndOrder) {
          {},
          5,
          1000ms},
+        {{"--match", "rules.txt"}, Action::Match, {}, {}, 0ms},
+        {{"--match=-", "--window", "5", "--delay", "1"}, Action::Match, {}, 5, 1000ms},
         {{"--suggest"}, Action::Suggest, {}, {}, 0ms},
         {{"--count", "3", "--suggest", "--window", "5", "--delay", "1"},
          Action::Suggest,
@@ -346,6 +399,286 @@ TEST_F(CommandLine, CheckSaysMatchOrWhatDiffers) {
     }
 }
 
+// The pair that the window copies, pasted as it comes (LF or CR LF, blanks and a CR around):
+// "match" only when both lines match, otherwise the first line that does not.
+TEST_F(CommandLine, CheckTakesThePairOfOneReading) {
+    showStriped();
+    const std::string visual = "IfVisual:50,100," + StripedSigns;
+    const std::string sized = "IfVisualForcingSizing:50,100,200,150," + StripedSigns;
+    const std::string otherSize = "IfVisualForcingSizing:50,100,640,480," + StripedSigns;
+    const std::string otherSigns = "0001" + StripedSigns.substr(4);
+    struct Case {
+        std::string text;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {visual + "\r\n" + sized, cli::Success, "match"},
+        {visual + "\n" + sized, cli::Success, "match"},
+        {" \t" + visual + " \r\n\t" + sized + "\r\n", cli::Success, "match"},
+        {visual + " ", cli::Success, "match"},
+        {"\t" + sized + "\r", cli::Success, "match"},
+        {visual + "\r\n" + otherSize, cli::Failure,
+         "no match: IfVisualForcingSizing line: client size: rule 640 x 480, window 200 x 150"},
+        {"IfVisual:50,100," + otherSigns + "\nIfVisualForcingSizing:50,100,640,480," + otherSigns,
+         cli::Failure,
+         "no match: IfVisual line: sign 4 of 32 (scan down column 50, group 4: rows 77 to 80): "
+         "rule 1, window 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const Result result = run({"--check", c.text});
+        EXPECT_EQ(result.status, std::optional<int>(c.status));
+        EXPECT_EQ(result.out, std::vector<std::string>{c.says});
+        EXPECT_TRUE(result.err.empty()) << ::testing::PrintToString(result.err);
+    }
+}
+
+// Rule books: names, comments, blank lines and line ends as editors write them; every rule that
+// matches in the book's order, the lines that hold no rule on standard error, and the statuses.
+TEST_F(CommandLine, MatchPrintsTheRulesOfABookThatMatch) {
+    showStriped();
+    const std::string at50 = "IfVisual:50,100," + StripedSigns;
+    const std::string sized50 = "IfVisualForcingSizing:50,100,200,150," + StripedSigns;
+    const std::string at20 = "IfVisual:20,30,00000000000000000444444444444";
+    const std::string tooClose =
+        " lies too close to the end of the 32-bit range: a reading needs 32 pixels before it and "
+        "31 after it";
+    struct Case {
+        const char* name;
+        std::string book;
+        int status;
+        std::vector<std::string> out;
+        std::vector<std::string> err;
+    };
+    const Case cases[] = {
+        {"names, comments and blank lines",
+         "# launcher\nGame launcher = " + at50 + "\n\n   \nSized: " + sized50 +
+             "\n  IfVisual:50,100,1" + StripedSigns.substr(1) + "\nOther size = " +
+             "IfVisualForcingSizing:50,100,640,480," + StripedSigns + "\nCorner " + at20 + "\n",
+         cli::Success,
+         {"2\tGame launcher\t" + at50, "5\tSized\t" + sized50, "8\tCorner\t" + at20},
+         {}},
+        {"CR LF, a byte order mark, tabs, no line end at the end",
+         "\xEF\xBB\xBF"
+         "Game launcher = " +
+             at50 + "\t\r\n# " + at20 + "\r\n\r\n" + sized50,
+         cli::Success,
+         {"1\tGame launcher\t" + at50, "4\t\t" + sized50},
+         {}},
+        {"the same point many times: each rule is held against the one reading",
+         "A " + at50 + "\nB " + sized50 + "\nC IfVisual:50,100,\nD " + at50 + "\n",
+         cli::Success,
+         {"1\tA\t" + at50, "2\tB\t" + sized50, "4\tD\t" + at50},
+         {}},
+        {"no rule matches",
+         "IfVisual:50,100,0\nIfVisualForcingSizing:20,30,1,1,0\n",
+         cli::Failure,
+         {},
+         {}},
+        {"lines that are no rule among good ones",
+         "Good = " + at50 + "\njust a note\nBad = IfVisual:50,x,000\r\n" +
+             "IfVisualForcingSizing:1,2,3,4\nFar IfVisual:2147483647,0,\n" + at20,
+         cli::Usage,
+         {"1\tGood\t" + at50, "6\t\t" + at20},
+         {"tarnwick: book.txt:2: no rule: a rule begins with IfVisual: or IfVisualForcingSizing:",
+          "tarnwick: book.txt:3: Y \"x\" is not a whole number",
+          "tarnwick: book.txt:4: IfVisualForcingSizing: is followed by X,Y,WIDTH,HEIGHT,SIGNS, 5 "
+          "parts separated by commas, not 4",
+          "tarnwick: book.txt:5: the reading point 2147483647,0" + tooClose}},
+        {"only lines that are no rule",
+         "note\nIfVisual:1,2\n",
+         cli::Usage,
+         {},
+         {"tarnwick: book.txt:1: no rule: a rule begins with IfVisual: or IfVisualForcingSizing:",
+          "tarnwick: book.txt:2: IfVisual: is followed by X,Y,SIGNS, 3 parts separated by commas, "
+          "not 2"}},
+        {"comments alone",
+         "# nothing yet\n\n",
+         cli::Usage,
+         {},
+         {"tarnwick: the rule book \"book.txt\" holds no rule (a rule begins with IfVisual: or "
+          "IfVisualForcingSizing:)"}},
+        {"empty",
+         "",
+         cli::Usage,
+         {},
+         {"tarnwick: the rule book \"book.txt\" holds no rule (a rule begins with IfVisual: or "
+          "IfVisualForcingSizing:)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_ = {{"book.txt", c.book}};
+        const int connectsBefore = connects_;
+        const std::size_t callsBefore = screen_.calls().size();
+        const Result result = run({"--match", "book.txt"});
+        EXPECT_EQ(result.status, std::optional<int>(c.status));
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        const bool reads = c.out.size() + c.err.size() == 0 || !c.out.empty();
+        EXPECT_EQ(connects_ - connectsBefore, reads ? 1 : 0)
+            << "a book without rules reads nothing";
+        if (reads) {
+            const std::vector<std::string> calls(screen_.calls().begin() + callsBefore,
+                                                 screen_.calls().end());
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "BitBlt"), 1) << "one capture";
+        }
+    }
+}
+
+TEST_F(CommandLine, MatchReadsEachDistinctPointOnce) {
+    showStriped();
+    files_ = {{"book.txt",
+               "IfVisual:50,100,0\nIfVisual:20,30,0\nIfVisual:50,100,1\n"
+               "IfVisualForcingSizing:20,30,200,150,0\n"}};
+    run({"--match", "book.txt"});
+    // Rows 68 to 131 and columns 18 to 81 at (50, 100); rows 0 to 61, columns 0 to 51 at (20, 30).
+    EXPECT_EQ(pixelsRead_, 64 + 64 + 62 + 52);
+}
+
+TEST_F(CommandLine, MatchSaysWhatItCannotRead) {
+    const std::string rule = "Launcher = IfVisual:50,100," + StripedSigns;
+    files_ = {{"-", "x\n" + rule + "\n"}, {"rules.txt", rule}};
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> out;
+        std::vector<std::string> err;
+    };
+    const Case cases[] = {
+        {{"--match", "missing.txt"},
+         cli::Usage,
+         {},
+         {"tarnwick: the rule book \"missing.txt\" does not exist"}},
+        {{"--match", "rules.txt"}, cli::Failure, {}, {"tarnwick: no window is in the foreground"}},
+        {{"--match", "-"},
+         cli::Usage,
+         {},
+         {"tarnwick: standard input:1: no rule: a rule begins with IfVisual: or "
+          "IfVisualForcingSizing:",
+          "tarnwick: no window is in the foreground"}},
+        {{"--match", "rules.txt", "--window", "0x7777"},
+         cli::Failure,
+         {},
+         {"tarnwick: window 0x7777 does not exist or is not shown"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, std::optional<int>(c.status));
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    // A window given by id reads as the foreground one; the book on standard input still says
+    // which of its lines are no rule.
+    const HWND window = screen_.addWindow(striped(200, 150));
+    const Result byId = run({"--match", "-", "--window", std::to_string(window.value)});
+    EXPECT_EQ(byId.status, std::optional<int>(cli::Usage));
+    EXPECT_EQ(byId.out, std::vector<std::string>{"2\tLauncher\tIfVisual:50,100," + StripedSigns});
+}
+
+// A watch prints a line when what it sees changes, and only then, until it is interrupted.
+TEST_F(CommandLine, WatchPrintsALineWhenWhatItSeesChanges) {
+    const HWND striped = showStriped();
+    const HWND grey = screen_.addWindow(FakeWindow::filled(320, 240, Grey));
+    const std::string rule = "IfVisual:50,100," + StripedSigns;
+    files_ = {{"book.txt", "Striped = " + rule + "\nGrey IfVisual:50,100," + std::string(32, '0') +
+                               "\nIfVisualForcingSizing:50,100,200,150," + StripedSigns + "\n"}};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {{"--check", rule, "--watch"},
+         {"T1 200 x 150: match",
+          "T2 320 x 240: no match: sign 17 of 32 (scan along row 100, group 1: columns 18 to "
+          "20): rule 2, window 0",
+          "T3 no window is in the foreground", "T4 200 x 150: match"}},
+        {{"--match", "book.txt", "--watch", "--every", "0.5"},
+         {"T1 200 x 150: match: line 1 (Striped), line 3", "T2 320 x 240: match: line 2 (Grey)",
+          "T3 no window is in the foreground", "T4 200 x 150: match: line 1 (Striped), line 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        timestamps_ = 0;
+        periods_.clear();
+        screen_.setForeground(striped);
+        betweenLooks_ = {
+            [] {},
+            [&] { screen_.setForeground(grey); },
+            [] {},
+            [&] { screen_.setForeground(HWND{}); },
+            [&] { screen_.setForeground(striped); },
+            [] {},
+        };
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, std::optional<int>(cli::Success)) << "ended by the interruption";
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_TRUE(result.err.empty()) << ::testing::PrintToString(result.err);
+        EXPECT_EQ(periods_, std::vector<std::chrono::milliseconds>(
+                                7, c.arguments.back() == "0.5" ? 500ms : 2000ms));
+    }
+}
+
+TEST_F(CommandLine, WatchOptionsGoWithACheckOrABook) {
+    showStriped();
+    files_ = {{"book.txt", "IfVisual:1,2,0\nnot a rule\n"}};
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> err;
+    };
+    const Case cases[] = {
+        {{"--read", "--watch"}, cli::Usage, {usageLine("--watch goes with --check or --match")}},
+        {{"--watch"}, cli::Usage, {usageLine("--watch goes with --check or --match")}},
+        {{"--check", "IfVisual:1,2,", "--every", "1"},
+         cli::Usage,
+         {usageLine("--every goes with --watch")}},
+        {{"--check", "IfVisual:1,2,", "--watch", "--every", "0.49"},
+         cli::Usage,
+         {usageLine("--every \"0.49\": at least 0.5 seconds")}},
+        {{"--check", "IfVisual:1,2,", "--watch", "--every", "x"},
+         cli::Usage,
+         {usageLine("--every \"x\": expected seconds, a whole number or a decimal such as 0.5")}},
+        {{"--check", "IfVisual:2147483647,2,", "--watch"},
+         cli::Usage,
+         {"tarnwick: the reading point 2147483647,2 lies too close to the end of the 32-bit "
+          "range: a reading needs 32 pixels before it and 31 after it"}},
+        // Lines that are no rule are named once, and the watch goes on with the others.
+        {{"--match", "book.txt", "--watch"},
+         cli::Usage,
+         {"tarnwick: book.txt:2: no rule: a rule begins with IfVisual: or IfVisualForcingSizing:"}},
+    };
+    betweenLooks_ = {[] {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, std::optional<int>(c.status));
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// The file itself, as the program reads it: whole, with what it holds byte for byte.
+TEST(ReadTextFile, ReadsAFileWholeAndSaysWhyNot) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tarnwick-read-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    static constexpr char start[] = "A = IfVisual:1,2,0\r\n# \0 and more\n";
+    const std::string content = std::string(start, sizeof start - 1) + std::string(100000, 'x');
+    const std::filesystem::path file = folder / "rules.txt";
+    std::ofstream(file, std::ios::binary) << content;
+    std::string text;
+    std::string problem;
+    EXPECT_TRUE(cli::readTextFile(file.string(), text, problem)) << problem;
+    EXPECT_EQ(text, content);
+    EXPECT_FALSE(cli::readTextFile((folder / "missing.txt").string(), text, problem));
+    EXPECT_EQ(problem, "does not exist");
+    EXPECT_FALSE(cli::readTextFile(folder.string(), text, problem));
+    EXPECT_EQ(problem, "is a folder, not a file");
+    std::filesystem::remove_all(folder);
+}
+
 // The point of a check is its line's: a preset reading there, whatever the cursor.
 TEST_F(CommandLine, CheckReadsAtTheLinesPoint) {
     showStriped();
@@ -492,7 +825,11 @@ TEST_F(CommandLine, HelpAndVersionNeedNoScreen) {
     EXPECT_TRUE(help.err.empty());
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, std::optional<int>(cli::Success));
-    EXPECT_EQ(version.out, std::vector<std::string>{"tarnwick " TARNWICK_VERSION});
+    ASSERT_EQ(version.out.size(), 2u);
+    EXPECT_EQ(version.out[0], "tarnwick " TARNWICK_VERSION);
+    EXPECT_TRUE(version.out[1].starts_with("Copyright (c) ")) << version.out[1];
+    EXPECT_NE(version.out[1].find("the Tarnwick developers, MIT License"), std::string::npos)
+        << version.out[1];
     EXPECT_EQ(connects_, 0);
 }
 
@@ -510,8 +847,8 @@ TEST(Help, ShowsEachFormWithAnExampleThatParses) {
             examples.push_back(line.substr(2));
         }
     }
-    for (const Action action : {Action::Window, Action::Read, Action::Check, Action::Suggest,
-                                Action::Help, Action::Version}) {
+    for (const Action action : {Action::Window, Action::Read, Action::Check, Action::Match,
+                                Action::Suggest, Action::Help, Action::Version}) {
         const auto found =
             std::find_if(examples.begin(), examples.end(), [&](const std::string& e) {
                 std::vector<std::string> words;

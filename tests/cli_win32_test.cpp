@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,8 +115,8 @@ Finished runRedirected(const std::vector<std::string>& arguments) {
     return finished;
 }
 
-// tarnwick.exe started with no handles of its own, as a window program is.
-std::optional<DWORD> runDetached(const std::vector<std::string>& arguments, DWORD flags) {
+// tarnwick.exe started with no handles of its own, as a window program is; its process, or null.
+HANDLE startDetached(const std::vector<std::string>& arguments, DWORD flags) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -122,11 +124,19 @@ std::optional<DWORD> runDetached(const std::vector<std::string>& arguments, DWOR
     if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                          &startup, &process) == 0) {
         ADD_FAILURE() << "cannot start " << TARNWICK_EXE;
+        return nullptr;
+    }
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+std::optional<DWORD> runDetached(const std::vector<std::string>& arguments, DWORD flags) {
+    const HANDLE process = startDetached(arguments, flags);
+    if (process == nullptr) {
         return {};
     }
-    const std::optional<DWORD> status = waitFor(process.hProcess);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    const std::optional<DWORD> status = waitFor(process);
+    ::CloseHandle(process);
     return status;
 }
 
@@ -238,6 +248,7 @@ TEST_F(TarnwickExeCommand, CheckExitStatuses) {
     };
     const Case cases[] = {
         {{"--check", sized, "--window", id}, 0, "match\r\n", ""},
+        {{"--check", lines, "--window", id}, 0, "match\r\n", ""},
         {{"--check", lines.substr(0, lines.find("\r\n"))}, 0, "match\r\n", ""},
         {{"--check", "IfVisualForcingSizing:50,100,640,480,0", "--window", id},
          1,
@@ -310,6 +321,59 @@ TEST_F(TarnwickExeCommand, WritesToTheParentsConsole) {
         EXPECT_EQ(runDetached({"--at"}, flags), std::optional<DWORD>(2));
         EXPECT_EQ(console.rows(), std::vector<std::string>{usageLine("--at needs X,Y")});
     }
+}
+
+BOOL WINAPI keepRunning(DWORD) {
+    return TRUE;
+}
+
+// A watch in the console it was started from: a line when the window repaints, and Ctrl+C in
+// that console ends it with exit status 0.
+TEST_F(TarnwickExeCommand, WatchPrintsChangesUntilCtrlC) {
+    OwnConsole console;
+    ASSERT_TRUE(console.usable());
+    ::SetWindowPos(::GetConsoleWindow(), nullptr, 600, 400, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Ctrl+C goes to every process of the console; this one stays.
+    ::SetConsoleCtrlHandler(keepRunning, TRUE);
+    fixture_.paint(Striped);
+    const std::string lines = withCrLf(readExpected(fixture_, false, {50, 100}).text);
+    const std::filesystem::path book =
+        std::filesystem::temp_directory_path() /
+        ("tarnwick-watch-" + std::to_string(::GetCurrentProcessId()));
+    std::ofstream(book, std::ios::binary) << "Striped = " << lines;
+    const HANDLE watch = startDetached(
+        {"--match", book.string(), "--window", hex(fixture_.get()), "--watch", "--every", "0.5"},
+        0);
+    ASSERT_NE(watch, nullptr);
+    const auto rowsEndWith = [&](const std::vector<std::string>& ends) {
+        const std::vector<std::string> rows = console.rows();
+        if (rows.size() != ends.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].ends_with(ends[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::string first = " 200 x 150: match: line 1 (Striped), line 2";
+    EXPECT_TRUE(pumpUntil([&] { return rowsEndWith({first}); }, 20s))
+        << ::testing::PrintToString(console.rows());
+    fixture_.paint([](std::int32_t, std::int32_t) { return platform::RGB(0, 0, 255); });
+    const std::string second = " 200 x 150: no rule matches";
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return rowsEndWith({first, second});
+        },
+        20s))
+        << ::testing::PrintToString(console.rows());
+    ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    EXPECT_EQ(waitFor(watch), std::optional<DWORD>(0));
+    ::CloseHandle(watch);
+    ::SetConsoleCtrlHandler(keepRunning, FALSE);
+    std::filesystem::remove(book);
 }
 
 // With no console anywhere it writes nothing and still ends with its status.

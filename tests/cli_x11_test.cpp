@@ -6,8 +6,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,39 +47,54 @@ struct Finished {
     std::string err;
 };
 
-// Starts `program` with `arguments`, its environment being ours with `environment` laid over it
-// (an empty value removes the variable), and collects what it writes until it exits.
+// The argument and environment vectors that posix_spawn takes for `program` with `arguments`,
+// the environment being ours with `environment` laid over it (an empty value removes the
+// variable).
+struct SpawnWords {
+    SpawnWords(const std::string& program, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment) {
+        std::map<std::string, std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry = *variable;
+            variables[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
+        }
+        for (const auto& [name, value] : environment) {
+            if (value.empty()) {
+                variables.erase(name);
+            } else {
+                variables[name] = value;
+            }
+        }
+        for (const auto& [name, value] : variables) {
+            entries.push_back(name + "=" + value);
+        }
+        words = arguments;
+        words.insert(words.begin(), program);
+        for (std::string& entry : entries) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+    }
+    SpawnWords(const SpawnWords&) = delete;
+    SpawnWords& operator=(const SpawnWords&) = delete;
+
+    std::vector<std::string> entries;
+    std::vector<std::string> words;
+    std::vector<char*> envp;
+    std::vector<char*> argv;
+};
+
+// Starts `program` with `arguments` and `environment` as SpawnWords takes them, and collects
+// what it writes until it exits. Standard output goes to the file `standardOutput` when given;
+// standard input comes from the file `standardInput`, or is empty.
 Finished runProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment,
-                    const char* standardOutput = nullptr) {
-    std::map<std::string, std::string> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string entry = *variable;
-        variables[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
-    }
-    for (const auto& [name, value] : environment) {
-        if (value.empty()) {
-            variables.erase(name);
-        } else {
-            variables[name] = value;
-        }
-    }
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : variables) {
-        entries.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> words = arguments;
-    words.insert(words.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+                    const char* standardOutput = nullptr, const char* standardInput = nullptr) {
+    SpawnWords spawn(program, arguments, environment);
 
     int out[2];
     int err[2];
@@ -91,9 +110,12 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                     standardInput != nullptr ? standardInput : "/dev/null",
+                                     O_RDONLY, 0);
     pid_t pid = -1;
     const int failed =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, spawn.argv.data(), spawn.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -142,6 +164,131 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
     return run;
 }
 
+// A program that runs on until told to end: its standard output line by line as it comes.
+class RunningProgram {
+  public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment) {
+        SpawnWords spawn(program, arguments, environment);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, spawn.argv.data(),
+                                       spawn.envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        output_ = out[0];
+        if (failed != 0) {
+            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(failed);
+            pid_ = -1;
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) {
+            close(output_);
+        }
+    }
+
+    // Reads lines until one satisfies `wanted`, for at most 20 seconds; every line read is kept.
+    template <class Wanted>
+    bool waitForLine(Wanted wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            while (pending_.find('\n') != std::string::npos) {
+                const std::size_t end = pending_.find('\n');
+                lines_.push_back(pending_.substr(0, end));
+                pending_.erase(0, end + 1);
+                if (wanted(lines_.back())) {
+                    return true;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd stream{output_, POLLIN, 0};
+            if (left.count() <= 0 || output_ < 0 || poll(&stream, 1, int(left.count())) <= 0) {
+                return false;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got <= 0) {
+                return false;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+    void signal(int number) { kill(pid_, number); }
+    // Its exit status once it has ended by itself, within 20 seconds; -1 otherwise.
+    int exitStatus() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return -1;
+            }
+            usleep(10000);
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::string pending_;
+    std::vector<std::string> lines_;
+};
+
+// The resource-id bases of the server's clients, as the X-Resource extension reports them: the
+// server's own count of who is connected.
+std::vector<std::uint32_t> serverClients(const std::string& display) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    std::vector<std::uint32_t> bases;
+    xcb_extension_t resource{"X-Resource", 0};
+    // QueryClients: no fields after the header.
+    struct {
+        std::uint8_t major;
+        std::uint8_t minor;
+        std::uint16_t length;
+    } request{};
+    iovec parts[4] = {};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    const xcb_protocol_request_t header{1, &resource, 1, 0};
+    const unsigned sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &header);
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = static_cast<std::uint8_t*>(xcb_wait_for_reply(connection, sequence, &error));
+    if (reply != nullptr) {
+        std::uint32_t count = 0;
+        std::memcpy(&count, reply + 8, 4);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t base = 0;
+            std::memcpy(&base, reply + 32 + 8 * i, 4);
+            bases.push_back(base);
+        }
+    } else {
+        ADD_FAILURE() << "no X-Resource answer";
+    }
+    std::free(reply);
+    std::free(error);
+    xcb_disconnect(connection);
+    std::sort(bases.begin(), bases.end());
+    return bases;
+}
+
 std::string linesOf(const Reading& reading) {
     std::string text(reading.text.begin(), reading.text.end());
     text.replace(text.find("\r\n"), 2, "\n");
@@ -163,9 +310,9 @@ class TarnwickCommand : public ServerTest<true> {
   protected:
     Finished tarnwick(const std::vector<std::string>& arguments,
                       std::map<std::string, std::string> environment = {},
-                      const char* standardOutput = nullptr) {
+                      const char* standardOutput = nullptr, const char* standardInput = nullptr) {
         environment.emplace("DISPLAY", server_->display());
-        return runProgram(TARNWICK_PROGRAM, arguments, environment, standardOutput);
+        return runProgram(TARNWICK_PROGRAM, arguments, environment, standardOutput, standardInput);
     }
     void xdotool(const std::vector<std::string>& arguments) {
         const Finished run =
@@ -276,6 +423,108 @@ TEST_F(TarnwickCommand, ChecksTheLineItPrintedAgainstTheWindowAsItChanges) {
     EXPECT_EQ(resized.err, "");
 }
 
+// A rule book against two fixture windows, from a file and from standard input: exactly the
+// rules that match the window read, by line number and name.
+TEST_F(TarnwickCommand, MatchPrintsTheRulesOfABookThatMatchTheWindow) {
+    const xcb_window_t striped = activeWindow(320, 240);
+    const xcb_window_t blue = fixture_->createWindow(Geometry{700, 150, 100, 100}, uniform(Blue));
+    ASSERT_TRUE(fixture_->waitUntilActive(blue));
+    std::vector<std::string> lines;  // both lines of a reading of the striped window, each point
+    for (const POINT point : {POINT{50, 100}, POINT{5, 5}, POINT{300, 230}}) {
+        std::string text = linesOf(expectedReading(shown_, client_, Preset, point));
+        lines.push_back(text.substr(0, text.find('\n')));
+        lines.push_back(secondLine(text));
+    }
+    const std::string book = "# striped window\r\nAt 50,100 = " + lines[0] + "\r\n" +
+                             "Sized at 50,100: " + lines[1] + "\r\n\r\n" +
+                             "Corner = IfVisualForcingSizing:5,5,640,480," +
+                             lines[2].substr(lines[2].rfind(',') + 1) + "\r\n" + lines[3] + "\r\n" +
+                             "Blue, any size = IfVisual:50,50," + std::string(32, '0') +
+                             "\r\nFar corner " + lines[4] + "\r\n";
+    char path[] = "/tmp/tarnwick-rules-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+    close(file);
+
+    const std::string expected = "2\tAt 50,100\t" + lines[0] + "\n" + "3\tSized at 50,100\t" +
+                                 lines[1] + "\n" + "6\t\t" + lines[3] + "\n" + "8\tFar corner\t" +
+                                 lines[4] + "\n";
+    for (const bool fromStandardInput : {false, true}) {
+        SCOPED_TRACE(fromStandardInput ? "standard input" : "file");
+        const Finished run =
+            tarnwick({"--match", fromStandardInput ? "-" : path, "--window", hex(striped)}, {},
+                     nullptr, fromStandardInput ? path : nullptr);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+    }
+    // The blue window is in front: one rule of the book is its.
+    const Finished front = tarnwick({"--match", path});
+    EXPECT_EQ(front.status, 0);
+    EXPECT_EQ(front.out, "7\tBlue, any size\tIfVisual:50,50," + std::string(32, '0') + "\n");
+    EXPECT_EQ(front.err, "");
+    unlink(path);
+
+    const Finished none =
+        tarnwick({"--match", "-", "--window", hex(striped)}, {}, nullptr, "/dev/null");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "tarnwick: the rule book on standard input holds no rule (a rule begins with "
+              "IfVisual: or IfVisualForcingSizing:)\n");
+}
+
+// A watch prints a line when the window repaints and when another one comes to the front, and
+// SIGINT or SIGTERM end it with exit status 0, its X connection gone from the server.
+TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
+    const xcb_window_t window = activeWindow(320, 240);
+    const std::string visual = linesOf(expectedReading(shown_, client_, Preset, {50, 100}));
+    const std::string rule = visual.substr(0, visual.find('\n'));
+    const std::vector<std::uint32_t> before = serverClients(server_->display());
+    const std::regex stamped("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)");
+    const auto says = [&](const std::string& expected, bool whole = true) {
+        return [&, expected, whole](const std::string& line) {
+            std::smatch parts;
+            return std::regex_match(line, parts, stamped) &&
+                   (whole ? parts[1] == expected : parts[1].str().starts_with(expected));
+        };
+    };
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        RunningProgram watch(TARNWICK_PROGRAM, {"--check", rule, "--watch", "--every", "0.5"},
+                             {{"DISPLAY", server_->display()}});
+        ASSERT_TRUE(watch.waitForLine(says("320 x 240: match")))
+            << ::testing::PrintToString(watch.lines());
+        EXPECT_EQ(serverClients(server_->display()).size(), before.size() + 1);
+        if (signal == SIGINT) {
+            // Rows 90 to 119 of column 50 turn yellow.
+            const xcb_window_t patch =
+                fixture_->createWindow(Geometry{40, 90, 30, 30}, uniform(Yellow), window);
+            EXPECT_TRUE(watch.waitForLine(
+                says("320 x 240: no match: sign 8 of 32 (scan down column 50, group 8: rows 93 "
+                     "to 96): rule 1, window 0")))
+                << ::testing::PrintToString(watch.lines());
+            const xcb_window_t blue =
+                fixture_->createWindow(Geometry{700, 150, 100, 100}, uniform(Blue));
+            ASSERT_TRUE(fixture_->waitUntilActive(blue));
+            EXPECT_TRUE(watch.waitForLine(says("100 x 100: no match: ", false)))
+                << ::testing::PrintToString(watch.lines());
+            fixture_->destroy(blue);
+            fixture_->destroy(patch);
+        }
+        watch.signal(signal);
+        EXPECT_EQ(watch.exitStatus(), 0);
+        int polls = 0;
+        while (serverClients(server_->display()) != before && polls++ < 2000) {
+            usleep(10000);
+        }
+        EXPECT_EQ(serverClients(server_->display()), before) << "nothing left on the server";
+        ASSERT_TRUE(fixture_->waitUntilActive(window));
+    }
+}
+
 // A white window with a column and a row that change colour at every pixel: the best point is
 // where they cross, and the next best lie along the row. A blue window covers part of the
 // white, away from the cross (a child window, so that no window manager frames it), and is part of
@@ -379,8 +628,11 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     const Finished helpRun = runProgram(TARNWICK_PROGRAM, {"--help"}, noDisplay);
     EXPECT_EQ(helpRun.status, 0);
     EXPECT_EQ(helpRun.out, help);
-    EXPECT_EQ(runProgram(TARNWICK_PROGRAM, {"--version"}, noDisplay).out,
-              cli::versionText() + "\n");
+    std::string version;
+    for (const std::string& line : cli::versionText()) {
+        version += line + "\n";
+    }
+    EXPECT_EQ(runProgram(TARNWICK_PROGRAM, {"--version"}, noDisplay).out, version);
 
     const Finished noX = runProgram(TARNWICK_PROGRAM, {"--read"}, noDisplay);
     EXPECT_EQ(noX.status, 1);

@@ -1,7 +1,8 @@
 # The packages as a user gets them: built with CPack from this tree and opened again.
 if(WIN32)
   add_test(NAME package_zip
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh zip ${PROJECT_BINARY_DIR})
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh zip ${PROJECT_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR}/src/cli/help.txt)
 else()
   add_test(NAME package_deb
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh deb ${PROJECT_BINARY_DIR}

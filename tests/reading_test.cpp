@@ -349,6 +349,36 @@ TEST(TakeReading, CursorSubtractionOverflows) {
     EXPECT_TRUE(allReleased(screen));
 }
 
+// Readings at many points of one capture: each report is the one a preset reading at its point
+// gives, edges and points outside the client area included, and only one copy is made.
+TEST(TakeReadingsAt, GiveTheReportsOfPresetReadingsFromOneCapture) {
+    const FakeWindow window = withOrigin(alternatingColumns(100, 100));
+    const std::vector<POINT> points = {{50, 60}, {5, 5}, {90, 90}, {150, 150}, {-40, 10}, {50, 60}};
+    MemoryScreen screen;
+    screen.setForeground(screen.addWindow(window));
+    const std::optional<std::vector<ReadingReport>> reports =
+        ModuleMain::TakeReadingsAt(screen, points);
+    ASSERT_TRUE(reports);
+    ASSERT_EQ(reports->size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << points[i].x << "," << points[i].y);
+        EXPECT_EQ((*reports)[i], reportOf(window, points[i]));
+    }
+    EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), "BitBlt"), 1);
+    EXPECT_EQ(screen.cursorQueries(), 0) << "every point is a preset one";
+    EXPECT_TRUE(allReleased(screen));
+}
+
+TEST(TakeReadingsAt, NothingWithoutAForegroundWindowAndNothingCapturedForAPointOutOfRange) {
+    MemoryScreen screen;
+    const std::vector<POINT> points = {{50, 60}, {std::numeric_limits<std::int32_t>::max(), 0}};
+    EXPECT_EQ(ModuleMain::TakeReadingsAt(screen, points), std::nullopt);
+    screen.setForeground(screen.addWindow(FakeWindow::filled(200, 200, Grey)));
+    EXPECT_THROW(ModuleMain::TakeReadingsAt(screen, points), std::overflow_error);
+    EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), "BitBlt"), 0);
+    EXPECT_TRUE(allReleased(screen));
+}
+
 // Every operation that a reading acquires or reads with fails in turn, as Windows fails it: the
 // fault happens, the reading gives everything back, breaks no rule, and reads what the failed call
 // implies. (The calls that give things back have no failure a caller could mend, and are left out.)

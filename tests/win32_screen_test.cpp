@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "capture/module_capture_visual.h"
+#include "platform/forwarding_screen.h"
 #include "reading/point_suggestion.h"
 #include "reading/text.h"
 #include "support/memory_screen.h"
 #include "support/win32/fixture_window.h"
+#include "support/win32/screen_pixels.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -31,14 +34,6 @@ Reading readReal(platform::Screen& screen, const FixtureWindow& fixture, bool mo
         ::SetCursorPos(fixture.pixels().origin.x + point.x, fixture.pixels().origin.y + point.y);
     }
     return read(screen, mouse ? Mouse : Preset, {point.x, point.y});
-}
-
-bool isPaletteDisplay() {
-    const ::HDC dc = ::GetDC(nullptr);
-    const bool palette = (::GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0 &&
-                         ::GetDeviceCaps(dc, SIZEPALETTE) == 256;
-    ::ReleaseDC(nullptr, dc);
-    return palette;
 }
 
 // What Windows knows a GDI handle as, 0 once the object is gone.
@@ -221,6 +216,122 @@ TEST_F(Win32ScreenTest, ClientOriginAndCopyExcludeTheFrame) {
     screen.SelectObject(dc, previous);
     screen.DeleteDC(dc);
 }
+
+// Puts the client area's top-left corner of `window` at `origin` on the screen, and waits until
+// Windows says it is there.
+void moveClientTo(::HWND window, ::POINT origin) {
+    ::POINT now{0, 0};
+    ::ClientToScreen(window, &now);
+    ::RECT frame;
+    ::GetWindowRect(window, &frame);
+    ::SetWindowPos(window, nullptr, frame.left + origin.x - now.x, frame.top + origin.y - now.y, 0,
+                   0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            ::POINT at{0, 0};
+            ::ClientToScreen(window, &at);
+            return at.x == origin.x && at.y == origin.y;
+        },
+        std::chrono::seconds(20)))
+        << "the window did not move to " << origin.x << ", " << origin.y;
+}
+
+// Client origins partly off the left or top edge of the screen, and a reading point whose scans
+// lie wholly on the screen at each of them.
+const std::vector<::POINT> NegativeOrigins{{-6, 300}, {-40, 300}, {-100, 300},
+                                           {300, -6}, {300, -40}, {300, -100}};
+constexpr ::POINT OnScreenPoint{170, 140};
+
+// What wine 8 copies from the drawing context of another program's window whose client area
+// reaches past the left or top edge of the screen: the pixel that lies further left (or up) by
+// the part off the edge rounded down to 32 pixels, black where that one is off the screen too.
+// With less than 32 pixels off the edge that is what the window shows.
+COLORREF wineCopyOfAnotherProgramsGradient(::POINT origin, std::int32_t x, std::int32_t y) {
+    const std::int32_t offX = std::max(0L, -origin.x);
+    const std::int32_t offY = std::max(0L, -origin.y);
+    const std::int32_t fromX = x - offX / 32 * 32;
+    const std::int32_t fromY = y - offY / 32 * 32;
+    return fromX < offX || fromY < offY ? RGB(0, 0, 0) : gradient(fromX, fromY);
+}
+
+bool underWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Moves `window` to each of the negative origins and reads it there at a point whose scans lie on
+// the screen, until the reading is the one of the pixels that `shows` gives at that origin.
+void expectReadingsAtNegativeOrigins(
+    Win32Screen& screen, ::HWND window,
+    const std::function<COLORREF(::POINT, std::int32_t, std::int32_t)>& shows) {
+    platform::NamedForegroundScreen named(
+        screen,
+        platform::HWND{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))});
+    for (const ::POINT origin : NegativeOrigins) {
+        SCOPED_TRACE(::testing::Message() << "client origin " << origin.x << ", " << origin.y);
+        moveClientTo(window, origin);
+        const FakeWindow shown = FakeWindow::painted(
+            ClientWidth, ClientHeight, [&](auto x, auto y) { return shows(origin, x, y); });
+        const Reading expected = expectedReading(shown, Preset, {OnScreenPoint.x, OnScreenPoint.y});
+        Reading real;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                real = read(named, Preset, {OnScreenPoint.x, OnScreenPoint.y});
+                return real == expected;
+            },
+            std::chrono::seconds(20)))
+            << ::testing::PrintToString(real) << " where " << ::testing::PrintToString(expected)
+            << " was expected";
+    }
+}
+
+// A reading copies what the window shows also where the window lies partly left of or above the
+// screen's origin, as on a monitor left of or above the primary one: the coordinates go to
+// Windows as they are. This program's own window reads as it shows, under wine too.
+TEST_F(Win32ScreenTest, WindowsPartlyOffTheTopLeftReadAsTheyShow) {
+    fixture.paint(gradient);
+    expectReadingsAtNegativeOrigins(screen, fixture.get(),
+                                    [](::POINT, auto x, auto y) { return gradient(x, y); });
+}
+
+#ifdef TARNWICK_FIXTURE_EXE
+// Another program's window, which wine copies from its X window: as it shows while less than 32
+// pixels lie off the edge; beyond that as wineCopyOfAnotherProgramsGradient says. On Windows it
+// reads as it shows.
+TEST_F(Win32ScreenTest, AnotherProgramsWindowPartlyOffTheTopLeft) {
+    std::wstring line = L"\"" TARNWICK_FIXTURE_EXE L"\" gradient";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_NE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process),
+              0);
+    ::HWND other = nullptr;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            ::HWND found = nullptr;
+            while ((found = ::FindWindowExW(nullptr, found, L"TarnwickFixture", nullptr))) {
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(found, &owner);
+                if (owner == process.dwProcessId && ::IsWindowVisible(found)) {
+                    other = found;
+                }
+            }
+            return other != nullptr;
+        },
+        std::chrono::seconds(20)));
+    if (other != nullptr) {
+        expectReadingsAtNegativeOrigins(screen, other, [](::POINT origin, auto x, auto y) {
+            return underWine() ? wineCopyOfAnotherProgramsGradient(origin, x, y) : gradient(x, y);
+        });
+    }
+    ::PostMessageW(other, WM_CLOSE, 0, 0);
+    if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 1);
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+}
+#endif
 
 // Destroys the foreground window right after handing it out.
 class VanishingScreen : public Win32Screen {

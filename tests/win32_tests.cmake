@@ -23,7 +23,12 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
                    ${tarnwick_wine_run} --prefix ${PROJECT_BINARY_DIR}/wine-8bit
                    $<TARGET_FILE:win32_screen_test> --gtest_filter=Win32PaletteScreenTest.*
                    --gtest_color=no)
-  set_tests_properties(win32_palette_screen_test PROPERTIES LABELS win32
+  add_test(NAME win32_palette_window_test
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --screen 1024x768x8
+                   ${tarnwick_wine_run} --prefix ${PROJECT_BINARY_DIR}/wine-8bit-window
+                   $<TARGET_FILE:win32_window_test> --gtest_filter=Win32PaletteWindowTest.*
+                   --gtest_color=no)
+  set_tests_properties(win32_palette_screen_test win32_palette_window_test PROPERTIES LABELS win32
                        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 
@@ -42,6 +47,9 @@ if(TARGET tarnwick AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_executable(win32_fixture_window support/win32/fixture_main.cpp)
   target_link_libraries(win32_fixture_window PRIVATE tarnwick_win32 tarnwick_test_support
                         GTest::gtest tarnwick_warnings)
+  target_compile_definitions(win32_screen_test PRIVATE
+                             TARNWICK_FIXTURE_EXE=L"$<TARGET_FILE:win32_fixture_window>")
+  add_dependencies(win32_screen_test win32_fixture_window)
   add_executable(win32_probe support/win32/probe_main.cpp)
   target_include_directories(win32_probe PRIVATE ${PROJECT_SOURCE_DIR}/src
                              ${CMAKE_CURRENT_SOURCE_DIR})

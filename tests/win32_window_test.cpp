@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "support/caption_texts.h"
 #include "support/win32/form_test.h"
 #include "support/win32/message_loop.h"
+#include "support/win32/screen_pixels.h"
 #include "support/window_layout.h"
 
 namespace tarnwick::testing {
@@ -463,6 +467,86 @@ TEST_F(Win32WindowTest, ShowsEveryTextWholeAt96120And144Dpi) {
         EXPECT_EQ(bold.lfWeight, FW_BOLD);
         EXPECT_EQ(bold.lfHeight, regular.lfHeight);
         EXPECT_EQ(std::wstring(bold.lfFaceName), std::wstring(regular.lfFaceName));
+    }
+}
+
+// On an 8-bit palette display, which win32_palette_window_test starts this program on.
+class Win32PaletteWindowTest : public Win32FormTest {
+  protected:
+    void SetUp() override {
+        if (!isPaletteDisplay()) {
+            GTEST_SKIP() << "needs an 8-bit palette display";
+        }
+        Win32FormTest::SetUp();
+    }
+};
+
+// How a caption shows on the screen against the window's own background just above it: pixels
+// in the colours of that background, dark ones in others (the text's ink), and light ones in
+// others (a bar around the text).
+struct CaptionPixels {
+    std::size_t background = 0;
+    std::size_t ink = 0;
+    std::size_t bar = 0;
+    std::string colours;  // what the caption shows, for a message
+
+    bool readable() const { return ink >= 5 && background >= ink && bar == 0; }
+};
+
+CaptionPixels captionPixels(::HWND control) {
+    ::RECT rect;
+    ::GetWindowRect(control, &rect);
+    const ScreenPixels above = screenPixels({rect.left, rect.top - 4, rect.right, rect.top});
+    const std::set<COLORREF> window(above.pixels.begin(), above.pixels.end());
+    const ScreenPixels caption = screenPixels(rect);
+    CaptionPixels seen;
+    std::map<COLORREF, std::size_t> counts;
+    for (const COLORREF c : caption.pixels) {
+        const unsigned light = (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+        ++(window.count(c) != 0 ? seen.background : light < 3 * 128 ? seen.ink : seen.bar);
+        ++counts[c];
+    }
+    std::ostringstream colours;
+    colours << std::hex << "window";
+    for (const COLORREF c : window) {
+        colours << " " << c;
+    }
+    colours << "; caption";
+    for (const auto& [c, n] : counts) {
+        colours << " " << c << " x" << std::dec << n << std::hex;
+    }
+    seen.colours = colours.str();
+    return seen;
+}
+
+// The labels paint their text in colours the palette holds, on the window's own background.
+TEST_F(Win32PaletteWindowTest, LabelsShowTheirTextOnTheWindowsBackground) {
+    form.setText(ElementId::Label3, ui::twipsLineX(15));
+    form.setText(ElementId::Label4, ui::twipsLineY(15));
+    form.setText(ElementId::LabelSize, ui::clientSizeLine(661, 578));
+    const struct {
+        ElementId page;  // the mode label that shows the page
+        std::vector<ElementId> captions;
+    } pages[] = {
+        {ElementId::LabelMouse,
+         {ElementId::LabelMouse, ElementId::LabelFixed, ElementId::Label3, ElementId::Label4,
+          ElementId::LabelSize}},
+        {ElementId::LabelFixed, {ElementId::Label1, ElementId::Label2}},
+    };
+    for (const auto& page : pages) {
+        clickOn(form.element(page.page));
+        for (const ElementId id : page.captions) {
+            SCOPED_TRACE(ui::element(id).name);
+            CaptionPixels seen;
+            EXPECT_TRUE(pumpUntil(
+                [&] {
+                    seen = captionPixels(form.element(id));
+                    return seen.readable();
+                },
+                20s))
+                << seen.background << " background, " << seen.ink << " ink, " << seen.bar
+                << " bar: " << seen.colours;
+        }
     }
 }
 

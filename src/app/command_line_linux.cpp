@@ -1,4 +1,9 @@
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "app/command_line.h"
@@ -23,6 +28,52 @@ class StandardStreams : public cli::Console {
     }
 };
 
+// SIGINT and SIGTERM are held back while the watch runs and taken only while it waits, so one
+// that comes during a reading ends the watch at its next wait rather than killing the process
+// with the X connection open.
+class SignalInterruption : public cli::Interruption {
+  public:
+    SignalInterruption() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+    }
+    SignalInterruption(const SignalInterruption&) = delete;
+    SignalInterruption& operator=(const SignalInterruption&) = delete;
+    ~SignalInterruption() override {
+        // Taken already: a second Ctrl+C must not kill the process on its way out.
+        const timespec now{};
+        while (sigtimedwait(&signals_, nullptr, &now) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+    bool wait(std::chrono::milliseconds period) override {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + period;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now());
+            if (left.count() <= 0) {
+                return true;
+            }
+            const timespec timeout{static_cast<std::time_t>(left.count() / 1000000000),
+                                   static_cast<long>(left.count() % 1000000000)};
+            if (sigtimedwait(&signals_, nullptr, &timeout) > 0) {
+                return false;
+            }
+            if (errno == EAGAIN) {
+                return true;
+            }
+        }
+    }
+
+  private:
+    sigset_t signals_;
+    sigset_t previous_;
+};
+
 }  // namespace
 
 std::optional<int> runCommandLine(const cli::Parsed& parsed) {
@@ -30,6 +81,9 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
             return platform::x11::X11Screen::connect(reading::ScanReach);
+        },
+        .interruptions = []() -> std::unique_ptr<cli::Interruption> {
+            return std::make_unique<SignalInterruption>();
         },
     };
     return cli::runCommandLine(parsed, environment, console);

@@ -2,6 +2,7 @@
 // After the Windows headers.
 #include <shellapi.h>
 
+#include <chrono>
 #include <memory>
 
 #include "app/command_line.h"
@@ -92,7 +93,9 @@ class ParentConsole : public cli::Console {
     bool attach() {
         if (!attachTried_) {
             attachTried_ = true;
-            attached_ = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+            // A watch may have attached already, to hear Ctrl+C.
+            attached_ = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0 ||
+                        ::GetLastError() == ERROR_ACCESS_DENIED;
         }
         return attached_;
     }
@@ -128,6 +131,50 @@ class ParentConsole : public cli::Console {
     HANDLE consoleOutput_ = INVALID_HANDLE_VALUE;
 };
 
+// Ctrl+C, Ctrl+Break or the console closing, told by the console on a thread of its own.
+HANDLE consoleStop = nullptr;
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        ::SetEvent(consoleStop);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A watch hears the console of the program that started it: a window program has none of its
+// own, so it attaches to its parent's, where Ctrl+C is pressed.
+class ConsoleInterruption : public cli::Interruption {
+  public:
+    ConsoleInterruption() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (::GetConsoleWindow() == nullptr) {
+            ::AttachConsole(ATTACH_PARENT_PROCESS);
+        }
+        consoleStop = event_;
+        ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    }
+    ConsoleInterruption(const ConsoleInterruption&) = delete;
+    ConsoleInterruption& operator=(const ConsoleInterruption&) = delete;
+    ~ConsoleInterruption() override {
+        ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
+        consoleStop = nullptr;
+        if (event_ != nullptr) {
+            ::CloseHandle(event_);
+        }
+    }
+
+    bool wait(std::chrono::milliseconds period) override {
+        if (event_ == nullptr) {
+            ::Sleep(static_cast<DWORD>(period.count()));
+            return true;
+        }
+        return ::WaitForSingleObject(event_, static_cast<DWORD>(period.count())) != WAIT_OBJECT_0;
+    }
+
+  private:
+    HANDLE event_;
+};
+
 }  // namespace
 
 std::vector<std::string> commandLineArguments() {
@@ -146,6 +193,9 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
             return std::make_unique<platform::win32::Win32Screen>();
+        },
+        .interruptions = []() -> std::unique_ptr<cli::Interruption> {
+            return std::make_unique<ConsoleInterruption>();
         },
     };
     return cli::runCommandLine(parsed, environment, console);

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
+#include "cli/help_text.h"
+#include "cli/rule_book.h"
 #include "platform/forwarding_screen.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
@@ -16,7 +24,20 @@ namespace {
 
 using rules::quoted;
 
-enum class Option { Read, Check, Suggest, Count, At, Window, Delay, Help, Version };
+enum class Option {
+    Read,
+    Check,
+    Suggest,
+    Count,
+    Match,
+    At,
+    Window,
+    Delay,
+    Watch,
+    Every,
+    Help,
+    Version
+};
 
 struct KnownOption {
     std::string_view name;
@@ -40,9 +61,12 @@ constexpr KnownOption Options[] = {
     {"--check", Option::Check, "LINE", Action::Check},
     {"--suggest", Option::Suggest, {}, Action::Suggest},
     {"--count", Option::Count, "N", Action::Window},
+    {"--match", Option::Match, "FILE", Action::Match},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
     {"--delay", Option::Delay, "SECONDS", Action::Window},
+    {"--watch", Option::Watch, {}, Action::Window},
+    {"--every", Option::Every, "SECONDS", Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
@@ -57,8 +81,12 @@ std::string_view goesWith(Option option) {
             return " goes with --read";
         case Option::Count:
             return " goes with --suggest";
+        case Option::Watch:
+            return " goes with --check or --match";
+        case Option::Every:
+            return " goes with --watch";
         default:
-            return " goes with --read, --check or --suggest";
+            return " goes with --read, --check, --match or --suggest";
     }
 }
 
@@ -139,18 +167,19 @@ std::string parseWindowId(std::string_view value, platform::HWND& window) {
 }
 
 // Whole seconds, or with a fraction down to milliseconds, up to the 32-bit range.
-std::string parseDelay(std::string_view value, std::chrono::milliseconds& delay) {
+std::string parseSeconds(std::string_view name, std::string_view value,
+                         std::chrono::milliseconds& delay) {
     const std::size_t point = value.find('.');
     const std::string_view whole = value.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
     if (!allOf(whole, isDigit) || (point != std::string_view::npos && !allOf(fraction, isDigit))) {
-        return join({"--delay ", quoted(value),
+        return join({name, " ", quoted(value),
                      ": expected seconds, a whole number or a decimal such as 0.5"});
     }
     const std::optional<std::uint64_t> seconds = digitsValue(whole, 10, 2147483647);
     if (!seconds) {
-        return join({"--delay ", quoted(value), ": more than 2147483647 seconds"});
+        return join({name, " ", quoted(value), ": more than 2147483647 seconds"});
     }
     std::uint64_t milliseconds = *seconds * 1000;
     std::uint64_t scale = 100;
@@ -195,6 +224,7 @@ std::string placeText(const rules::SignPlace& place) {
     return text + "s " + std::to_string(place.first) + " to " + std::to_string(place.last);
 }
 
+// What differs, for a line after "no match: ".
 std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
                      const ModuleMain::ReadingReport& window) {
     using Kind = rules::Difference::Kind;
@@ -202,10 +232,10 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
         case Kind::None:
             return "match";
         case Kind::Size:
-            return join({"no match: client size: rule ", size(rule.width, rule.height), ", window ",
+            return join({"client size: rule ", size(rule.width, rule.height), ", window ",
                          size(window.width, window.height)});
         case Kind::Sign:
-            return join({"no match: sign ", std::to_string(difference.index + 1), " of ",
+            return join({"sign ", std::to_string(difference.index + 1), " of ",
                          std::to_string(window.signs().size()),
                          difference.place ? " (" + placeText(*difference.place) + ")" : "",
                          ": rule ", std::string(1, difference.ruleSign), ", window ",
@@ -213,7 +243,7 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
         case Kind::SignCount:
             break;
     }
-    return join({"no match: the rule has ", std::to_string(rule.signs.size()),
+    return join({"the rule has ", std::to_string(rule.signs.size()),
                  rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
                  size(window.width, window.height), " client area gives ",
                  std::to_string(window.signs().size())});
@@ -257,8 +287,8 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
 }
 
 // The screen a command reads through: the window given by id stands in the foreground, and a
-// reading at a given point asks nothing of the cursor. Whether the named window was there is
-// learnt from the reading's own question for its size, not from one more of its own.
+// reading at a given point asks nothing of the cursor. Whether the named window was there can be
+// learnt from the reading's own question for its size, rather than from one more of its own.
 class CommandScreen : public platform::ForwardingScreen {
   public:
     CommandScreen(platform::Screen& inner, std::optional<platform::HWND> window, bool cursor)
@@ -284,21 +314,18 @@ class CommandScreen : public platform::ForwardingScreen {
     bool missing_ = false;
 };
 
-int run(const Command& command, Environment& environment, Console& console) {
-    if (command.action == Action::Help) {
-        for (const std::string& line : helpText()) {
-            console.out(line);
-        }
-        return Success;
-    }
-    if (command.action == Action::Version) {
-        console.out(versionText());
-        return Success;
-    }
-
+// The screen to read and the window on it that reads as the foreground one.
+struct Target {
     std::unique_ptr<platform::Screen> screen;
+    std::optional<CommandScreen> named;
+    platform::Screen* reading = nullptr;
+};
+
+// Connects and waits; the exit status when there is no screen.
+std::optional<int> connect(const Command& command, Environment& environment, Console& console,
+                           Target& target) {
     try {
-        screen = environment.connect();
+        target.screen = environment.connect();
     } catch (const std::runtime_error& error) {
         console.err(join({"tarnwick: ", error.what()}));
         return Failure;
@@ -306,61 +333,276 @@ int run(const Command& command, Environment& environment, Console& console) {
     if (command.delay.count() > 0) {
         environment.wait(command.delay);
     }
+    return {};
+}
 
-    const auto notShown = [&] {
-        console.err(
-            join({"tarnwick: window ", command.windowText, " does not exist or is not shown"}));
-        return Failure;
-    };
-    if (command.action == Action::Suggest) {
-        CommandScreen named(*screen, command.window, true);
-        platform::RECT client;
-        if (command.window && !named.GetClientRect(*command.window, client)) {
-            return notShown();
-        }
-        return suggest(command, named, environment, console);
+// One look at the window: what it gives now, or why nothing could be read.
+struct Look {
+    int status = Success;
+    std::string problem;  // nothing was read: why, for standard error without "tarnwick: "
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string verdict;                    // --check: "match" or "no match: ..."
+    std::vector<const BookRule*> matching;  // --match
+};
+
+std::string notShown(const Command& command) {
+    return join({"window ", command.windowText, " does not exist or is not shown"});
+}
+
+// How a look learns whether the window given by id is there: asked first, or from the reading.
+enum class Aim { AskFirst, ByTheReading };
+
+// Finds the window to read, which may have gone since the last look.
+bool aim(const Command& command, Target& target, Look& look, bool cursor = true,
+         Aim how = Aim::AskFirst) {
+    CommandScreen& named = target.named.emplace(*target.screen, command.window, cursor);
+    target.reading = &named;
+    platform::RECT client;
+    if (command.window && how == Aim::AskFirst && !named.GetClientRect(*command.window, client)) {
+        look.status = Failure;
+        look.problem = notShown(command);
+        return false;
     }
+    return true;
+}
 
+constexpr const char* NoForegroundWindow = "no window is in the foreground";
+
+// What TakeReading gave: the two lines, the client size and what it read.
+struct TakenReading {
+    std::u16string text;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ModuleMain::KeptReport kept;
+};
+
+// --read and --check: one reading, at the cursor or the preset point.
+Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
+    Look look;
     const bool check = command.action == Action::Check;
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
-    CommandScreen reading(*screen, command.window, fixedPoint == 0);
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::u16string text;
-    ModuleMain::KeptReport kept;
+    aim(command, target, look, fixedPoint == 0, Aim::ByTheReading);
     try {
-        text = ModuleMain::TakeReading(reading, fixedPoint, point.x, point.y, width, height,
-                                       check ? &kept : nullptr);
+        taken.text =
+            ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y, taken.width,
+                                    taken.height, check ? &taken.kept : nullptr);
     } catch (const std::overflow_error&) {
-        if (reading.windowMissing()) {
-            return notShown();
+        if (target.named->windowMissing()) {
+            look.status = Failure;
+            look.problem = notShown(command);
+            return look;
         }
-        const std::string where =
-            fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor";
-        console.err(join({"tarnwick: the reading point ", where,
-                          " lies too close to the end of the 32-bit range: a reading needs 32 "
-                          "pixels before it and 31 after it"}));
+        look.status = Usage;
+        look.problem = tooCloseToTheEnd(
+            fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor");
+        return look;
+    }
+    if (target.named->windowMissing() || taken.text.empty()) {
+        look.status = Failure;
+        look.problem = target.named->windowMissing() ? notShown(command) : NoForegroundWindow;
+        return look;
+    }
+    look.width = taken.width;
+    look.height = taken.height;
+    if (!check) {
+        return look;
+    }
+    const ModuleMain::ReadingReport& window = *taken.kept.report;
+    // A pair matches when both of its lines do; the first line that does not is named.
+    for (const rules::RuleLine* rule : {&command.rule, command.sized ? &*command.sized : nullptr}) {
+        if (rule == nullptr) {
+            break;
+        }
+        const rules::Difference difference = rules::compare(*rule, window);
+        if (difference.kind != rules::Difference::Kind::None) {
+            const char* line = !command.sized ? ""
+                               : rule->kind == rules::Kind::VisualForcingSizing
+                                   ? "IfVisualForcingSizing line: "
+                                   : "IfVisual line: ";
+            look.status = Failure;
+            look.verdict = join({"no match: ", line, describe(difference, *rule, window)});
+            return look;
+        }
+    }
+    look.verdict = "match";
+    return look;
+}
+
+// --match: one reading per distinct point of the book, from one capture.
+Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+    Look look;
+    if (!aim(command, target, look)) {
+        return look;
+    }
+    const std::optional<std::vector<ModuleMain::ReadingReport>> reports =
+        ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
+    if (!reports) {
+        look.status = Failure;
+        look.problem = NoForegroundWindow;
+        return look;
+    }
+    look.width = reports->empty() ? 0 : reports->front().width;
+    look.height = reports->empty() ? 0 : reports->front().height;
+    look.matching = matchingRules(book, *reports);
+    look.status = look.matching.empty() ? Failure : Success;
+    return look;
+}
+
+// What a watch line says after its time: the client size and what matches, or why nothing was
+// read.
+std::string watchLine(const Command& command, const Look& look) {
+    if (!look.problem.empty()) {
+        return look.problem;
+    }
+    std::string says = look.verdict;
+    if (command.action == Action::Match) {
+        says = look.matching.empty() ? "no rule matches" : "match:";
+        for (const BookRule* rule : look.matching) {
+            says += join({rule == look.matching.front() ? " line " : ", line ",
+                          std::to_string(rule->line),
+                          rule->name.empty() ? "" : " (" + rule->name + ")"});
+        }
+    }
+    return join({size(look.width, look.height), ": ", says});
+}
+
+// Looks again every period and prints a line whenever what it sees changes, until interrupted.
+int watch(const Command& command, Environment& environment, Console& console,
+          const std::function<Look(Target&)>& lookNow) {
+    // Before anything is read, so that an interruption at any time ends the watch cleanly.
+    const std::unique_ptr<Interruption> interruption = environment.interruptions();
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    std::string shown;
+    do {
+        const Look look = lookNow(target);
+        if (look.status == Usage) {
+            console.err("tarnwick: " + look.problem);
+            return Usage;
+        }
+        const std::string line = watchLine(command, look);
+        if (line != shown) {
+            shown = line;
+            console.out(join({environment.timestamp(), " ", line}));
+            if (!console.finish()) {
+                return Failure;
+            }
+        }
+    } while (interruption->wait(command.every));
+    return Success;
+}
+
+int read(const Command& command, Environment& environment, Console& console) {
+    if (command.watch) {
+        return watch(command, environment, console, [&](Target& target) {
+            TakenReading taken;
+            return lookOnce(command, target, taken);
+        });
+    }
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    TakenReading taken;
+    const Look look = lookOnce(command, target, taken);
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
+    } else if (command.action == Action::Check) {
+        console.out(look.verdict);
+    } else {
+        const std::size_t lineBreak = taken.text.find(u"\r\n");
+        console.out(narrow(std::u16string_view(taken.text).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(taken.text).substr(lineBreak + 2)));
+    }
+    return look.status;
+}
+
+int suggestFor(const Command& command, Environment& environment, Console& console) {
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    Look look;
+    if (!aim(command, target, look)) {
+        console.err("tarnwick: " + look.problem);
+        return look.status;
+    }
+    return suggest(command, *target.reading, environment, console);
+}
+
+int match(const Command& command, Environment& environment, Console& console) {
+    const bool standardInput = command.book == "-";
+    const std::string book = standardInput ? "the rule book on standard input"
+                                           : "the rule book " + rules::quoted(command.book);
+    std::string text;
+    std::string problem;
+    if (!environment.readText(command.book, text, problem)) {
+        console.err(join({"tarnwick: ", book, " ", problem}));
         return Usage;
     }
-    if (reading.windowMissing()) {
-        return notShown();
+    const RuleBook rules = parseRuleBook(text);
+    const std::string where = standardInput ? "standard input" : command.book;
+    for (const BookProblem& wrong : rules.problems) {
+        console.err(
+            join({"tarnwick: ", where, ":", std::to_string(wrong.line), ": ", wrong.problem}));
     }
-    if (text.empty()) {
-        console.err("tarnwick: no window is in the foreground");
-        return Failure;
+    if (rules.rules.empty()) {
+        if (rules.problems.empty()) {
+            console.err(join({"tarnwick: ", book,
+                              " holds no rule (a rule begins with IfVisual: or "
+                              "IfVisualForcingSizing:)"}));
+        }
+        return Usage;
     }
+    // A book with lines that are no rule is exit status 2, whatever the window gives.
+    const auto withProblems = [&](int status) { return rules.problems.empty() ? status : Usage; };
 
-    if (!check) {
-        const std::size_t lineBreak = text.find(u"\r\n");
-        console.out(narrow(std::u16string_view(text).substr(0, lineBreak)));
-        console.out(narrow(std::u16string_view(text).substr(lineBreak + 2)));
-        return Success;
+    if (command.watch) {
+        return withProblems(watch(command, environment, console, [&](Target& target) {
+            return lookAtBook(command, rules, target);
+        }));
     }
-    const rules::Difference difference = rules::compare(command.rule, *kept.report);
-    console.out(describe(difference, command.rule, *kept.report));
-    return difference.kind == rules::Difference::Kind::None ? Success : Failure;
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return withProblems(*status);
+    }
+    const Look look = lookAtBook(command, rules, target);
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
+    }
+    for (const BookRule* rule : look.matching) {
+        console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
+    }
+    return withProblems(look.status);
+}
+
+int run(const Command& command, Environment& environment, Console& console) {
+    switch (command.action) {
+        case Action::Help:
+            for (const std::string& line : helpText()) {
+                console.out(line);
+            }
+            return Success;
+        case Action::Version:
+            for (const std::string& line : versionText()) {
+                console.out(line);
+            }
+            return Success;
+        case Action::Match:
+            return match(command, environment, console);
+        case Action::Suggest:
+            return suggestFor(command, environment, console);
+        case Action::Window:
+        case Action::Read:
+        case Action::Check:
+            break;
+    }
+    return read(command, environment, console);
 }
 
 }  // namespace
@@ -372,6 +614,7 @@ Parsed parse(std::span<const std::string> arguments) {
     const KnownOption* firstOption = nullptr;  // the first one that is not a command
     std::string_view windowOption;
     bool seen[std::size(Options)] = {};
+    bool everyGiven = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -416,14 +659,20 @@ Parsed parse(std::span<const std::string> arguments) {
         std::string problem;
         switch (known->option) {
             case Option::Check: {
-                rules::ParsedRule parsed = rules::parseRuleLine(value);
-                if (!parsed.rule) {
-                    problem = "--check: " + parsed.problem;
+                CheckedText checked = parseCheckedText(value);
+                if (!checked.problem.empty()) {
+                    problem = "--check: " + checked.problem;
                 } else {
-                    command.rule = std::move(*parsed.rule);
+                    command.rule = std::move(checked.lines.front());
+                    if (checked.lines.size() == 2) {
+                        command.sized = std::move(checked.lines.back());
+                    }
                 }
                 break;
             }
+            case Option::Match:
+                command.book = value;
+                break;
             case Option::At:
                 problem = parsePoint(value, command.at.emplace());
                 break;
@@ -432,7 +681,17 @@ Parsed parse(std::span<const std::string> arguments) {
                 command.windowText = value;
                 break;
             case Option::Delay:
-                problem = parseDelay(value, command.delay);
+                problem = parseSeconds(name, value, command.delay);
+                break;
+            case Option::Every:
+                everyGiven = true;
+                problem = parseSeconds(name, value, command.every);
+                if (problem.empty() && command.every < MinimumEvery) {
+                    problem = join({name, " ", quoted(value), ": at least 0.5 seconds"});
+                }
+                break;
+            case Option::Watch:
+                command.watch = true;
                 break;
             case Option::Count:
                 problem = parseCount(value, command.count);
@@ -474,6 +733,15 @@ Parsed parse(std::span<const std::string> arguments) {
     if (chosen.action == Action::Check && command.at) {
         return fail("--at goes with --read; --check reads at the point of its line");
     }
+    if (chosen.action == Action::Match && command.at) {
+        return fail("--at goes with --read; --match reads at the point of each rule");
+    }
+    if (command.watch && (chosen.action == Action::Read || chosen.action == Action::Suggest)) {
+        return fail(join({"--watch", goesWith(Option::Watch)}));
+    }
+    if (everyGiven && !command.watch) {
+        return fail(join({"--every", goesWith(Option::Every)}));
+    }
     if (chosen.action == Action::Suggest && command.at) {
         return fail("--at goes with --read; --suggest finds the point itself");
     }
@@ -485,58 +753,77 @@ Parsed parse(std::span<const std::string> arguments) {
 }
 
 std::vector<std::string> helpText() {
-    return {
-        "Usage:",
-        "  tarnwick [--cross]",
-        "  tarnwick --read [--at X,Y] [--window ID] [--delay SECONDS]",
-        "  tarnwick --check LINE [--window ID] [--delay SECONDS]",
-        "  tarnwick --suggest [--count N] [--window ID] [--delay SECONDS]",
-        "  tarnwick --help",
-        "  tarnwick --version",
-        "",
-        "Without arguments Tarnwick opens its window; with a command it does that one job and "
-        "exits.",
-        "",
-        "  --cross          open the cross window of the last reading beside the window",
-        "  --read           print the two rule lines of a reading of the foreground window, at the",
-        "                   mouse cursor or at --at",
-        "  --check LINE     read at the point of LINE, an IfVisual: or IfVisualForcingSizing: "
-        "line,",
-        "                   and print \"match\", or \"no match:\" and the first thing that differs",
-        "                   (for IfVisualForcingSizing: the client size, then the signs)",
-        "  --suggest        copy the window twice, a second apart, and print the two rule lines of",
-        "                   the best point to read at: of the points whose scans lie inside the",
-        "                   client area and stay the same, the one with the most signs above 0,",
-        "                   then the most different signs, then the nearest to the top-left corner",
-        "  --count N        print the N best points, best first (1 without it)",
-        "  --at X,Y         read at X,Y, pixels from the top-left corner of the client area",
-        "  --window ID      read this window instead of the foreground one: its X window id as",
-        "                   xwininfo and xdotool print it, or its window handle on Windows;",
-        "                   decimal, or hexadecimal with 0x",
-        "  --delay SECONDS  wait this long first, to bring a window to the front (3, or 0.5)",
-        "  --help           print this help",
-        "  --version        print the version",
-        "",
-        "Exit status: 0 read, matched or suggested, 1 no match, nothing to read or no point to",
-        "suggest, 2 wrong usage.",
-        "",
-        "Examples:",
-        "  tarnwick",
-        "  tarnwick --read --delay 3",
-        "  tarnwick --read --at 50,100 --window 0x2a00007",
-        "  tarnwick --check IfVisualForcingSizing:50,100,640,480,00000000000000000000000000000000",
-        "  tarnwick --suggest --count 3 --delay 3",
-        "  tarnwick --help",
-        "  tarnwick --version",
-    };
+    std::vector<std::string> lines;
+    for (std::string_view rest = HelpSource; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return lines;
 }
 
-std::string versionText() {
-    return "tarnwick " TARNWICK_VERSION;
+std::vector<std::string> versionText() {
+    return {"tarnwick " TARNWICK_VERSION, "Copyright (c) " TARNWICK_COPYRIGHT
+                                          ", MIT License <https://opensource.org/licenses/MIT>"};
 }
 
 void sleepFor(std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
+}
+
+std::unique_ptr<Interruption> sleepingInterruption() {
+    struct Sleeping final : Interruption {
+        bool wait(std::chrono::milliseconds period) override {
+            sleepFor(period);
+            return true;
+        }
+    };
+    return std::make_unique<Sleeping>();
+}
+
+std::string localTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    return text;
+}
+
+bool readTextFile(const std::string& name, std::string& text, std::string& problem) {
+    // Far more than any book of rules; a larger file is not one.
+    constexpr std::size_t Limit = 16 << 20;
+    std::ifstream file;
+    std::istream* stream = &std::cin;
+    if (name != "-") {
+        // The name is UTF-8 on every platform.
+        const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            problem = "does not exist";
+            return false;
+        }
+        if (status.type() == std::filesystem::file_type::directory) {
+            problem = "is a folder, not a file";
+            return false;
+        }
+        file.open(path, std::ios::binary);
+        stream = &file;
+    }
+    text.clear();
+    char buffer[65536];
+    while (*stream && text.size() <= Limit) {
+        stream->read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(stream->gcount()));
+    }
+    if (text.size() > Limit) {
+        problem = "is larger than 16 MiB, too large for a rule book";
+        return false;
+    }
+    if (stream->bad() || (!stream->eof() && stream->fail())) {
+        problem = "cannot be read";
+        return false;
+    }
+    return true;
 }
 
 std::optional<int> runCommandLine(std::span<const std::string> arguments, Environment& environment,

@@ -1,8 +1,9 @@
 #pragma once
 
-// The command line: one reading of a window on standard output, or a rule line checked against a
-// window, through the same TakeReading as the window's ticks. Read strictly: a command line that
-// is not quite right is refused with one line naming the problem, never guessed at.
+// The command line: one reading of a window on standard output, a rule line checked against a
+// window, or a book of rules matched against it, through the same engine as the window's ticks.
+// Read strictly: a command line that is not quite right is refused with one line naming the
+// problem, never guessed at.
 
 #include <chrono>
 #include <functional>
@@ -23,7 +24,7 @@ inline constexpr int Success = 0;  // read, or the rule matches
 inline constexpr int Failure = 1;  // no match, nothing to read, or no screen
 inline constexpr int Usage = 2;    // a command line that cannot be carried out as written
 
-enum class Action { Window, Read, Check, Suggest, Help, Version };
+enum class Action { Window, Read, Check, Match, Suggest, Help, Version };
 
 // What the window opens with, from the options that open the window rather than run a command. A
 // command line of these alone (or of nothing) opens the window.
@@ -33,14 +34,21 @@ struct WindowOptions {
 
 struct Command {
     Action action = Action::Window;
-    WindowOptions windowOptions;           // for Action::Window
-    std::optional<platform::POINT> at;     // --at; the cursor without it
-    std::optional<platform::HWND> window;  // --window; the foreground window without it
-    std::string windowText;                // the id as it was given, for messages
-    std::chrono::milliseconds delay{0};    // --delay
-    rules::RuleLine rule;                  // --check
-    std::size_t count = 1;                 // --count: how many points --suggest prints
+    WindowOptions windowOptions;            // for Action::Window
+    std::optional<platform::POINT> at;      // --at; the cursor without it
+    std::optional<platform::HWND> window;   // --window; the foreground window without it
+    std::string windowText;                 // the id as it was given, for messages
+    std::chrono::milliseconds delay{0};     // --delay
+    rules::RuleLine rule;                   // --check: its one line, or the first of a pair
+    std::optional<rules::RuleLine> sized;   // --check: the IfVisualForcingSizing: line of a pair
+    std::string book;                       // --match: the rule book's file, "-" for standard input
+    bool watch = false;                     // --watch
+    std::chrono::milliseconds every{2000};  // --every
+    std::size_t count = 1;                  // --count: how many points --suggest prints
 };
+
+// The shortest period a watch takes.
+inline constexpr std::chrono::milliseconds MinimumEvery{500};
 
 // A command, or nothing and one phrase naming the problem.
 struct Parsed {
@@ -51,9 +59,10 @@ struct Parsed {
 // `arguments` leaves out the program's name.
 Parsed parse(std::span<const std::string> arguments);
 
-// What --help and --version print, one line each.
+// What --help and --version print, one string a line: the help from help.txt, the version with
+// the licence.
 std::vector<std::string> helpText();
-std::string versionText();
+std::vector<std::string> versionText();
 
 // Where the lines go; each call is one line, and the platform adds its own line end.
 class Console {
@@ -67,11 +76,35 @@ class Console {
 
 void sleepFor(std::chrono::milliseconds delay);
 
+// How a watch waits between two looks, and learns that it is to end (SIGINT, SIGTERM, Ctrl+C).
+// Made as the watch starts; from then on an interruption is never lost, whenever it comes.
+class Interruption {
+  public:
+    virtual ~Interruption() = default;
+    // Waits `period`; false, at once, when the watch is to end.
+    virtual bool wait(std::chrono::milliseconds period) = 0;
+};
+
+// Sleeps between looks and is never interrupted: a platform without signals ends the process.
+std::unique_ptr<Interruption> sleepingInterruption();
+
+// The local time as a watch line starts, such as "2026-12-29 16:20:01".
+std::string localTimestamp();
+
+// A text file whole, or standard input for "-"; false and one phrase naming the problem (such as
+// "does not exist") when it cannot be read.
+bool readTextFile(const std::string& name, std::string& text, std::string& problem);
+
 struct Environment {
     // The screen to read. Throws std::runtime_error whose what() is one line for the operator.
     std::function<std::unique_ptr<platform::Screen>()> connect;
     // How --delay and the gap between the two copies of --suggest wait.
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
+    // How --match reads its rule book.
+    std::function<bool(const std::string&, std::string&, std::string&)> readText = readTextFile;
+    // What ends a watch, and the time each of its lines starts with.
+    std::function<std::unique_ptr<Interruption>()> interruptions = sleepingInterruption;
+    std::function<std::string()> timestamp = localTimestamp;
 };
 
 // Nothing when the command line opens the window (its options are then in `parsed`); otherwise

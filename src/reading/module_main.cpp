@@ -50,6 +50,42 @@ void scan(platform::Screen& screen, platform::HDC dc, const ScanRange& range, At
     }
 }
 
+struct ScanRanges {
+    ScanRange rows;
+    ScanRange columns;
+};
+
+// The two scans through (px, py) in a width x height client area. Both scans' ends must be 32-bit
+// coordinates, rows first.
+ScanRanges rangesThrough(std::int32_t px, std::int32_t py, std::int32_t width,
+                         std::int32_t height) {
+    checked::sub(py, reading::ScanBefore);
+    checked::add(py, reading::ScanAfter);
+    checked::sub(px, reading::ScanBefore);
+    checked::add(px, reading::ScanAfter);
+    return {ScanRange::through(py, height), ScanRange::through(px, width)};
+}
+
+// Down column report.x, then along row report.y, appending to `signs`; the report records the
+// pixels and digits only when `recorded`.
+void scanBoth(Screen& screen, HDC dc, const ScanRanges& ranges, std::u16string& signs,
+              ReadingReport& report, bool recorded) {
+    const std::int32_t px = report.x;
+    const std::int32_t py = report.y;
+    scan(
+        screen, dc, ranges.rows,
+        [&](std::int32_t y) {
+            return POINT{px, y};
+        },
+        signs, recorded ? &report.vertical : nullptr);
+    scan(
+        screen, dc, ranges.columns,
+        [&](std::int32_t x) {
+            return POINT{x, py};
+        },
+        signs, recorded ? &report.horizontal : nullptr);
+}
+
 }  // namespace
 
 std::u16string ScanReport::signs() const {
@@ -105,13 +141,7 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     MemoryDC memory(screen, HDC{});
     SelectedBitmap selected(screen, memory.get(), HBITMAP{image.Handle()});
 
-    // Both scans' ends must be 32-bit coordinates, rows first.
-    checked::sub(py, reading::ScanBefore);
-    checked::add(py, reading::ScanAfter);
-    checked::sub(px, reading::ScanBefore);
-    checked::add(px, reading::ScanAfter);
-    const ScanRange rows = ScanRange::through(py, clientHeight);
-    const ScanRange columns = ScanRange::through(px, clientWidth);
+    const ScanRanges ranges = rangesThrough(px, py, clientWidth, clientHeight);
 
     width = clientWidth;
     height = clientHeight;
@@ -122,19 +152,7 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     report.y = py;
     report.width = clientWidth;
     report.height = clientHeight;
-    const HDC dc = memory.get();
-    scan(
-        screen, dc, rows,
-        [&](std::int32_t y) {
-            return POINT{px, y};
-        },
-        signs, observer ? &report.vertical : nullptr);
-    scan(
-        screen, dc, columns,
-        [&](std::int32_t x) {
-            return POINT{x, py};
-        },
-        signs, observer ? &report.horizontal : nullptr);
+    scanBoth(screen, memory.get(), ranges, signs, report, observer != nullptr);
 
     // The bitmap must be out of the context before the image lets it go.
     selected.restore();
@@ -150,6 +168,39 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
         observer->read(report);
     }
     return format(visual) + u"\r\n" + format(sized);
+}
+
+std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
+                                                         std::span<const POINT> points) {
+    const HWND window = screen.GetForegroundWindow();
+    if (!window) {
+        return {};
+    }
+    RECT client;
+    screen.GetClientRect(window, client);
+    std::vector<ScanRanges> ranges;
+    ranges.reserve(points.size());
+    for (const POINT point : points) {
+        ranges.push_back(rangesThrough(point.x, point.y, client.right, client.bottom));
+    }
+
+    const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+        screen, window, -1, 0, 0, client.right, client.bottom);
+    MemoryDC memory(screen, HDC{});
+    SelectedBitmap selected(screen, memory.get(), HBITMAP{image.Handle()});
+    std::vector<ReadingReport> reports(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ReadingReport& report = reports[i];
+        report.x = points[i].x;
+        report.y = points[i].y;
+        report.width = client.right;
+        report.height = client.bottom;
+        std::u16string signs;
+        scanBoth(screen, memory.get(), ranges[i], signs, report, true);
+    }
+    selected.restore();
+    memory.reset();
+    return reports;
 }
 
 }  // namespace tarnwick::ModuleMain

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,5 +91,13 @@ struct KeptReport final : ReadingObserver {
 std::u16string TakeReading(platform::Screen& screen, const std::int16_t& fixedPoint,
                            std::int32_t presetX, std::int32_t presetY, std::int32_t& width,
                            std::int32_t& height, ReadingObserver* observer = nullptr);
+
+// Reads the foreground window at each of `points` (client coordinates) as preset readings there
+// read it, but from one capture of its client area for all of them: one report per point, in
+// order, each with both scans. A screen that fetches pixels lazily then fetches only around the
+// points. Nothing without a foreground window. Throws std::overflow_error before capturing
+// anything when a point's scans leave the 32-bit range, as TakeReading does.
+std::optional<std::vector<ReadingReport>> TakeReadingsAt(platform::Screen& screen,
+                                                         std::span<const platform::POINT> points);
 
 }  // namespace tarnwick::ModuleMain

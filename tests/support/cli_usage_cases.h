@@ -37,8 +37,12 @@ inline const std::vector<UsageCase>& usageCases() {
         {{"--help", "--window", "5"}, "--help goes alone"},
         {{"--version", "--delay", "1"}, "--version goes alone"},
         {{"--at", "1,2"}, "--at goes with --read"},
-        {{"--window", "5"}, "--window goes with --read, --check or --suggest"},
-        {{"--delay", "1"}, "--delay goes with --read, --check or --suggest"},
+        {{"--window", "5"}, "--window goes with --read, --check, --match or --suggest"},
+        {{"--delay", "1"}, "--delay goes with --read, --check, --match or --suggest"},
+        {{"--match", "rules.txt", "--check", "IfVisual:1,2,"},
+         "--match and --check do not go together"},
+        {{"--match", "rules.txt", "--at", "1,2"},
+         "--at goes with --read; --match reads at the point of each rule"},
         {{"--count", "3"}, "--count goes with --suggest"},
         {{"--read", "--count", "3"}, "--count goes with --suggest"},
         {{"--suggest", "--read"}, "--suggest and --read do not go together"},
@@ -50,12 +54,15 @@ inline const std::vector<UsageCase>& usageCases() {
          "--count \"-3\": expected a whole number of points, 1 or more"},
         {{"--suggest", "--count", "2147483648"},
          "--count \"2147483648\": expected a whole number of points, 1 or more"},
+        {{"--suggest", "--watch"}, "--watch goes with --check or --match"},
         {{"--check", "IfVisual:1,2,0", "--at", "1,2"},
          "--at goes with --read; --check reads at the point of its line"},
         // Missing values.
         {{"--read", "--at"}, "--at needs X,Y"},
         {{"--read", "--at", "--window", "5"}, "--at needs X,Y"},
         {{"--check"}, "--check needs LINE"},
+        {{"--match"}, "--match needs FILE"},
+        {{"--match", "--window", "5"}, "--match needs FILE"},
         {{"--read", "--window"}, "--window needs ID"},
         {{"--read", "--delay"}, "--delay needs SECONDS"},
         // --at X,Y
@@ -110,6 +117,31 @@ inline const std::vector<UsageCase>& usageCases() {
          "--check: HEIGHT \"-4\" is negative; a client size never is"},
         {{"--check", "IfVisual:1,2,0009"},
          "--check: SIGNS \"0009\" hold \"9\", which is not a sign (/ or 0 to 4)"},
+        {{"--check", "IfVisual:1,2,0 0"},
+         "--check: SIGNS \"0 0\" hold \" \", which is not a sign (/ or 0 to 4)"},
+        // --check with a line break: the pair of one reading, or nothing.
+        {{"--check", "IfVisual:1,2,00\nIfVisualForcingSizing:1,2,3,4,00\nIfVisual:1,2,00"},
+         "--check: 3 lines at line breaks; LINE is one rule line, or the IfVisual: and "
+         "IfVisualForcingSizing: lines of one reading with a line break between"},
+        {{"--check", "IfVisualForcingSizing:1,2,3,4,00\r\nIfVisual:1,2,00"},
+         "--check: two lines at a line break are the IfVisual: line and then the "
+         "IfVisualForcingSizing: line of one reading"},
+        {{"--check", "IfVisual:1,2,00\nIfVisual:1,2,00"},
+         "--check: two lines at a line break are the IfVisual: line and then the "
+         "IfVisualForcingSizing: line of one reading"},
+        {{"--check", "IfVisual:1,2,00\r\nIfVisualForcingSizing:1,3,3,4,00"},
+         "--check: the two lines at the line break are not of one reading: points 1,2 and 1,3"},
+        {{"--check", "IfVisual:1,2,00\nIfVisualForcingSizing:1,2,3,4,01"},
+         "--check: the two lines at the line break are not of one reading: their signs differ"},
+        {{"--check", "IfVisual:1,2,00\nIfVisualForcingSizing:1,2,3,4"},
+         "--check: the line after the line break: IfVisualForcingSizing: is followed by "
+         "X,Y,WIDTH,HEIGHT,SIGNS, 5 parts separated by commas, not 4"},
+        {{"--check", "IfVisual:1,2,00,\nIfVisualForcingSizing:1,2,3,4,00"},
+         "--check: the line before the line break: IfVisual: is followed by X,Y,SIGNS, 3 parts "
+         "separated by commas, not 4"},
+        {{"--check", "IfVisual:1,2,00\n\nIfVisualForcingSizing:1,2,3,4,00"},
+         "--check: 3 lines at line breaks; LINE is one rule line, or the IfVisual: and "
+         "IfVisualForcingSizing: lines of one reading with a line break between"},
     };
     return cases;
 }

@@ -23,10 +23,12 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# Runs tarnwick.exe; its exit status, standard output and error land in $workdir.
+# Runs tarnwick.exe; its exit status, standard output and error land in $workdir. Its standard
+# input is $stdin, empty unless set.
+stdin=/dev/null
 run() {
   set +e
-  "$wine_run" --prefix "$prefix" "$@" >"$workdir/out" 2>"$workdir/err"
+  "$wine_run" --prefix "$prefix" "$@" <"$stdin" >"$workdir/out" 2>"$workdir/err"
   echo $? >"$workdir/status"
   set -e
 }
@@ -64,6 +66,20 @@ run "$tarnwick" --check "IfVisualForcingSizing:50,100,320,240,$signs" --window "
 expect 1 "no match: client size: rule 320 x 240, window 200 x 150\r\n" ""
 run "$tarnwick" --check "IfVisual:50,100,${signs%4}3" --window "$window"
 expect 1 "no match: sign 32 of 32 (scan along row 100, group 16: columns 77 to 80): rule 3, window 4\r\n" ""
+# The pair as it is copied and pasted, and a rule book from a file and from standard input.
+run "$tarnwick" --check "$first"$'\r\n'"$second"$'\r\n' --window "$window"
+expect 0 "match\r\n" ""
+book="$workdir/rules.txt"
+printf '# the fixture\r\nStriped = %s\r\nOther size = %s\r\n\r\n%s\r\n' \
+  "$first" "IfVisualForcingSizing:50,100,320,240,$signs" "$second" >"$book"
+book_exe=$(WINEPREFIX=$(realpath -m "$prefix") WINEDEBUG=-all winepath -w "$book")
+run "$tarnwick" --match "$book_exe" --window "$window"
+expect 0 "2\tStriped\t$first\r\n5\t\t$second\r\n" ""
+stdin=$book run "$tarnwick" --match - --window "$window"
+expect 0 "2\tStriped\t$first\r\n5\t\t$second\r\n" ""
+run "$tarnwick" --match "no-such-rules-$$.txt" --window "$window"
+expect 2 "" "tarnwick: the rule book \"no-such-rules-$$.txt\" does not exist\r\n"
+
 run "$tarnwick" --read --window 0x7FFF0000
 expect 1 "" "tarnwick: window 0x7FFF0000 does not exist or is not shown\r\n"
 run "$tarnwick" --read --at 50

@@ -1,5 +1,7 @@
 #include "ui/win32/form_window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -79,6 +81,28 @@ LOGFONTW messageFont(UINT dpi) {
 UniqueFont makeFont(LOGFONTW font, bool bold) {
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     return UniqueFont(::CreateFontIndirectW(&font));
+}
+
+// How a label or a frame's caption paints: its text over the window's face, which the control
+// has filled. Drawn opaque, the text's cell would take the face colour as the nearest entry of
+// the palette on a palette display, where the face itself is dithered: a bar of another colour
+// around the text, or a black one.
+LRESULT colourCaption(::HDC dc) {
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+    ::SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+// A frame passes its labels' question on to the same answer as the window's.
+LRESULT CALLBACK frameProcedure(::HWND frame, UINT message, WPARAM wParam, LPARAM lParam,
+                                UINT_PTR id, DWORD_PTR) {
+    if (message == WM_CTLCOLORSTATIC) {
+        return colourCaption(reinterpret_cast<::HDC>(wParam));
+    }
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(frame, &frameProcedure, id);
+    }
+    return ::DefSubclassProc(frame, message, wParam, lParam);
 }
 
 bool isCaption(ElementKind kind) {
@@ -226,6 +250,9 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
         if (created == nullptr) {
             throw std::runtime_error("cannot create the control " + std::string(spec.name));
         }
+        if (spec.kind == ElementKind::Frame) {
+            ::SetWindowSubclass(created, &frameProcedure, 0, 0);
+        }
         elements_[index(spec.id)] = created;
     }
     layout(windowDpi(window_.get()), nullptr);
@@ -283,6 +310,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 moveFocus(false);
             }
             return 0;
+        case WM_CTLCOLORSTATIC:
+            return colourCaption(reinterpret_cast<::HDC>(wParam));
         case WM_DPICHANGED:
             layout(HIWORD(wParam), reinterpret_cast<const ::RECT*>(lParam));
             return 0;

@@ -27,6 +27,11 @@ inline constexpr std::int32_t ClientWidth = 200;
 inline constexpr std::int32_t ClientHeight = 150;
 inline constexpr ::POINT WindowPosition{120, 90};
 
+// Every pixel of the client area its own colour.
+inline COLORREF gradient(std::int32_t x, std::int32_t y) {
+    return platform::RGB(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7);
+}
+
 // A device-independent bitmap of 32-bit pixels, blue in the low byte, top row first.
 inline BITMAPINFO topDownRgb32(std::int32_t width, std::int32_t height) {
     BITMAPINFO info{};

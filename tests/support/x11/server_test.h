@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/xcb_reply.h"
 #include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/x_server.h"
@@ -32,6 +35,37 @@ class ServerTest : public ::testing::Test {
     void SetUp() override {
         fixture_.emplace(server_->display());
         screen_ = platform::x11::X11Screen::connect(reading::ScanReach, server_->display().c_str());
+    }
+
+    // The fixture's windows go with its connection. The window manager must have let go of them
+    // before the next test makes windows: the server hands their ids out again, and a window
+    // manager that still holds an id gives the new window the old one's state (its size, say).
+    void TearDown() override {
+        fixture_.reset();
+        if (!WindowManager) {
+            return;
+        }
+        xcb_connection_t* connection = xcb_connect(server_->display().c_str(), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const auto atom = platform::x11::own(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, 16, "_NET_CLIENT_LIST"), nullptr));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const auto clients = platform::x11::own(xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, root, atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE},
+                                 XCB_ATOM_WINDOW, 0, 1024),
+                nullptr));
+            if (!clients || xcb_get_property_value_length(clients.get()) == 0) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the window manager still holds the fixture's windows";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        xcb_disconnect(connection);
     }
 
     static inline std::unique_ptr<XServer> server_;
