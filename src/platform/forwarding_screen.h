@@ -1,6 +1,7 @@
 #pragma once
 
-// A screen that hands every call to another one: the base for screens that change a few answers.
+// Screens that hand every call to another one: a base for screens that change one answer, and the
+// screen through which a window given by id is read as if it were in the foreground.
 
 #include "platform/screen.h"
 
@@ -59,6 +60,18 @@ class ForwardingScreen : public Screen {
 
   private:
     Screen& inner_;
+};
+
+// Names `window` as the foreground window, whichever window the user works with; everything else
+// is the inner screen's, so a reading through it is the reading of that window in the foreground.
+class NamedForegroundScreen : public ForwardingScreen {
+  public:
+    NamedForegroundScreen(Screen& inner, HWND window) : ForwardingScreen(inner), window_(window) {}
+
+    HWND GetForegroundWindow() override { return window_; }
+
+  private:
+    HWND window_;
 };
 
 }  // namespace tarnwick::platform
