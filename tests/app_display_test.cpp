@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <algorithm>
@@ -46,6 +47,28 @@ std::uint8_t visualClass(xcb_connection_t* connection, xcb_visualid_t visual) {
     return 0xff;
 }
 
+// What the clipboard holds as text; empty while nobody holds text there.
+QString clipboardText() {
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    return xclip.waitForFinished(20000) ? QString::fromUtf8(xclip.readAllStandardOutput())
+                                        : QString();
+}
+
+// Whether the mode label of `window` shows dark text on a light ground.
+bool labelShowsDarkOnLight(xcb_connection_t* connection, xcb_window_t window) {
+    const auto image = owned(xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 16, 8, 81, 17, ~0u), nullptr));
+    if (!image) {
+        return false;
+    }
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    const auto [darkest, lightest] =
+        std::minmax_element(data, data + xcb_get_image_data_length(image.get()));
+    return *darkest < 96 && *lightest > 160;
+}
+
 // The window is on a grey-scale visual whose colormap holds the grey ramp, and its mode label
 // shows dark text on a light ground in it.
 void expectPaintedInGrey(xcb_connection_t* connection, xcb_window_t window) {
@@ -67,22 +90,19 @@ void expectPaintedInGrey(xcb_connection_t* connection, xcb_window_t window) {
             << "pixel " << pixels[i];
     }
 
-    const auto image = owned(xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 16, 8, 81, 17, ~0u), nullptr));
-    ASSERT_TRUE(image);
-    const std::uint8_t* data = xcb_get_image_data(image.get());
-    const auto [darkest, lightest] =
-        std::minmax_element(data, data + xcb_get_image_data_length(image.get()));
-    EXPECT_LT(*darkest, 96);
-    EXPECT_GT(*lightest, 160);
+    EXPECT_TRUE(labelShowsDarkOnLight(connection, window));
 }
 
 // Every reading in `log` is `expected` or one of the operator window itself (in the foreground
-// for a moment while the test clicked into it); at least two are `expected`.
-void expectReadings(const QString& log, const Reading& expected) {
+// for a moment while the test clicked into it); at least two are `expected`. What the log's cut
+// left of a reading at its start does not count.
+void expectReadings(QString log, const Reading& expected) {
     ASSERT_FALSE(expected.text.empty());
     const QStringList lines = QString::fromStdU16String(expected.text).split("\r\n");
+    while (!log.isEmpty() && !log.startsWith("IfVisual:")) {
+        const qsizetype lineEnd = log.indexOf('\n');
+        log.remove(0, lineEnd < 0 ? log.size() : lineEnd + 1);
+    }
     int found = 0;
     for (const QStringList& reading : readingsIn(log)) {
         if (reading == lines) {
@@ -109,32 +129,52 @@ TEST(EightBitDisplay, RunsChoosesEachPageAndReadsThroughThePalette) {
     const x11::Pattern shown =
         x11::screenShowing(fixture.width(), fixture.height(), {{client, x11::stripes()}});
     const QString targetId = QString::number(target);
-    auto readTargetFor = [&](int milliseconds) {
-        runTool("xdotool", {"windowactivate", "--sync", targetId});
-        QTest::qWait(milliseconds);
-    };
-
     ProgramSession tarnwick(program, QProcessEnvironment::systemEnvironment());
     EXPECT_EQ(tarnwick.clientSize(), QSize(661, 578));
+    // Keeps the target in front, the pointer at (50, 100) in it, until the log holds two readings
+    // of it. Each look at the log brings the operator window to the front and the pointer into
+    // it, so both go back before the next, and a look waits until copying the last reading gives
+    // the target's: a tick has read it since.
+    auto readTargetTwice = [&](const Reading& expected) {
+        const QString pair = QString::fromStdU16String(expected.text);
+        const QString inLog = QString(pair).replace("\r\n", "\n");
+        return QTest::qWaitFor(
+            [&] {
+                runTool("xdotool", {"windowactivate", "--sync", targetId});
+                runTool("xdotool", {"mousemove", "--sync", "--window", targetId, "50", "100"});
+                const bool read = QTest::qWaitFor(
+                    [&] {
+                        runTool("xdotool", {"key", "ctrl+shift+F11"});
+                        return clipboardText() == pair;
+                    },
+                    20000);
+                return read && tarnwick.copyLog(AtLog).count(inLog) >= 2;
+            },
+            60000);
+    };
 
-    // Mouse page, the cursor at (50, 100) in the target: three ticks or so.
+    // Mouse page, the cursor at (50, 100) in the target.
     tarnwick.click(AtLabelMouse);
-    QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return labelShowsDarkOnLight(fixture.connection(), tarnwick.window().toUInt()); },
+        20000));
     expectPaintedInGrey(fixture.connection(), tarnwick.window().toUInt());
     runTool("xdotool", {"mousemove", "--sync", "--window", targetId, "50", "100"});
-    readTargetFor(6500);
+    const Reading byMouse =
+        x11::expectedReading(shown, client, Mouse, {origin.x + 50, origin.y + 100});
+    EXPECT_TRUE(readTargetTwice(byMouse));
     tarnwick.click(AtCommandStop);
-    expectReadings(tarnwick.copyLog(AtLog),
-                   x11::expectedReading(shown, client, Mouse, {origin.x + 50, origin.y + 100}));
+    expectReadings(tarnwick.copyLog(AtLog), byMouse);
 
     // Preset page at (120, 40).
     tarnwick.click(AtCommandStop);  // Start
     tarnwick.click(AtLabelFixed);
     tarnwick.type(AtTextX, "120");
     tarnwick.type(AtTextY, "40");
-    readTargetFor(6500);
+    const Reading preset = x11::expectedReading(shown, client, Preset, {120, 40});
+    EXPECT_TRUE(readTargetTwice(preset));
     tarnwick.click(AtCommandStop);
-    expectReadings(tarnwick.copyLog(AtLog), x11::expectedReading(shown, client, Preset, {120, 40}));
+    expectReadings(tarnwick.copyLog(AtLog), preset);
 
     EXPECT_TRUE(tarnwick.running());
     const QString said = tarnwick.said();

@@ -121,19 +121,30 @@ class Program : public ::testing::Test {
 TEST_F(Program, LogsAnEmptyLineForTheBareDesktop) {
     const QString window = startTarnwick();
     click(window, LabelMouse);
-    // The bottom right corner of the 1280 x 1024 screen, where no window reaches.
-    xdotool({"mousemove", "1270", "1010", "click", "1"});
-    QTest::qWait(4500);  // two full intervals: at least one tick sees the desktop
-    click(window, CommandStop);
-    copyLog(window, TextSigns);
     // Untrimmed: the empty lines are what is looked for.
-    QProcess clipboard;
-    clipboard.start("xclip", {"-o", "-selection", "clipboard"});
-    ASSERT_TRUE(clipboard.waitForFinished(20000));
-    QString log = QString::fromUtf8(clipboard.readAllStandardOutput());
-    log.remove('\r');
+    const auto untrimmedLog = [&] {
+        copyLog(window, TextSigns);
+        QProcess clipboard;
+        clipboard.start("xclip", {"-o", "-selection", "clipboard"});
+        EXPECT_TRUE(clipboard.waitForFinished(20000));
+        return QString::fromUtf8(clipboard.readAllStandardOutput()).remove('\r');
+    };
+    const auto emptyLine = [](const QString& log) {
+        return log.startsWith("\n") || log.contains("\n\n");
+    };
+    // Until a tick has seen the desktop. Each look at the log brings the operator window to the
+    // front, so the desktop is clicked again before the next: the bottom right corner of the
+    // 1280 x 1024 screen, where no window reaches.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            xdotool({"mousemove", "1270", "1010", "click", "1"});
+            return emptyLine(untrimmedLog());
+        },
+        60000));
+    click(window, CommandStop);
+    const QString log = untrimmedLog();
     // Ticks while the operator window was in front read it; those between read nothing.
-    EXPECT_TRUE(log.startsWith("\n") || log.contains("\n\n")) << log.toStdString();
+    EXPECT_TRUE(emptyLine(log)) << log.toStdString();
     EXPECT_FALSE(log.contains(",1,1,")) << log.toStdString();
 }
 
@@ -247,17 +258,14 @@ TEST_F(Keys, WorkFromAnotherWindowInFront) {
     press("ctrl+shift+F10");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.commandStop() != running; }, 5000));
     const QImage stopped = window.commandStop();
-    setClipboard("before");
-    press("ctrl+shift+F11");
-    QTest::qWait(500);
     // Whatever the ticks logged before the stop, read now logs the reading at the cursor.
+    setClipboard("before");
     press("ctrl+shift+F9");
     const std::optional<qint64> stoppedRead = copiedWithin(at50x100);
     ASSERT_TRUE(stoppedRead) << clipboard().toStdString();
+    // For more than a full interval, copying never gives the new spot: no tick reads it.
     pointAt("20", "30");
-    QTest::qWait(2500);  // more than a full interval: no tick reads the new spot
-    press("ctrl+shift+F11");
-    QTest::qWait(300);
+    EXPECT_FALSE(copiedWithin(at20x30, 2500));
     EXPECT_EQ(clipboard(), at50x100);
 
     // Start: the button reads as it did, and the ticks read the new spot by themselves.
@@ -361,14 +369,16 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
                      "Ctrl+Shift+F9: leer ahora\n"
                      "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
                      "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
-                     "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
+                     "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\n"
+                     "Ctrl+Shift+F7: sugerir un punto",
                      where);
     QRect unmarkedWhere;
     const QImage unmarked = tooltipImage(onButton + QPoint(1, 1),
                                          "Ctrl+Shift+F9: leer ahora\n"
                                          "Ctrl+Shift+F10: Start / Stop\n"
                                          "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
-                                         "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
+                                         "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\n"
+                                         "Ctrl+Shift+F7: sugerir un punto",
                                          unmarkedWhere);
     ASSERT_NE(marked, unmarked);
     xdotool({"windowactivate", "--sync", window.id});
@@ -472,6 +482,83 @@ TEST_F(Cross, CtrlShiftF8OpensAndClosesItWithTheFixtureInFront) {
 
     xdotool({"key", "ctrl+shift+F8"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown("^Tarnwick - Cross$"); }, 5000));
+    EXPECT_EQ(tarnwick.state(), QProcess::Running);
+}
+
+// Where a window's client area lies on the screen, as the X server has it.
+QRect clientAreaOf(const QString& window) {
+    const QString geometry = run("xdotool", {"getwindowgeometry", window});
+    const QRegularExpressionMatch position =
+        QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(geometry);
+    const QRegularExpressionMatch size =
+        QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
+    return QRect(position.captured(1).toInt(), position.captured(2).toInt(),
+                 size.captured(1).toInt(), size.captured(2).toInt());
+}
+
+// Dragged over the window read, the cross window moves clear after the next reading, leaving the
+// foreground where it was; the reading after that is the fixture's alone, as the oracle has it.
+TEST_F(Cross, MovesClearOfTheWindowReadAndThenReadsItAlone) {
+    startOverTheFixture({"--cross"});
+    const QString cross = windowNamed("^Tarnwick - Cross$");
+    ASSERT_TRUE(showsTheFixture(cross, 5000));
+    const QRect client(fixture.mapToGlobal(QPoint(0, 0)), fixture.size());
+
+    xdotool({"windowmove", "--sync", cross, "0", "700"});
+    ASSERT_TRUE(clientAreaOf(cross).intersects(client));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clientAreaOf(cross).intersects(client); }, 20000))
+        << "still over the fixture";
+    EXPECT_TRUE(showsTheFixture(cross, 20000));
+    EXPECT_FALSE(clientAreaOf(cross).intersects(clientAreaOf(window))) << "over the main window";
+    EXPECT_EQ(run("xdotool", {"getactivewindow"}), fixtureId) << "the fixture stays in front";
+}
+
+// A window that no window manager handles, as a menu or a tooltip, held over the scans: the
+// squares of the pixels under it are dotted, the others not.
+TEST_F(Cross, DotsTheSquaresThatAMenuCovers) {
+    startOverTheFixture({"--cross"});
+    const QString cross = windowNamed("^Tarnwick - Cross$");
+    ASSERT_TRUE(showsTheFixture(cross, 5000));
+    QWidget menu(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    menu.setAttribute(Qt::WA_ShowWithoutActivating);
+    menu.setStyleSheet("background: yellow");
+    // Over rows 80 ... 119 of column 50.
+    menu.setGeometry(QRect(fixture.mapToGlobal(QPoint(40, 80)), QSize(60, 40)));
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const tarnwick::ui::CrossGeometry geometry(15);
+    auto dotted = [&](std::int32_t row) {
+        const tarnwick::ui::PixelRect square =
+            geometry.square(tarnwick::ui::Scan::Vertical, row - 100);
+        return pictureOfWindow(cross)(square.left + square.width / 2,
+                                      square.top + square.height / 2) ==
+               tarnwick::ui::CrossCoveredInk;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dotted(90) && dotted(119); }, 20000));
+    EXPECT_FALSE(dotted(79));
+    EXPECT_FALSE(dotted(120));
+    EXPECT_EQ(run("xdotool", {"getactivewindow"}), fixtureId) << "the fixture stays in front";
+}
+
+// Toggled faster than the window manager answers, as a held Ctrl+Shift+F8 does, it leaves
+// standard error quiet and still opens and closes as asked. (Presses that come within the same
+// millisecond as the release before them count as a key's repeat, so how many took effect is not
+// known here, only that it settles in one state or the other.)
+TEST_F(Cross, ToggledFastItLeavesStandardErrorQuietAndKeepsWorking) {
+    startOverTheFixture({});
+    for (const char* delay : {"0", "1", "2"}) {
+        xdotool({"key", "--repeat", "100", "--delay", delay, "ctrl+shift+F8"});
+    }
+    auto shown = [] { return isShown("^Tarnwick - Cross$"); };
+    xdotool({"key", "ctrl+shift+F8"});
+    if (!QTest::qWaitFor(shown, 5000)) {
+        xdotool({"key", "ctrl+shift+F8"});
+        EXPECT_TRUE(QTest::qWaitFor(shown, 10000));
+    }
+    xdotool({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 10000)) << "left on the screen";
+    const QString said = QString::fromUtf8(tarnwick.readAllStandardError());
+    EXPECT_FALSE(said.contains("qt.qpa")) << said.toStdString();
     EXPECT_EQ(tarnwick.state(), QProcess::Running);
 }
 

@@ -320,6 +320,31 @@ TEST_F(CommandLine, ReadPrintsTheTwoLinesOfTheReading) {
     EXPECT_EQ(screen_.GetForegroundWindow(), foreground);
 }
 
+// What covers the scans is said on standard error; the lines and the status stay as they are.
+TEST_F(CommandLine, WarnsOfAWindowOverTheScans) {
+    showStriped();
+    const Result alone = run({"--read", "--at", "50,100"});
+    const Result checked = run({"--check", alone.out.at(0)});
+    // The window's client area lies at (300, 200).
+    screen_.addWindowAbove({300, 200, 330, 400});  // columns 18 ... 29 of row 100
+    screen_.addWindowAbove({600, 0, 700, 150});    // beside the window
+    const struct Case {
+        std::vector<std::string> arguments;
+        Result expected;
+    } cases[] = {
+        {{"--read", "--at", "50,100"}, alone},
+        {{"--check", alone.out.at(0)}, checked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.status, c.expected.status);
+        EXPECT_EQ(result.out, c.expected.out);
+        EXPECT_EQ(result.err,
+                  std::vector<std::string>{"warning: another window covers row 100 columns 18-29"});
+    }
+}
+
 TEST_F(CommandLine, SaysWhenThereIsNothingToRead) {
     struct Case {
         const char* name;

@@ -281,6 +281,27 @@ TEST_F(TarnwickExeCommand, CheckExitStatuses) {
     }
 }
 
+// On columns alternating at every pixel the most signs above 0 are along rows from just past a
+// multiple of 4: the nearest such points are (33, 32), (33, 33) and (34, 32).
+TEST_F(TarnwickExeCommand, SuggestPrintsTheBestPointsBestFirst) {
+    std::string expected;
+    for (const ::POINT point : {::POINT{33, 32}, ::POINT{33, 33}, ::POINT{34, 32}}) {
+        expected += withCrLf(readExpected(fixture_, false, point).text);
+    }
+    const Finished run =
+        runRedirected({"--suggest", "--count", "3", "--window", hex(fixture_.get())});
+    EXPECT_EQ(run.status, std::optional<DWORD>(0));
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+
+    fixture_.paint([](std::int32_t, std::int32_t) { return platform::RGB(0x80, 0x80, 0x80); });
+    const Finished plain = runRedirected({"--suggest"});
+    EXPECT_EQ(plain.status, std::optional<DWORD>(1));
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err,
+              "tarnwick: no point to suggest: every steady point reads only 0 signs\r\n");
+}
+
 TEST_F(TarnwickExeCommand, RefusesWhatIsNotQuiteRight) {
     for (const UsageCase& c : usageCases()) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

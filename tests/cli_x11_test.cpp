@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "reading/point_suggestion.h"
 #include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
 #include "support/x11/fixture_display.h"
@@ -423,6 +422,81 @@ TEST_F(TarnwickCommand, ChecksTheLineItPrintedAgainstTheWindowAsItChanges) {
     EXPECT_EQ(resized.err, "");
 }
 
+// A menu over the scans: the lines are what the screen shows, menu and all, and one line on
+// standard error says which scan and where; a menu beside the scans says nothing.
+TEST_F(TarnwickCommand, WarnsOfAMenuOverTheScans) {
+    const xcb_window_t window = activeWindow(320, 240);
+    const std::string id = std::to_string(window);
+    const Geometry beside{client_.x + 330, client_.y, 80, 80};
+    fixture_->createMenu(beside, uniform(Blue));
+    const Finished clear = tarnwick({"--read", "--window", id, "--at", "50,100"});
+    EXPECT_EQ(clear.status, 0);
+    EXPECT_EQ(clear.err, "");
+
+    const Geometry menu{client_.x + 40, client_.y + 80, 60, 40};
+    fixture_->createMenu(menu, uniform(Yellow));
+    const Reading expected = expectedReading(
+        screenShowing(ScreenWidth, ScreenHeight,
+                      {{client_, stripes()}, {menu, uniform(Yellow)}, {beside, uniform(Blue)}}),
+        client_, Preset, {50, 100});
+    const std::string warning =
+        "warning: another window covers column 50 rows 80-119, row 100 columns 40-81\n";
+    const Finished read = tarnwick({"--read", "--window", id, "--at", "50,100"});
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.out, linesOf(expected));
+    EXPECT_EQ(read.err, warning);
+    const Finished check = tarnwick({"--check", secondLine(read.out)});
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, "match\n");
+    EXPECT_EQ(check.err, warning);
+}
+
+// xterm's own menu, held open with Ctrl and the first button, over the fixture's scans.
+TEST_F(TarnwickCommand, WarnsOfAnXtermMenuHeldOverTheScans) {
+    const xcb_window_t window = activeWindow(320, 240);
+    const std::string id = std::to_string(window);
+    pid_t xterm = -1;
+    const std::string display = server_->display();
+    // Left of the fixture, so that its menu, which opens right of the pointer, lies over it.
+    const std::string geometry =
+        "12x8+" + std::to_string(client_.x - 100) + "+" + std::to_string(client_.y + 120);
+    char* argv[] = {const_cast<char*>("xterm"),          const_cast<char*>("-display"),
+                    const_cast<char*>(display.c_str()),  const_cast<char*>("-geometry"),
+                    const_cast<char*>(geometry.c_str()), nullptr};
+    ASSERT_EQ(posix_spawnp(&xterm, "xterm", nullptr, nullptr, argv, environ), 0);
+    xdotool({"search", "--sync", "--onlyvisible", "--class", "xterm"});
+    // Inside xterm, below its title bar and 60 pixels left of the fixture: the menu spreads 128
+    // pixels either side and down from a little above the pointer. A
+    // press that comes while xterm is still starting opens nothing, so it is pressed again until
+    // the menu shows.
+    const std::string x = std::to_string(client_.x - 60);
+    const std::string y = std::to_string(client_.y + 170);
+    auto release = [&] {
+        // Away from the menu first, so that nothing in it is chosen.
+        xdotool({"mousemove", "--sync", "1200", "1000"});
+        xdotool({"mouseup", "1"});
+        xdotool({"keyup", "Control_L"});
+    };
+    const std::vector<std::string> arguments{"--read", "--window", id, "--at", "30,180"};
+    Finished read;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (read.err.empty() && std::chrono::steady_clock::now() < deadline) {
+        xdotool({"mousemove", "--sync", x, y});
+        xdotool({"keydown", "Control_L"});
+        xdotool({"mousedown", "1"});
+        for (int poll = 0; poll < 10 && read.err.empty(); ++poll) {
+            read = tarnwick(arguments);
+        }
+        release();
+    }
+    kill(xterm, SIGTERM);
+    int status = 0;
+    waitpid(xterm, &status, 0);
+    EXPECT_EQ(read.status, 0);
+    EXPECT_TRUE(read.out.starts_with("IfVisual:30,180,")) << read.out;
+    EXPECT_TRUE(read.err.starts_with("warning: another window covers column 30 rows ")) << read.err;
+}
+
 // A rule book against two fixture windows, from a file and from standard input: exactly the
 // rules that match the window read, by line number and name.
 TEST_F(TarnwickCommand, MatchPrintsTheRulesOfABookThatMatchTheWindow) {
@@ -526,9 +600,10 @@ TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
 }
 
 // A white window with a column and a row that change colour at every pixel: the best point is
-// where they cross, and the next best lie along the row. A blue window covers part of the
-// white, away from the cross (a child window, so that no window manager frames it), and is part of
-// what is copied.
+// where they cross, (150, 101); the next best lie along the row, nearest the left edge, at
+// (33, 101) and (35, 101), where the row's scan starts just past a multiple of 4. A blue window
+// covers part of the white, away from the cross (a child window, so that no window manager frames
+// it), and is part of what is copied.
 TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const Pattern crossed = [](std::int32_t x, std::int32_t y) {
         const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
@@ -545,19 +620,9 @@ TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
         {{client_, crossed},
          {{origin.x + cover.x, origin.y + cover.y, cover.width, cover.height}, uniform(Blue)}});
 
-    ModuleMain::ClientCopy model{client_.width, client_.height, {}};
-    for (std::int32_t y = 0; y < client_.height; ++y) {
-        for (std::int32_t x = 0; x < client_.width; ++x) {
-            model.pixels.push_back(shown_(client_.x + x, client_.y + y));
-        }
-    }
-    const ModuleMain::Suggestion best = ModuleMain::SuggestPoints(model, model, 3);
-    ASSERT_EQ(best.points.size(), 3u);
-    EXPECT_EQ(best.points[0].x, 150);
-    EXPECT_EQ(best.points[0].y, 101);
     std::string expected;
-    for (const ModuleMain::SuggestedPoint& point : best.points) {
-        expected += linesOf(expectedReading(shown_, client_, Preset, {point.x, point.y}));
+    for (const POINT point : {POINT{150, 101}, POINT{33, 101}, POINT{35, 101}}) {
+        expected += linesOf(expectedReading(shown_, client_, Preset, point));
     }
     const Finished run = tarnwick({"--suggest", "--count", "3", "--window", hex(window)});
     EXPECT_EQ(run.status, 0) << run.err;

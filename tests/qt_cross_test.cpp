@@ -155,6 +155,39 @@ TEST_F(QtCrossInTheForm, CtrlShiftF8OpensAndClosesItFromAnywhere) {
     press("Caps_Lock");
 }
 
+QStringList qtWarnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        qtWarnings.push_back(message);
+    }
+}
+
+// Toggled faster than the window manager answers, as a held Ctrl+Shift+F8 does, it ends as the
+// last toggle left it and Qt has nothing to complain of.
+TEST_F(QtCrossInTheForm, ToggledQuicklyItStaysQuiet) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CrossWindow& cross = window.cross();
+    qtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    // Closed and opened again at once, before the server has said that it is gone.
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cross));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cross.isVisible(); }, 5000));
+        QTest::qWait(50);
+    }
+    EXPECT_FALSE(cross.isOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&cross));
+    QTest::qWait(500);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(qtWarnings, QStringList{});
+}
+
 TEST_F(QtCrossInTheForm, RedrawsAfterEveryReading) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     CrossWindow& cross = window.cross();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -13,8 +16,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reading/text.h"
@@ -24,6 +31,7 @@
 #include "support/x11/key_client.h"
 #include "ui/element_table.h"
 #include "ui/qt/form_window.h"
+#include "ui/qt/qt_scheduler.h"
 #include "ui/system_keys.h"
 
 namespace tarnwick::testing {
@@ -62,6 +70,30 @@ std::u16string clipboard() {
     return QGuiApplication::clipboard()->text().toStdU16String();
 }
 
+// Counts the presses of one key code that reach the application's X connection, auto-repeats
+// included, as the test sees them beside the window's own filter.
+class PressesSeen final : public QAbstractNativeEventFilter {
+  public:
+    explicit PressesSeen(std::uint8_t keycode) : keycode_(keycode) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PressesSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int count() const { return count_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == keycode_) {
+            ++count_;
+        }
+        return false;
+    }
+
+  private:
+    std::uint8_t keycode_;
+    int count_ = 0;
+};
+
 class QtSystemKeys : public ::testing::Test {
   protected:
     QtSystemKeys() {
@@ -86,6 +118,14 @@ class QtSystemKeys : public ::testing::Test {
     // Waits until the keys have been grabbed again after a change of mapping.
     bool grabbedAgain(int before) {
         return QTest::qWaitFor([&] { return window->keys().grabRounds() > before; }, 5000);
+    }
+
+    // Copy the last reading pressed: true when the clipboard then holds the reading. The keys
+    // are handled in the order pressed, so whatever came before has been handled by then.
+    bool copiesTheReading() {
+        QGuiApplication::clipboard()->setText("before");
+        press("ctrl+shift+F11");
+        return QTest::qWaitFor([&] { return clipboard() == Reading; }, 20000);
     }
 
     // Read now pressed: true when exactly one more reading is in the log.
@@ -124,19 +164,17 @@ TEST_F(QtSystemKeys, EveryKeyInEveryLockState) {
         EXPECT_TRUE(startStopToggles("ctrl+shift+F10"));
         EXPECT_TRUE(startStopToggles("ctrl+shift+F10"));
         EXPECT_TRUE(readNowReads());
-        QGuiApplication::clipboard()->setText("before");
-        press("ctrl+shift+F11");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard() == Reading; }, 5000));
+        EXPECT_TRUE(copiesTheReading());
         for (unsigned lock = 0; lock < locks.size(); ++lock) {
             if ((state & 1u << lock) != 0) {
                 press(locks[lock]);
             }
         }
     }
-    // Another modifier is another key.
+    // Another modifier is another key: a later key's effect shows that both have been handled.
     press("ctrl+shift+alt+F10");
     press("ctrl+F10");
-    QTest::qWait(300);
+    EXPECT_TRUE(copiesTheReading());
     EXPECT_TRUE(window->isTimerRunning());
 }
 
@@ -154,9 +192,10 @@ TEST_F(QtSystemKeys, AHeldKeyDoesNotRepeat) {
     open();
     QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);
     window->stopTimer();
+    const PressesSeen presses(KeyClient().keycodeOf(x11::KeysymF9));
     xdotool({"keydown", "ctrl+shift+F9"});
-    // Long enough for the server's auto-repeat to send a score of presses.
-    QTest::qWait(1500);
+    // Held until the server's auto-repeat has sent a few presses more.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses.count() >= 4; }, 20000));
     xdotool({"keyup", "ctrl+shift+F9"});
     EXPECT_TRUE(readNowReads());
     EXPECT_EQ(window->text(ElementId::TextSigns), Reading + u"\r\n" + Reading + u"\r\n");
@@ -250,7 +289,8 @@ TEST_F(QtSystemKeys, AKeyAnotherClientHoldsIsLeftOutAndSaidOnce) {
               "Ctrl+Shift+F9: leer ahora\n"
               "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"
               "Ctrl+Shift+F11: copiar la \u00FAltima lectura\n"
-              "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross");
+              "Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\n"
+              "Ctrl+Shift+F7: sugerir un punto");
 
     // The other two work; with Num Lock on, where Tarnwick could have had F10, it has not.
     QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);
@@ -260,7 +300,7 @@ TEST_F(QtSystemKeys, AKeyAnotherClientHoldsIsLeftOutAndSaidOnce) {
     press("Num_Lock");
     press("ctrl+shift+F10");
     press("Num_Lock");
-    QTest::qWait(300);
+    EXPECT_TRUE(copiesTheReading());
     EXPECT_TRUE(window->isTimerRunning());
     EXPECT_TRUE(other.grab(f10, ControlShift | XCB_MOD_MASK_LOCK));
 }
@@ -299,6 +339,79 @@ TEST_F(QtSystemKeys, CtrlShiftCCopiesInsideTheWindow) {
                    QString::fromStdU16String(log).replace("\r\n", "\n");
         },
         5000));
+}
+
+// Ctrl+Shift+F7 with another window in front: the preset page shows the best point of the window
+// read, a column that changes colour every two rows, whose best point is (120, 33); the next tick
+// reads there.
+TEST_F(QtSystemKeys, CtrlShiftF7FromAnotherWindowFillsThePresetPage) {
+    const FakeWindow column = FakeWindow::painted(160, 140, [](std::int32_t x, std::int32_t y) {
+        return x == 120 ? ((y / 2) % 2 ? Red : Blue) : Grey;
+    });
+    screen.setForeground(screen.addWindow(column));
+    open();
+    QTest::mouseClick(window->element(ElementId::LabelMouse), Qt::LeftButton);
+    QWidget other;
+    other.setWindowTitle("other");
+    other.resize(200, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    xdotool({"search", "--sync", "--name", "^other$", "windowactivate", "--sync"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 20000));
+
+    press("ctrl+shift+F7");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->isShown(ElementId::FrameFixed) &&
+                   window->text(ElementId::TextX) == u"120" &&
+                   window->text(ElementId::TextY) == u"33";
+        },
+        20000));
+    EXPECT_FALSE(window->isShown(ElementId::FrameMouse));
+    EXPECT_FALSE(window->isSuggesting());
+    const std::u16string expected = expectedReading(column, Preset, {120, 33}).text + u"\r\n";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->text(ElementId::TextSigns2) == expected; }, 20000));
+    EXPECT_TRUE(allReleased(screen));
+}
+
+// The scheduler's work runs on a thread of its own: the event loop goes on while it runs, and what
+// it hands over comes back on the interface thread.
+TEST(QtScheduler, WorkLeavesTheEventLoopRunning) {
+    QWidget context;
+    ui::qt::QtScheduler scheduler(context);
+    const std::thread::id interfaceThread = std::this_thread::get_id();
+    std::atomic<bool> release{false};
+    std::atomic<bool> working{false};
+    std::thread::id workThread;
+    std::thread::id doneThread;
+    bool done = false;
+    scheduler.inBackground(
+        [&] {
+            workThread = std::this_thread::get_id();
+            working = true;
+            while (!release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        },
+        [&] {
+            doneThread = std::this_thread::get_id();
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return working.load(); }, 20000));
+    bool ticked = false;
+    QTimer::singleShot(std::chrono::milliseconds(10), &context, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 20000)) << "the event loop goes on";
+    EXPECT_FALSE(done);
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_NE(workThread, interfaceThread);
+    EXPECT_EQ(doneThread, interfaceThread);
+
+    bool later = false;
+    scheduler.after(std::chrono::milliseconds(50), [&] { later = true; });
+    EXPECT_FALSE(later);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 20000));
 }
 
 }  // namespace

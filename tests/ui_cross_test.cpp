@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "support/cross_picture.h"
+#include "support/fake_cross.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/recording_widgets.h"
 #include "support/screen_assertions.h"
 #include "ui/cross_layout.h"
+#include "ui/cross_place.h"
 #include "ui/cross_view.h"
 #include "ui/form_tarnwick.h"
 #include "ui/rule_hints.h"
@@ -144,12 +146,15 @@ TEST(CrossLayout, ShowsEverySquareHatchAndTickOfTheReading) {
         {"alternating columns", reportOf(alternatingColumns(), {50, 100})},
         {"their column left of the client area", reportOf(alternatingColumns(), {-10, 100})},
         {"alternating rows at a multiple of 4", reportOf(alternatingRows(), {48, 100})},
+        {"both coordinates multiples of 4", reportOf(alternatingColumns(), {48, 52})},
+        {"X a multiple of 4, Y one short of one", reportOf(alternatingRows(), {52, 103})},
+        {"X one short of a multiple of 4", reportOf(alternatingColumns(), {51, 100})},
         {"near the top-left corner", reportOf(alternatingColumns(), {5, 5})},
         {"cursor far left", reportOf(FakeWindow::filled(200, 200, Grey), {-40, 10})},
         {"near the far edges", reportOf(alternatingColumns(100, 100), {90, 90})},
         {"row below the client area", reportOf(alternatingColumns(100, 100), {50, 110})},
     };
-    for (const float twipsPerPixel : {15.0f, 10.0f}) {
+    for (const float twipsPerPixel : {15.0f, 10.0f, 7.5f}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(twipsPerPixel));
             const ui::CrossLayout layout = ui::layoutCross(reportsOf({c.report}), twipsPerPixel);
@@ -169,6 +174,26 @@ TEST(CrossLayout, ShowsEverySquareHatchAndTickOfTheReading) {
             const std::size_t digits =
                 c.report.vertical.digits.size() + c.report.horizontal.digits.size();
             ASSERT_GE(layout.texts.size(), digits);
+            // No tick over a square, at the crossing too; no two digits touching.
+            for (const ui::Scan scan : {ui::Scan::Vertical, ui::Scan::Horizontal}) {
+                const bool vertical = scan == ui::Scan::Vertical;
+                for (const auto& written :
+                     vertical ? c.report.vertical.digits : c.report.horizontal.digits) {
+                    const ui::PixelRect tick =
+                        geometry.tick(scan, written.at - (vertical ? c.report.y : c.report.x));
+                    for (const ui::PixelRect& square : squares) {
+                        EXPECT_FALSE(overlaps(tick, square)) << "the tick at " << written.at;
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < digits; ++i) {
+                const ui::PixelRect& box = layout.texts[i].box;
+                const ui::PixelRect grown{box.left - 1, box.top - 1, box.width + 2, box.height + 2};
+                for (std::size_t j = 0; j < i; ++j) {
+                    EXPECT_FALSE(overlaps(grown, layout.texts[j].box))
+                        << "digits " << i << " and " << j << " touch";
+                }
+            }
             for (std::size_t i = 0; i < layout.texts.size(); ++i) {
                 const ui::PlacedText& text = layout.texts[i];
                 for (const ui::PixelRect& square : squares) {
@@ -286,21 +311,98 @@ TEST(CrossLayout, OpensBesideTheOwner) {
     }
 }
 
-// A cross window that only records what the form asks of it.
-struct FakeCross : ui::CrossView {
-    bool open_ = false;
-    std::vector<std::string> calls;
-    bool isOpen() const override { return open_; }
-    void open() override {
-        open_ = true;
-        calls.push_back("open");
+TEST(CrossLayout, MarksWhatAnotherWindowCovered) {
+    const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
+    ui::LastReports readings;
+    readings.add(columns);
+    // The same reading again, now with a window over rows 80 ... 89 of its column: no "changing"
+    // however the signs went, since the window explains that.
+    ReadingReport changed = columns;
+    changed.horizontal = reportOf(alternatingRows(), {50, 100}).horizontal;
+    readings.add(changed,
+                 reading::coveredScans(changed, std::vector<platform::RECT>{{45, 80, 55, 90}}));
+    const ui::CrossLayout layout = ui::layoutCross(readings, 15);
+    const std::vector<std::u16string> texts = textsOf(layout);
+    EXPECT_EQ(std::vector<std::u16string>(texts.end() - 2, texts.end()),
+              (std::vector<std::u16string>{u"covered", u"column 50 rows 80-89"}));
+    EXPECT_EQ(layout.texts.at(texts.size() - 2).colour, ui::CrossHintInk);
+
+    // A dot in the middle of each covered square, the colour read round it; the others plain.
+    const ui::CrossGeometry geometry(15);
+    const Painted painted(layout);
+    for (const ModuleMain::PixelRead& pixel : changed.vertical.pixels) {
+        SCOPED_TRACE(pixel.y);
+        const ui::PixelRect square = geometry.square(ui::Scan::Vertical, pixel.y - 100);
+        const bool covered = pixel.y >= 80 && pixel.y < 90;
+        EXPECT_EQ(painted(square.left + 2, square.top + 2),
+                  covered ? ui::CrossCoveredInk : pixel.colour);
+        EXPECT_EQ(painted(square.left, square.top), pixel.colour);
     }
-    void close() override {
-        open_ = false;
-        calls.push_back("close");
+    EXPECT_TRUE(showsReading(painted, changed, 15));
+}
+
+TEST(CrossPlace, KeepsClearOfTheWindowRead) {
+    using ui::PixelRect;
+    const PixelRect work{0, 0, 1600, 1170};  // a 1600 x 1200 screen under a panel
+    const PixelRect frame{0, 0, 410, 560};
+    const PixelRect mainWindow{0, 0, 663, 610};
+    const ui::ReadPlace small{{100, 100}, 400, 300, {150, 130}};
+    const ui::ReadPlace maximised{{0, 0}, 1600, 1170, {800, 500}};
+    const struct Case {
+        const char* name;
+        PixelRect frame;
+        PixelRect owner;
+        ui::ReadPlace read;
+        bool opening;
+        std::optional<PixelRect> place;
+    } cases[] = {
+        {"opening: the corner farthest from the window read, clear of the main window", frame,
+         mainWindow, small, true, PixelRect{1190, 610, 410, 560}},
+        {"opening with the main window in that corner",
+         frame,
+         {937, 560, 663, 610},
+         small,
+         true,
+         PixelRect{1190, 0, 410, 560}},
+        {"clear already: stays", {1000, 0, 410, 560}, mainWindow, small, false, std::nullopt},
+        {"dragged over the window read: moves away",
+         {300, 200, 410, 560},
+         {0, 600, 663, 570},
+         small,
+         false,
+         PixelRect{1190, 610, 410, 560}},
+        {"no room beside a maximised window: clear of the scans",
+         {600, 300, 410, 560},
+         mainWindow,
+         maximised,
+         false,
+         PixelRect{0, 610, 410, 560}},
+        {"maximised window, scans clear already: stays",
+         {1190, 0, 410, 560},
+         mainWindow,
+         maximised,
+         false,
+         std::nullopt},
+        {"maximised window, opening: as far from the scans as there is",
+         frame,
+         mainWindow,
+         {{0, 0}, 1600, 1170, {200, 200}},
+         true,
+         PixelRect{1190, 610, 410, 560}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::ReadArea read = ui::readAreaOf(c.read);
+        const std::optional<PixelRect> place =
+            ui::placeClear(c.frame, work, c.owner, read, c.opening);
+        EXPECT_EQ(place, c.place);
+        if (place) {
+            EXPECT_FALSE(overlaps(*place, read.scans));
+            EXPECT_TRUE(place->left >= 0 && place->top >= 0 && place->left + 410 <= 1600 &&
+                        place->top + 560 <= 1170);
+        }
     }
-    void redraw() override { calls.push_back("redraw"); }
-};
+}
 
 struct Form {
     MemoryScreen screen;
@@ -387,6 +489,37 @@ TEST(FormTarnwick, TogglesTheCrossWindowAndRedrawsItAfterEveryReading) {
     f.form.setCrossView(nullptr);
     f.form.OnToggleCross();  // no cross window: nothing happens
     EXPECT_EQ(f.cross.calls.size(), 3u);
+}
+
+TEST(FormTarnwick, AsksWhatCoversTheScansOnlyWhileTheCrossWindowIsOpen) {
+    Form f;
+    f.screen.addWindowAbove({0, 0, 60, 90});  // over column 50 down to row 89
+    f.preset(u"50", u"100");
+    auto asked = [&] {
+        return std::count(f.screen.calls().begin(), f.screen.calls().end(), "GetWindowsAbove");
+    };
+    f.form.OnTimerTick();
+    EXPECT_EQ(asked(), 0) << "closed: it costs the screen nothing";
+    EXPECT_FALSE(f.form.lastReports().covered().any());
+
+    f.form.OnToggleCross();
+    const std::vector<std::u16string> log{f.widgets.text(ui::ElementId::TextSigns2)};
+    f.form.OnTimerTick();
+    EXPECT_EQ(asked(), 1);
+    std::vector<std::int32_t> rows;
+    for (std::int32_t y = 68; y < 90; ++y) {
+        rows.push_back(y);
+    }
+    EXPECT_EQ(f.form.lastReports().covered().rows, rows);
+    EXPECT_TRUE(f.form.lastReports().covered().columns.empty());
+    ASSERT_TRUE(f.form.lastReports().place());
+    EXPECT_EQ(f.form.lastReports().place()->width, 200);
+    // The log goes on as without it.
+    EXPECT_EQ(f.widgets.text(ui::ElementId::TextSigns2),
+              log.front() +
+                  lines(50, 100, 200, 200, reportOf(alternatingColumns(), {50, 100}).signs()) +
+                  u"\r\n");
+    EXPECT_TRUE(allReleased(f.screen));
 }
 
 }  // namespace

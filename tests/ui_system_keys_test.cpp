@@ -16,11 +16,13 @@ TEST(SystemKeys, TheTable) {
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::StartStop)), u"Ctrl+Shift+F10");
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::CopyLastReading)), u"Ctrl+Shift+F11");
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::Cross)), u"Ctrl+Shift+F8");
+    EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::SuggestPoint)), u"Ctrl+Shift+F7");
     EXPECT_EQ(ui::systemKey(SystemKeyId::ReadNow).action, &ui::FormTarnwick::OnTimerTick);
     EXPECT_EQ(ui::systemKey(SystemKeyId::StartStop).action, &ui::FormTarnwick::OnStartStop);
     EXPECT_EQ(ui::systemKey(SystemKeyId::CopyLastReading).action,
               &ui::FormTarnwick::OnCopyLastReading);
     EXPECT_EQ(ui::systemKey(SystemKeyId::Cross).action, &ui::FormTarnwick::OnToggleCross);
+    EXPECT_EQ(ui::systemKey(SystemKeyId::SuggestPoint).action, &ui::FormTarnwick::OnSuggestPoint);
     for (const ui::SystemKeySpec& key : ui::SystemKeys) {
         EXPECT_NE(key.action, nullptr) << key.functionKey;
     }
@@ -38,32 +40,44 @@ TEST(SystemKeys, TooltipAndNotice) {
         std::string notice;
     };
     const Case cases[] = {
-        {{R, R, R, R},
+        {{R, R, R, R, R},
          u"Ctrl+Shift+F9: leer ahora\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
-         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\n"
+         u"Ctrl+Shift+F7: sugerir un punto",
          ""},
-        {{R, H, R, R},
+        {{R, H, R, R, R},
          u"Ctrl+Shift+F9: leer ahora\r\n"
          u"Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\r\n"
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
-         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\n"
+         u"Ctrl+Shift+F7: sugerir un punto",
          "system-wide keys not registered: Ctrl+Shift+F10 (held by another program); Tarnwick "
          "runs on without them"},
-        {{H, R, U, R},
+        {{H, R, U, R, R},
          u"Ctrl+Shift+F9: leer ahora (no disponible: la usa otro programa)\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura (no disponible)\r\n"
-         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross",
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\n"
+         u"Ctrl+Shift+F7: sugerir un punto",
          "system-wide keys not registered: Ctrl+Shift+F9 (held by another program), "
          "Ctrl+Shift+F11 (not available here); Tarnwick runs on without them"},
-        {{R, R, R, H},
+        {{R, R, R, H, R},
          u"Ctrl+Shift+F9: leer ahora\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
-         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross (no disponible: la usa otro programa)",
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross (no disponible: la usa otro programa)\r\n"
+         u"Ctrl+Shift+F7: sugerir un punto",
          "system-wide keys not registered: Ctrl+Shift+F8 (held by another program); Tarnwick "
+         "runs on without them"},
+        {{R, R, R, R, H},
+         u"Ctrl+Shift+F9: leer ahora\r\n"
+         u"Ctrl+Shift+F10: Start / Stop\r\n"
+         u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
+         u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\n"
+         u"Ctrl+Shift+F7: sugerir un punto (no disponible: la usa otro programa)",
+         "system-wide keys not registered: Ctrl+Shift+F7 (held by another program); Tarnwick "
          "runs on without them"},
     };
     for (const Case& c : cases) {

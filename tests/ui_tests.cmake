@@ -8,6 +8,8 @@ tarnwick_add_test(ui_last_reading_test SOURCES ui_last_reading_test.cpp
 tarnwick_add_test(ui_system_keys_test SOURCES ui_system_keys_test.cpp LIBS tarnwick_ui LABELS ui)
 tarnwick_add_test(ui_cross_test SOURCES ui_cross_test.cpp LIBS tarnwick_ui tarnwick_test_support
                   LABELS ui)
+tarnwick_add_test(ui_suggestion_test SOURCES ui_suggestion_test.cpp
+                  LIBS tarnwick_ui tarnwick_test_support LABELS ui)
 
 # The text forms under libFuzzer; needs clang (the fuzz preset).
 option(TARNWICK_FUZZ "Build the libFuzzer targets (clang only)" OFF)

@@ -190,6 +190,45 @@ TEST_F(Win32CrossInTheForm, GrowsWithTheOperatorWindowOnA144DpiMonitor) {
     EXPECT_EQ(client.bottom, 812);
 }
 
+bool meet(const ::RECT& a, const ::RECT& b) {
+    ::RECT both;
+    return ::IntersectRect(&both, &a, &b) != 0;
+}
+
+// Put over the window read, the cross window moves clear after the next reading, the foreground
+// staying where it was; the reading after that is the fixture's alone, as the oracle has it.
+TEST_F(Win32CrossInTheForm, MovesClearOfTheWindowReadAndThenReadsItAlone) {
+    CrossWindow& cross = form.cross();
+    form.show(ElementId::FrameFixed);
+    form.setText(ElementId::TextX, u"50");
+    form.setText(ElementId::TextY, u"100");
+    FixtureWindow fixture;
+    fixture.paint([](auto x, auto) { return x % 2 ? Blue : Red; });
+    cross.open();
+    ASSERT_TRUE(pumpUntil([&] { return cross.reports().place().has_value(); }, 10s));
+    const platform::POINT origin = fixture.pixels().origin;
+    const ::RECT client{origin.x, origin.y, origin.x + ClientWidth, origin.y + ClientHeight};
+    auto frame = [&] {
+        ::RECT box;
+        ::GetWindowRect(cross.window(), &box);
+        return box;
+    };
+
+    // The operator drags it over the fixture.
+    ::SetWindowPos(cross.window(), nullptr, origin.x - 20, origin.y - 20, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(meet(frame(), client));
+    EXPECT_TRUE(pumpUntil([&] { return !meet(frame(), client); }, 20s)) << "still over it";
+    const std::u16string moved = form.text(ElementId::TextSigns2);
+    ASSERT_TRUE(pumpUntil([&] { return form.text(ElementId::TextSigns2) != moved; }, 20s));
+    EXPECT_TRUE(form.text(ElementId::TextSigns2)
+                    .ends_with(readExpected(fixture, false, {50, 100}).text + u"\r\n"));
+    EXPECT_EQ(::GetForegroundWindow(), fixture.get()) << "the fixture stays in front";
+    ::RECT main;
+    ::GetWindowRect(form.window(), &main);
+    EXPECT_FALSE(meet(frame(), main)) << "over the main window";
+}
+
 TEST_F(Win32CrossInTheForm, RedrawsAfterEveryReadingAndGoesWithTheMainWindow) {
     CrossWindow& cross = form.cross();
     f8();

@@ -168,6 +168,39 @@ TEST_F(Win32PaletteScreenTest, CopyGoesThroughAPaletteThatLeavesWithTheImage) {
     EXPECT_EQ(objectType(palette), 0u);
 }
 
+// Above the window read: the visible windows before it in z-order, in its client coordinates; a
+// hidden one and a fully transparent layered one show nothing and are left out.
+TEST_F(Win32ScreenTest, TellsWhichWindowsLieAboveTheWindowRead) {
+    fixture.paint([](auto, auto) { return Grey; });
+    const platform::POINT origin = fixture.pixels().origin;
+    auto popup = [](DWORD exStyle, int x, int y) {
+        return platform::win32::UniqueWindow(::CreateWindowExW(
+            exStyle | WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, x, y, 60, 40,
+            nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+    };
+    const auto over = popup(0, origin.x + 40, origin.y + 80);
+    const auto hidden = popup(0, origin.x + 10, origin.y + 10);
+    const auto clear = popup(WS_EX_LAYERED, origin.x + 100, origin.y + 10);
+    ::SetLayeredWindowAttributes(clear.get(), 0, 0, LWA_ALPHA);
+    ::ShowWindow(over.get(), SW_SHOWNOACTIVATE);
+    ::ShowWindow(clear.get(), SW_SHOWNOACTIVATE);
+
+    std::vector<platform::RECT> above;
+    ASSERT_TRUE(screen.GetWindowsAbove(fixture.handle(), above));
+    auto listed = [&](std::int32_t left, std::int32_t top) {
+        return std::any_of(above.begin(), above.end(), [&](const platform::RECT& box) {
+            return box.left == left && box.top == top && box.right == left + 60 &&
+                   box.bottom == top + 40;
+        });
+    };
+    EXPECT_TRUE(listed(40, 80));
+    EXPECT_FALSE(listed(10, 10)) << "hidden";
+    EXPECT_FALSE(listed(100, 10)) << "fully transparent";
+    above.clear();
+    EXPECT_FALSE(screen.GetWindowsAbove(platform::HWND{}, above));
+    EXPECT_TRUE(above.empty());
+}
+
 TEST_F(Win32ScreenTest, OneColourReadsAsWorkedOut) {
     fixture.paint([](auto, auto) { return Grey; });
     const std::u16string signs(32, u'0');

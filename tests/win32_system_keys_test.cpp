@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/win32_screen.h"
+#include "support/win32/fixture_window.h"
 #include "support/win32/message_loop.h"
 #include "ui/last_reading.h"
 #include "ui/system_keys.h"
@@ -120,6 +121,30 @@ TEST_F(Win32SystemKeys, StartStopAndReadNowFromTheKeys) {
     pressWithControlShift(VK_F11);
     EXPECT_TRUE(pumpUntil([&] { return clipboard() == *reading; }));
     EXPECT_EQ(text(ElementId::TextSigns), log);
+}
+
+// Ctrl+Shift+F7 with a fixture window in front: a column that changes colour every two rows,
+// whose best point is (120, 33). The preset page shows it, and the next tick reads there.
+TEST_F(Win32SystemKeys, CtrlShiftF7FromAnotherWindowFillsThePresetPage) {
+    clickOn(form->element(ElementId::LabelMouse));
+    ASSERT_TRUE(pumpUntil([&] { return form->isShown(ElementId::FrameMouse); }));
+    FixtureWindow fixture;
+    fixture.paint([](std::int32_t x, std::int32_t y) {
+        return x == 120 ? ((y / 2) % 2 ? Red : Blue) : Grey;
+    });
+
+    pressWithControlShift(VK_F7);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return form->isShown(ElementId::FrameFixed) && text(ElementId::TextX) == u"120" &&
+                   text(ElementId::TextY) == u"33";
+        },
+        20s));
+    EXPECT_FALSE(form->isShown(ElementId::FrameMouse));
+    EXPECT_FALSE(form->isSuggesting());
+    const std::u16string expected =
+        expectedReading(fixture.pixels(), Preset, {120, 33}).text + u"\r\n";
+    EXPECT_TRUE(pumpUntil([&] { return text(ElementId::TextSigns2) == expected; }, 20s));
 }
 
 TEST_F(Win32SystemKeys, CtrlShiftF8OpensAndClosesTheCrossWindow) {

@@ -4,7 +4,7 @@ tarnwick_add_test(win32_screen_test SOURCES win32_screen_test.cpp
 tarnwick_add_test(win32_window_test SOURCES win32_window_test.cpp
                   LIBS tarnwick_ui_win32 tarnwick_test_support LABELS win32)
 tarnwick_add_test(win32_system_keys_test SOURCES win32_system_keys_test.cpp
-                  LIBS tarnwick_ui_win32 comctl32 LABELS win32)
+                  LIBS tarnwick_ui_win32 tarnwick_test_support comctl32 LABELS win32)
 tarnwick_add_test(win32_cross_test SOURCES win32_cross_test.cpp
                   LIBS tarnwick_ui_win32 tarnwick_test_support LABELS win32)
 # Each brings its own window to the foreground of the one display, and reads it from there; the

@@ -13,6 +13,7 @@
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "platform/x11/x11_screen.h"
+#include "reading/point_suggestion.h"
 #include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
@@ -113,6 +114,26 @@ TEST_P(OnVisual, ReadsTheColoursTheServerShows) {
     EXPECT_EQ(watch.realized, kind.paletteDisplay ? 4 : 0);
     EXPECT_EQ(watch.systemEntries, kind.paletteDisplay ? 256u : 0u);
     EXPECT_EQ(screen->liveObjects(), X11Screen::LiveObjects{});
+}
+
+// The whole client area in one call, as a suggestion copies it: every pixel the colour shown,
+// the part off the screen black, through the palette on a palette display.
+TEST_P(OnVisual, CopiesAWholeClientAreaAsTheScreenShowsIt) {
+    const Geometry client{500, 60, 200, 160};
+    const xcb_window_t window = fixture_->createWindow(client, stripes());
+    fixture_->focus(window);
+    const Pattern shown = screenShowing(640, 480, {{client, stripes()}});
+    const std::optional<ModuleMain::ClientCopy> copy =
+        ModuleMain::CopyClientArea(*screen_, HWND{window}, client.width, client.height);
+    ASSERT_TRUE(copy);
+    std::vector<COLORREF> expected;
+    for (std::int32_t y = 0; y < client.height; ++y) {
+        for (std::int32_t x = 0; x < client.width; ++x) {
+            expected.push_back(shown(client.x + x, client.y + y));
+        }
+    }
+    EXPECT_EQ(copy->pixels, expected);
+    EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
 }
 
 TEST_P(OnVisual, ReportsAPaletteOnlyOnA256EntryPseudoColorVisual) {

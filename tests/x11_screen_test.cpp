@@ -16,8 +16,10 @@
 #include <utility>
 
 #include "platform/x11/x11_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
+#include "support/x11/counting_proxy.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/process_checks.h"
@@ -230,8 +232,14 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
 
 // A reading costs a fixed handful of requests and round trips, whatever the window's size: the
 // foreground and its client window, the questions asked ahead of the size, origin and cursor,
-// where the copy comes from, and one block of pixels.
+// where the copy comes from, and one block of pixels. The bytes are counted on the socket, where
+// the screen has no say: at most one 128 x 128 block of 32-bit pixels and a few small replies,
+// where the whole client area would be far more even at 200 x 160.
 TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
+    const CountingProxy proxy(display());
+    const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
+    constexpr std::uint64_t Block = 2 * reading::ScanReach * 2 * reading::ScanReach * 4;
+    constexpr std::uint64_t SmallReplies = 2048;
     // The first reading of a connection also learns the atoms that the foreground rules need.
     read(*screen_, Preset, POINT{50, 100});
     for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
@@ -243,8 +251,64 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             const X11Screen::Traffic after = screen_->traffic();
             EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
             EXPECT_LE(after.requests - before.requests, 13u);
+
+            const std::uint64_t bytesBefore = proxy.bytesFromServer();
+            const Reading reading = read(*counted, mode, POINT{50, 100});
+            EXPECT_EQ(reading.width, client.width);
+            EXPECT_LE(proxy.bytesFromServer() - bytesBefore, Block + SmallReplies);
         }
     }
+}
+
+std::vector<std::string> described(const std::vector<platform::RECT>& boxes) {
+    std::vector<std::string> texts;
+    for (const platform::RECT& box : boxes) {
+        texts.push_back(std::to_string(box.left) + "," + std::to_string(box.top) + " - " +
+                        std::to_string(box.right) + "," + std::to_string(box.bottom));
+    }
+    return texts;
+}
+
+// Above the window read: every viewable window over it in the server's stacking order, menus
+// included, each as its bounding shape, in the window's client coordinates; nothing below it and
+// nothing unmapped. Two round trips, the first time too.
+TEST_F(NoWindowManager, TellsWhichWindowsLieAboveTheWindowRead) {
+    fixture_->createWindow({0, 0, 300, 300}, uniform(Blue));  // below
+    const Geometry client{100, 100, 200, 160};
+    const xcb_window_t window = focusedWindow(client, stripes());
+    fixture_->createWindow({400, 100, 50, 50}, uniform(Green));  // beside the scans
+    fixture_->iconify(fixture_->createWindow({100, 100, 50, 50}, uniform(Green)));
+    const xcb_window_t menu = fixture_->createMenu({140, 180, 60, 40}, uniform(Yellow));
+    const xcb_window_t shaped = fixture_->createWindow({500, 500, 100, 100}, uniform(Red));
+    fixture_->shape(shaped, {{0, 0, 10, 10}, {50, 60, 20, 5}});
+    fixture_->sync();
+
+    std::vector<platform::RECT> above;
+    const X11Screen::Traffic before = screen_->traffic();
+    ASSERT_TRUE(screen_->GetWindowsAbove(HWND{window}, above));
+    EXPECT_LE(screen_->traffic().roundTrips - before.roundTrips, 2u);
+    EXPECT_EQ(described(above),
+              (std::vector<std::string>{"300,0 - 350,50", "40,80 - 100,120", "400,400 - 410,410",
+                                        "450,460 - 470,465"}));
+
+    // The menu lies over the scans; the reading is what the screen shows, menu and all.
+    ModuleMain::KeptReport kept;
+    Reading reading;
+    ModuleMain::TakeReading(*screen_, Preset, 50, 100, reading.width, reading.height, &kept);
+    ASSERT_TRUE(kept.report);
+    EXPECT_EQ(reading::describeCovered(reading::coveredScans(*kept.report, above)),
+              "column 50 rows 80-119, row 100 columns 40-81");
+    fixture_->destroy(menu);
+    above.clear();
+    ASSERT_TRUE(screen_->GetWindowsAbove(HWND{window}, above));
+    EXPECT_FALSE(reading::coveredScans(*kept.report, above).any()) << "the others lie beside";
+
+    above.clear();
+    EXPECT_FALSE(screen_->GetWindowsAbove(HWND{}, above));
+    fixture_->destroy(window);
+    EXPECT_FALSE(screen_->GetWindowsAbove(HWND{window}, above));
+    EXPECT_TRUE(above.empty());
+    expectNothingAlive();
 }
 
 // Another client repaints the window all the time in one colour or another; every reading sees

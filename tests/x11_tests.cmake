@@ -5,7 +5,7 @@ if(NOT TARGET tarnwick_x11)
 endif()
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(TARNWICK_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(TARNWICK_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)
 
 add_library(tarnwick_x11_test_support STATIC
   support/x11/x_server.cpp

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
@@ -73,6 +75,32 @@ TEST_F(UnderOpenbox, ReadsTheActiveWindowWithoutItsFrame) {
 
     expectWorkedPoints(origin, 320, 240, stripes());
     EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
+}
+
+// Under a window manager the windows above are frames: the frame of a window over the one read
+// is listed whole, title bar and all, and the frame of the window read itself is not; still two
+// round trips.
+TEST_F(UnderOpenbox, TellsWhichFramesLieAboveTheWindowRead) {
+    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const xcb_window_t cover = fixture_->createWindow(Geometry{300, 200, 100, 80}, uniform(Blue));
+    ASSERT_TRUE(fixture_->waitUntilActive(cover));
+    const POINT origin = fixture_->clientOrigin(window);
+    const Geometry frame = fixture_->frameOf(cover);
+    const Geometry own = fixture_->frameOf(window);
+
+    std::vector<RECT> above;
+    const X11Screen::Traffic before = screen_->traffic();
+    ASSERT_TRUE(screen_->GetWindowsAbove(HWND{window}, above));
+    EXPECT_LE(screen_->traffic().roundTrips - before.roundTrips, 2u);
+    auto listed = [&](const Geometry& g) {
+        return std::any_of(above.begin(), above.end(), [&](const RECT& box) {
+            return box.left == g.x - origin.x && box.top == g.y - origin.y &&
+                   box.right == g.x + g.width - origin.x && box.bottom == g.y + g.height - origin.y;
+        });
+    };
+    EXPECT_TRUE(listed(frame));
+    EXPECT_FALSE(listed(own));
 }
 
 TEST_F(UnderOpenbox, TheWholeWindowContextIsTheFrame) {

@@ -4,8 +4,6 @@
 // the program exits with its status instead of opening the window.
 
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "cli/command_line.h"
 
@@ -14,8 +12,5 @@ namespace tarnwick::app {
 // Nothing when `parsed` opens the window; otherwise the exit status of the command, which has run
 // (or of the usage error, which has been reported).
 std::optional<int> runCommandLine(const cli::Parsed& parsed);
-
-// Windows: the arguments of the program's own wide command line, as UTF-8.
-std::vector<std::string> commandLineArguments();
 
 }  // namespace tarnwick::app

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "platform/win32/console.h"
 #include "platform/win32/win32_screen.h"
 #include "ui/win32/form_window.h"
 
@@ -45,7 +46,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     const OleSession ole;
     // A command reads once and exits, writing to the parent's console; the window never shows.
     const tarnwick::cli::Parsed parsed =
-        tarnwick::cli::parse(tarnwick::app::commandLineArguments());
+        tarnwick::cli::parse(tarnwick::platform::win32::commandLineArguments());
     if (const std::optional<int> status = tarnwick::app::runCommandLine(parsed)) {
         return *status;
     }

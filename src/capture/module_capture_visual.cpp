@@ -57,7 +57,7 @@ Image CaptureClientArea(Screen& screen, HWND window, std::int16_t clientOnly,
                           clientOnly != 0 ? WindowDC::Area::Client : WindowDC::Area::Whole);
     MemoryDC memory(screen, source.get());
     // Owned from creation until the image takes them, so that nothing in between can leak them.
-    OwnedBitmap bitmap(screen, HWND{}, screen.CreateCompatibleBitmap(source.get(), width, height));
+    OwnedBitmap bitmap(screen, screen.CreateCompatibleBitmap(source.get(), width, height));
     SelectedBitmap selectedBitmap(screen, memory.get(), bitmap.get());
 
     const bool hasPalette = (screen.GetDeviceCaps(source.get(), RASTERCAPS) & RC_PALETTE) != 0;
@@ -70,7 +70,7 @@ Image CaptureClientArea(Screen& screen, HWND window, std::int16_t clientOnly,
         entries.palVersion = 0x300;
         entries.palNumEntries = 256;
         screen.GetSystemPaletteEntries(source.get(), 0, 256, entries.palPalEntry);
-        palette.emplace(screen, HWND{}, screen.CreatePalette(entries));
+        palette.emplace(screen, screen.CreatePalette(entries));
         selectedPalette.emplace(screen, memory.get(), palette->get(), false);
         screen.RealizePalette(memory.get());
     }

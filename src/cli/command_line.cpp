@@ -15,6 +15,8 @@
 #include "cli/help_text.h"
 #include "cli/rule_book.h"
 #include "platform/forwarding_screen.h"
+#include "platform/remembering_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
 
@@ -369,13 +371,25 @@ bool aim(const Command& command, Target& target, Look& look, bool cursor = true,
 
 constexpr const char* NoForegroundWindow = "no window is in the foreground";
 
-// What TakeReading gave: the two lines, the client size and what it read.
+// What TakeReading gave: the two lines, the client size and what it read, and which of its
+// pixels another window covered, where that was asked.
 struct TakenReading {
     std::u16string text;
     std::int32_t width = 0;
     std::int32_t height = 0;
     ModuleMain::KeptReport kept;
+    reading::CoveredScans covered;
 };
+
+// The reading stays as it is; the operator learns that it holds another window's pixels.
+reading::CoveredScans coveredOf(platform::RememberingScreen& screen,
+                                const ModuleMain::KeptReport& kept) {
+    std::vector<platform::RECT> above;
+    if (!kept.report || !screen.GetWindowsAbove(screen.window(), above)) {
+        return {};
+    }
+    return reading::coveredScans(*kept.report, above);
+}
 
 // --read and --check: one reading, at the cursor or the preset point.
 Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
@@ -385,10 +399,13 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
     aim(command, target, look, fixedPoint == 0, Aim::ByTheReading);
+    // A watch looks again and again; a single look also tells what covers the scans.
+    const bool coverage = !command.watch;
+    platform::RememberingScreen remembering(*target.reading);
     try {
         taken.text =
-            ModuleMain::TakeReading(*target.reading, fixedPoint, point.x, point.y, taken.width,
-                                    taken.height, check ? &taken.kept : nullptr);
+            ModuleMain::TakeReading(remembering, fixedPoint, point.x, point.y, taken.width,
+                                    taken.height, check || coverage ? &taken.kept : nullptr);
     } catch (const std::overflow_error&) {
         if (target.named->windowMissing()) {
             look.status = Failure;
@@ -407,6 +424,9 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     }
     look.width = taken.width;
     look.height = taken.height;
+    if (coverage) {
+        taken.covered = coveredOf(remembering, taken.kept);
+    }
     if (!check) {
         return look;
     }
@@ -510,6 +530,9 @@ int read(const Command& command, Environment& environment, Console& console) {
     }
     TakenReading taken;
     const Look look = lookOnce(command, target, taken);
+    if (taken.covered.any()) {
+        console.err("warning: another window covers " + reading::describeCovered(taken.covered));
+    }
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
     } else if (command.action == Action::Check) {

@@ -5,6 +5,7 @@
 // the same everywhere and the Windows implementation stays a thin forwarder.
 
 #include <cstdint>
+#include <vector>
 
 namespace tarnwick::platform {
 
@@ -171,6 +172,15 @@ class Screen {
     virtual std::uint32_t Release(PictureRef picture) = 0;
     // The picture's Handle property: the bitmap it holds.
     virtual std::uint32_t GetPictureHandle(PictureRef picture) = 0;
+
+    // The windows that lie above `window` and may cover it: one or more rectangles per visible
+    // window above its top-level window, in `window`'s client coordinates, appended to `above`.
+    // False (nothing appended) when the window is gone or the screen cannot tell.
+    virtual bool GetWindowsAbove(HWND window, std::vector<RECT>& above) {
+        (void)window;
+        (void)above;
+        return false;
+    }
 };
 
 }  // namespace tarnwick::platform

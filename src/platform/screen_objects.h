@@ -4,19 +4,26 @@
 // object deleted and every selection undone on all paths, exceptions included. One template over
 // the handle kind and its release call; each owner holds from the moment of creation.
 
+#include <type_traits>
 #include <utility>
 
 #include "platform/screen.h"
 
 namespace tarnwick::platform {
 
+// What the release of a handle that needs nothing besides it is given.
+struct NoContext {};
+
 // Owns `handle`; `Release(screen, context, handle)` gives it back. `context` is what the release
-// call needs besides the handle (the window of a window context, the context of a selection).
+// call needs besides the handle (the window of a window context, the context of a selection), or
+// NoContext.
 template <class H, class Context, void (*Release)(Screen&, Context, H)>
 class Owner {
   public:
     Owner(Screen& screen, Context context, H handle)
         : screen_(&screen), context_(context), handle_(handle) {}
+    Owner(Screen& screen, H handle) requires std::is_same_v<Context, NoContext>
+        : screen_(&screen), context_{}, handle_(handle) {}
     Owner(Owner&& other) noexcept
         : screen_(other.screen_),
           context_(other.context_),
@@ -45,16 +52,16 @@ namespace release {
 inline void windowDC(Screen& screen, HWND window, HDC dc) {
     screen.ReleaseDC(window, dc);
 }
-inline void memoryDC(Screen& screen, HWND, HDC dc) {
+inline void memoryDC(Screen& screen, NoContext, HDC dc) {
     screen.DeleteDC(dc);
 }
-inline void bitmap(Screen& screen, HWND, HBITMAP bitmap) {
+inline void bitmap(Screen& screen, NoContext, HBITMAP bitmap) {
     screen.DeleteObject(bitmap);
 }
-inline void palette(Screen& screen, HWND, HPALETTE palette) {
+inline void palette(Screen& screen, NoContext, HPALETTE palette) {
     screen.DeleteObject(palette);
 }
-inline void picture(Screen& screen, HWND, PictureRef picture) {
+inline void picture(Screen& screen, NoContext, PictureRef picture) {
     screen.Release(picture);
 }
 inline void bitmapSelection(Screen& screen, HDC dc, HBITMAP previous) {
@@ -66,9 +73,9 @@ inline void paletteSelection(Screen& screen, HDC dc, HPALETTE previous) {
 
 }  // namespace release
 
-using OwnedBitmap = Owner<HBITMAP, HWND, release::bitmap>;
-using OwnedPalette = Owner<HPALETTE, HWND, release::palette>;
-using OwnedPicture = Owner<PictureRef, HWND, release::picture>;
+using OwnedBitmap = Owner<HBITMAP, NoContext, release::bitmap>;
+using OwnedPalette = Owner<HPALETTE, NoContext, release::palette>;
+using OwnedPicture = Owner<PictureRef, NoContext, release::picture>;
 
 // A window's drawing context from GetDC or GetWindowDC, given back with ReleaseDC.
 class WindowDC : public Owner<HDC, HWND, release::windowDC> {
@@ -81,10 +88,10 @@ class WindowDC : public Owner<HDC, HWND, release::windowDC> {
 };
 
 // A memory context from CreateCompatibleDC, deleted with DeleteDC.
-class MemoryDC : public Owner<HDC, HWND, release::memoryDC> {
+class MemoryDC : public Owner<HDC, NoContext, release::memoryDC> {
   public:
     MemoryDC(Screen& screen, HDC compatibleWith)
-        : Owner(screen, {}, screen.CreateCompatibleDC(compatibleWith)) {}
+        : Owner(screen, screen.CreateCompatibleDC(compatibleWith)) {}
 };
 
 // Selects a bitmap into a context and, when it goes or is restored, puts the one selected before

@@ -1,7 +1,9 @@
 #include "ui/cross_layout.h"
 
 #include <algorithm>
+#include <set>
 
+#include "reading/covered_scans.h"
 #include "reading/text.h"
 #include "ui/element_table.h"
 #include "ui/form_texts.h"
@@ -46,6 +48,7 @@ struct DrawnScan {
     Scan scan;
     const ScanReport& report;
     std::int32_t point;
+    const std::vector<std::int32_t>& covered;  // coordinates along the scan under another window
 
     std::int32_t offset(const ModuleMain::PixelRead& pixel) const {
         return (scan == Scan::Vertical ? pixel.y : pixel.x) - point;
@@ -71,12 +74,20 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
              CrossOutline});
     }
     for (const DrawnScan& drawn : scans) {
+        const std::set<std::int32_t> covered(drawn.covered.begin(), drawn.covered.end());
         for (const ModuleMain::PixelRead& pixel : drawn.report.pixels) {
             const PixelRect box = geometry.square(drawn.scan, drawn.offset(pixel));
             if (pixel.colour == platform::CLR_INVALID) {
                 hatch(layout, box, line);
-            } else {
-                layout.rects.push_back({box, pixel.colour & 0xFFFFFF});
+                continue;
+            }
+            layout.rects.push_back({box, pixel.colour & 0xFFFFFF});
+            if (covered.contains(drawn.scan == Scan::Vertical ? pixel.y : pixel.x)) {
+                // A dot in the square's middle: the colour read still shows round it.
+                const std::int32_t dot = std::max(1, box.width / 3);
+                layout.rects.push_back(
+                    {{box.left + (box.width - dot) / 2, box.top + (box.height - dot) / 2, dot, dot},
+                     CrossCoveredInk});
             }
         }
     }
@@ -131,6 +142,15 @@ bool CrossGeometry::beforeTheCrossing(std::int32_t offset) {
 }
 
 PixelRect CrossGeometry::tick(Scan scan, std::int32_t offset) const {
+    // Beside the crossing lie the other scan's squares: the tick goes into the corner before the
+    // crossing, along the crossing square's edge against the other scan's outline, where no other
+    // tick of its arm can be.
+    if (offset == 0) {
+        if (scan == Scan::Vertical) {
+            return {centreX_ - 2 * line_ - square_, centreY_ - 2 * line_, square_, line_};
+        }
+        return {centreX_ - 2 * line_, centreY_ + square_ + 2 * line_, line_, square_};
+    }
     // Clear of the outline by a line's width, one square long.
     const PixelRect at = square(scan, offset);
     const bool before = beforeTheCrossing(offset);
@@ -153,20 +173,29 @@ PixelRect CrossGeometry::digit(Scan scan, std::int32_t first, std::int32_t last)
     const bool before = beforeTheCrossing(last);
     const std::int32_t bandStart = scan == Scan::Vertical ? centreY_ : centreX_;
     const std::int32_t bandEnd = bandStart + square_;
+    // Moved off, it is a line shorter along the scan: the band and the next group's digit leave
+    // exactly its size between them, and it must not touch that digit.
+    struct Along {
+        std::int32_t start;
+        std::int32_t length;
+    };
     auto offTheBand = [&](std::int32_t start) {
         if (start + size <= bandStart || start >= bandEnd) {
-            return start;
+            return Along{start, size};
         }
-        return before ? bandStart - size : bandEnd;
+        const std::int32_t length = size - line_;
+        return Along{before ? bandStart - length : bandEnd, length};
     };
     if (scan == Scan::Vertical) {
         const std::int32_t left = before ? centreX_ - 3 * line_ - square_ - size
                                          : centreX_ + square_ + 3 * line_ + square_;
-        return {left, offTheBand((from.top + to.top + to.height - size) / 2), size, size};
+        const Along along = offTheBand((from.top + to.top + to.height - size) / 2);
+        return {left, along.start, size, along.length};
     }
     const std::int32_t top =
         before ? centreY_ + square_ + 3 * line_ + square_ : centreY_ - 3 * line_ - square_ - size;
-    return {offTheBand((from.left + to.left + to.width - size) / 2), top, size, size};
+    const Along along = offTheBand((from.left + to.left + to.width - size) / 2);
+    return {along.start, top, along.length, size};
 }
 
 PixelRect CrossGeometry::textLine(int index) const {
@@ -211,6 +240,10 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
         layout.texts.push_back(
             {geometry.textLine(line++), std::move(text), CrossInk, geometry.textHeight(), false});
     };
+    if (!readings.note().empty()) {
+        say(readings.note());
+        return layout;
+    }
     if (!readings.taken()) {
         say(u"No reading yet.");
         return layout;
@@ -221,19 +254,23 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     }
 
     const ReadingReport& last = *readings.last();
-    addScans(
-        layout, geometry,
-        {{Scan::Vertical, last.vertical, last.y}, {Scan::Horizontal, last.horizontal, last.x}});
+    const reading::CoveredScans& covered = readings.covered();
+    addScans(layout, geometry,
+             {{Scan::Vertical, last.vertical, last.y, covered.rows},
+              {Scan::Horizontal, last.horizontal, last.x, covered.columns}});
     say(u"X=" + toText(last.x) + u", Y=" + toText(last.y));
     say(clientSizeLine(last.width, last.height));
     say(u"Column " + toText(last.x) + u": " + signsOf(last.vertical));
     say(u"Row " + toText(last.y) + u": " + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
-    for (const RuleHint hint : ruleHints(last, previous)) {
+    for (const RuleHint hint : ruleHints(last, previous, covered.any())) {
+        const std::u16string reason = hint == RuleHint::Covered
+                                          ? fromAscii(reading::describeCovered(covered))
+                                          : std::u16string(hintReason(hint));
         layout.texts.push_back({geometry.hintWord(line), std::u16string(hintWord(hint)),
                                 CrossHintInk, geometry.textHeight(), false});
-        layout.texts.push_back({geometry.hintReason(line), std::u16string(hintReason(hint)),
-                                CrossInk, geometry.textHeight(), false});
+        layout.texts.push_back(
+            {geometry.hintReason(line), reason, CrossInk, geometry.textHeight(), false});
         ++line;
     }
     return layout;

@@ -3,9 +3,10 @@
 // The cross window's picture, worked out without a toolkit as rectangles and texts: the vertical
 // scan as a column and the horizontal scan as a row of squares crossing at the reading point, one
 // square per pixel read, in the colour read (hatched grey where the read fell outside the client
-// area); a tick at every coordinate where a digit was written and the digit beside its group;
-// under the cross the point, the client size, each scan's signs and the rule hints. A front end
-// paints the rectangles in order, then the texts, and adds nothing.
+// area, dotted where another window lay over the pixel); a tick at every coordinate where a digit
+// was written and the digit beside its group; under the cross the point, the client size, each
+// scan's signs and the rule hints. A front end paints the rectangles in order, then the texts, and
+// adds nothing.
 
 #include <cstdint>
 #include <string>
@@ -52,6 +53,8 @@ inline constexpr platform::COLORREF CrossOutline = platform::RGB(0x80, 0x80, 0x8
 inline constexpr platform::COLORREF CrossHatchLight = platform::RGB(0xD8, 0xD8, 0xD8);
 inline constexpr platform::COLORREF CrossHatchDark = platform::RGB(0x80, 0x80, 0x80);
 inline constexpr platform::COLORREF CrossHintInk = platform::RGB(0xB0, 0, 0);
+// The dot on a square whose pixel lay under another window.
+inline constexpr platform::COLORREF CrossCoveredInk = platform::RGB(0xFF, 0x00, 0xFF);
 
 using reading::Scan;
 

@@ -158,6 +158,29 @@ constexpr const ElementSpec& element(ElementId id) {
     return Elements[static_cast<std::size_t>(id)];
 }
 
+// The elements whose table text is a caption, which must show whole in the captions' font.
+constexpr bool isCaption(ElementKind kind) {
+    return kind == ElementKind::Label || kind == ElementKind::Frame ||
+           kind == ElementKind::PushButton;
+}
+
+// The captions' font size: `size` when `fits(size)`, else the largest smaller one that fits, down
+// to 1, each tried in turn from the top.
+template <class Fits>
+int largestFittingSize(int size, Fits fits) {
+    while (!fits(size) && size > 1) {
+        --size;
+    }
+    return size;
+}
+
+inline constexpr float TwipsPerInch = 1440;
+
+// The twips per pixel of a screen with `dotsPerInch` logical dots per inch.
+inline float twipsPerPixelAt(double dotsPerInch) {
+    return TwipsPerInch / static_cast<float>(dotsPerInch);
+}
+
 // A length in twips as whole pixels at `twipsPerPixel`, to the nearest.
 inline std::int32_t twipsToPixels(std::int32_t twips, float twipsPerPixel) {
     return static_cast<std::int32_t>(std::lround(static_cast<double>(twips) / twipsPerPixel));

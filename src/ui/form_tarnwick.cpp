@@ -4,7 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/remembering_screen.h"
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
+#include "reading/point_suggestion.h"
+#include "reading/text.h"
 #include "ui/form_texts.h"
 #include "ui/last_reading.h"
 
@@ -45,11 +49,12 @@ void FormTarnwick::OnTimerTick() {
     std::u16string old;
     std::u16string lines;
     ModuleMain::KeptReport kept;
+    platform::RememberingScreen screen(screen_);
     try {
         if (widgets_.isShown(ElementId::FrameMouse)) {
             log = ElementId::TextSigns;
             old = widgets_.text(log);
-            lines = ModuleMain::TakeReading(screen_, fixedPoint, 0, 0, width, height, &kept);
+            lines = ModuleMain::TakeReading(screen, fixedPoint, 0, 0, width, height, &kept);
         } else if (widgets_.isShown(ElementId::FrameFixed)) {
             const std::u16string x = widgets_.text(ElementId::TextX);
             const std::u16string y = widgets_.text(ElementId::TextY);
@@ -64,7 +69,7 @@ void FormTarnwick::OnTimerTick() {
                 return;
             }
             fixedPoint = -1;
-            lines = ModuleMain::TakeReading(screen_, fixedPoint, *presetX, *presetY, width, height,
+            lines = ModuleMain::TakeReading(screen, fixedPoint, *presetX, *presetY, width, height,
                                             &kept);
         } else {
             return;
@@ -78,7 +83,7 @@ void FormTarnwick::OnTimerTick() {
     const LogEdit edit = logEdit(old, lines);
     widgets_.editLog(log, edit.cut, edit.added);
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
-    keep(std::move(kept.report));
+    keep(std::move(kept.report), screen);
 }
 
 void FormTarnwick::OnToggleCross() {
@@ -92,9 +97,17 @@ void FormTarnwick::OnToggleCross() {
     }
 }
 
-void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report) {
-    reports_.add(std::move(report));
-    if (cross_ != nullptr && cross_->isOpen()) {
+void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report,
+                        platform::RememberingScreen& screen) {
+    // Only the cross window shows what covers the scans; closed, it costs the screen nothing.
+    const bool shown = cross_ != nullptr && cross_->isOpen();
+    reading::CoveredScans covered;
+    std::vector<platform::RECT> above;
+    if (shown && report && screen.GetWindowsAbove(screen.window(), above)) {
+        covered = reading::coveredScans(*report, above);
+    }
+    reports_.add(std::move(report), std::move(covered), screen.origin());
+    if (shown) {
         cross_->redraw();
     }
 }
@@ -107,6 +120,94 @@ void FormTarnwick::OnCopyLastReading() {
     const ElementId log = mouse ? ElementId::TextSigns : ElementId::TextSigns2;
     if (const std::optional<std::u16string> pair = newestCompletePair(widgets_.text(log))) {
         widgets_.setClipboardText(*pair);
+    }
+}
+
+}  // namespace tarnwick::ui
+
+namespace tarnwick::ui {
+
+// One suggestion on its way: the window, its two copies and, once scored, the points. The copies
+// go as soon as the points are known.
+struct FormTarnwick::Suggesting {
+    platform::HWND window;
+    std::optional<ModuleMain::ClientCopy> first;
+    std::optional<ModuleMain::ClientCopy> second;
+    ModuleMain::Suggestion suggestion;
+    std::int32_t width = 0;  // of the first copy
+    std::int32_t height = 0;
+    std::u16string problem;  // why there is no point, when it is known before the scoring
+};
+
+namespace {
+
+std::optional<ModuleMain::ClientCopy> copyOf(platform::Screen& screen, platform::HWND window) {
+    platform::RECT client;
+    screen.GetClientRect(window, client);
+    return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+}
+
+// "No point to suggest: ...", as the cross window says it.
+std::u16string sentence(std::string_view why) {
+    std::u16string text = fromAscii(why);
+    if (!text.empty()) {
+        text[0] = static_cast<char16_t>(text[0] - u'a' + u'A');
+    }
+    return text + u".";
+}
+
+}  // namespace
+
+void FormTarnwick::OnSuggestPoint() {
+    if (scheduler_ == nullptr || suggesting_) {
+        return;
+    }
+    auto job = std::make_shared<Suggesting>();
+    job->window = screen_.GetForegroundWindow();
+    if (!job->window) {
+        job->problem = sentence("no point to suggest: no window is in the foreground");
+        endSuggestion(*job);
+        return;
+    }
+    job->first = copyOf(screen_, job->window);
+    suggesting_ = true;
+    scheduler_->after(ModuleMain::SuggestionGap, [this, job] { takeSecondCopy(job); });
+}
+
+void FormTarnwick::takeSecondCopy(std::shared_ptr<Suggesting> job) {
+    job->second = copyOf(screen_, job->window);
+    if (!job->first || !job->second) {
+        job->problem =
+            sentence("no point to suggest: the window's client area could not be copied");
+        endSuggestion(*job);
+        return;
+    }
+    // The scoring reads the copies only, never the screen or the widgets.
+    scheduler_->inBackground(
+        [job] {
+            job->suggestion = ModuleMain::SuggestPoints(*job->first, *job->second, 1);
+            job->width = job->first->width;
+            job->height = job->first->height;
+            job->first.reset();
+            job->second.reset();
+        },
+        [this, job] { endSuggestion(*job); });
+}
+
+void FormTarnwick::endSuggestion(const Suggesting& job) {
+    suggesting_ = false;
+    if (!job.suggestion.points.empty()) {
+        const ModuleMain::SuggestedPoint& best = job.suggestion.points.front();
+        widgets_.setText(ElementId::TextX, toText(best.x));
+        widgets_.setText(ElementId::TextY, toText(best.y));
+        OnChoosePreset();
+        return;
+    }
+    reports_.setNote(!job.problem.empty() ? job.problem
+                                          : sentence(ModuleMain::whyNoPoint(
+                                                job.suggestion.none, job.width, job.height)));
+    if (cross_ != nullptr && cross_->isOpen()) {
+        cross_->redraw();
     }
 }
 

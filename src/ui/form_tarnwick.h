@@ -4,9 +4,13 @@
 // reading. The mode is read off the pages' shown settings each time and the logs live in the text
 // boxes; of its own it keeps only the last readings' reports, for the cross window.
 
+#include <memory>
+
+#include "platform/remembering_screen.h"
 #include "platform/screen.h"
 #include "ui/cross_view.h"
 #include "ui/last_reports.h"
+#include "ui/scheduler.h"
 #include "ui/widgets.h"
 
 namespace tarnwick::ui {
@@ -39,14 +43,33 @@ class FormTarnwick {
     void setCrossView(CrossView* view) { cross_ = view; }
     const LastReports& lastReports() const { return reports_; }
 
+    // Suggest a point: copies the foreground window's client area, and again a second later,
+    // scores every point away from the user-interface thread, then shows the preset page with the
+    // best point's X and Y typed into TextX and TextY, so that the next tick reads there. The
+    // window answers and the timer ticks meanwhile; a press while a suggestion runs is ignored.
+    // With no point to suggest, the page and the boxes stay as they were and the cross window
+    // says why. Does nothing without a scheduler.
+    void OnSuggestPoint();
+    // The front end's scheduler; null for none. It must outlive the form or be set back to null
+    // while no suggestion runs.
+    void setScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
+    bool isSuggesting() const { return suggesting_; }
+
   private:
-    // After a reading whose lines went into the log: keeps its report and redraws the cross.
-    void keep(std::optional<ModuleMain::ReadingReport> report);
+    struct Suggesting;
+    void takeSecondCopy(std::shared_ptr<Suggesting> job);
+    void endSuggestion(const Suggesting& job);
+    // After a reading whose lines went into the log: keeps its report, with what covered its
+    // scans while the cross window is open, and redraws the cross. `screen` is the one it read
+    // through.
+    void keep(std::optional<ModuleMain::ReadingReport> report, platform::RememberingScreen& screen);
 
     Widgets& widgets_;
     platform::Screen& screen_;
     LastReports reports_;
     CrossView* cross_ = nullptr;
+    Scheduler* scheduler_ = nullptr;
+    bool suggesting_ = false;
 };
 
 }  // namespace tarnwick::ui

@@ -18,6 +18,7 @@ constexpr struct {
     {u"flat", u"matches any plain area of this size"},
     {u"changing", u"the spot changed since the last reading"},
     {u"edge", u"the client area cuts a scan short"},
+    {u"covered", u"another window lies over the scans"},
 };
 
 bool isFlat(const std::u16string& signs) {
@@ -28,13 +29,13 @@ bool isFlat(const std::u16string& signs) {
 }  // namespace
 
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
-                                const ModuleMain::ReadingReport* previous) {
+                                const ModuleMain::ReadingReport* previous, bool covered) {
     std::vector<RuleHint> hints;
     const std::u16string signs = last.signs();
     if (isFlat(signs)) {
         hints.push_back(RuleHint::Flat);
     }
-    if (previous != nullptr && previous->x == last.x && previous->y == last.y &&
+    if (!covered && previous != nullptr && previous->x == last.x && previous->y == last.y &&
         previous->width == last.width && previous->height == last.height &&
         previous->signs() != signs) {
         hints.push_back(RuleHint::Changing);
@@ -42,6 +43,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     if (last.vertical.digits.size() < FullScanDigits ||
         last.horizontal.digits.size() < FullScanDigits) {
         hints.push_back(RuleHint::Edge);
+    }
+    if (covered) {
+        hints.push_back(RuleHint::Covered);
     }
     return hints;
 }

@@ -14,14 +14,16 @@ enum class RuleHint {
     Flat,      // every sign is 0 or "/": the rule matches any plain area of that size
     Changing,  // same point, same client size as the reading before, other signs
     Edge,      // a scan was cut short by the client area: fewer than 16 digits
+    Covered,   // another window lay over a pixel of the scans
 };
 
 // The hints for `last`, in the order above; `previous` is the reading before it, null when there
-// was none or it found no foreground window. Empty for a good rule.
+// was none or it found no foreground window. `covered` says that another window lay over the
+// scans; that explains a change, so it takes the place of "changing". Empty for a good rule.
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
-                                const ModuleMain::ReadingReport* previous);
+                                const ModuleMain::ReadingReport* previous, bool covered = false);
 
-// "flat", "changing", "edge".
+// "flat", "changing", "edge", "covered".
 std::u16string_view hintWord(RuleHint hint);
 // What the hint means for the rule, in a few words.
 std::u16string_view hintReason(RuleHint hint);

@@ -22,6 +22,7 @@ enum class SystemKeyId {
     StartStop,
     CopyLastReading,
     Cross,
+    SuggestPoint,
 };
 
 struct SystemKeySpec {
@@ -58,6 +59,11 @@ inline constexpr auto SystemKeys = std::to_array<SystemKeySpec>({
      .functionKey = 8,
      .does = u"abrir / cerrar Tarnwick - Cross",
      .action = &FormTarnwick::OnToggleCross},
+    // Not F12: Windows keeps it for the debugger, and RegisterHotKey must not take it.
+    {.id = SystemKeyId::SuggestPoint,
+     .functionKey = 7,
+     .does = u"sugerir un punto",
+     .action = &FormTarnwick::OnSuggestPoint},
 });
 
 // Inside Tarnwick's own window only, Ctrl+Shift and this letter copy the last reading too.

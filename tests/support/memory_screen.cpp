@@ -35,6 +35,7 @@ std::string_view nameOf(Operation operation) {
         "QueryInterface",
         "Release",
         "GetPictureHandle",
+        "GetWindowsAbove",
     };
     return names[static_cast<std::size_t>(operation)];
 }
@@ -123,6 +124,18 @@ bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
         return false;
     }
     rect = RECT{0, 0, found->width, found->height};
+    return true;
+}
+
+bool MemoryScreen::GetWindowsAbove(HWND handle, std::vector<RECT>& above) {
+    const FakeWindow* found = window(handle);
+    if (fails(Operation::GetWindowsAbove) || !found) {
+        return false;
+    }
+    for (const RECT& box : above_) {
+        above.push_back({box.left - found->origin.x, box.top - found->origin.y,
+                         box.right - found->origin.x, box.bottom - found->origin.y});
+    }
     return true;
 }
 

@@ -48,6 +48,7 @@ enum class Operation {
     QueryInterface,
     Release,
     GetPictureHandle,
+    GetWindowsAbove,
 };
 // As calls() records it: the Windows name, with the kind of object for DeleteObject.
 std::string_view nameOf(Operation operation);
@@ -80,6 +81,8 @@ class MemoryScreen : public platform::Screen {
     void setCursor(platform::POINT cursor) { cursor_ = cursor; }
     // Destroys the window right after GetForegroundWindow has handed it out.
     void vanishAfterForeground() { vanish_ = true; }
+    // A window above every other, over `box` in screen coordinates (right and bottom outside).
+    void addWindowAbove(platform::RECT box) { above_.push_back(box); }
     // Makes every BitBlt fail, leaving the bitmap black.
     void failCopies() { failCopies_ = true; }
     void failPictures() { failPictures_ = true; }
@@ -146,6 +149,7 @@ class MemoryScreen : public platform::Screen {
                                         const platform::GUID& riid) override;
     std::uint32_t Release(platform::PictureRef picture) override;
     std::uint32_t GetPictureHandle(platform::PictureRef picture) override;
+    bool GetWindowsAbove(platform::HWND window, std::vector<platform::RECT>& above) override;
 
   private:
     // Window contexts name their window and which area they draw: the client area or the whole.
@@ -164,6 +168,7 @@ class MemoryScreen : public platform::Screen {
 
     std::uint32_t next_ = 100;
     std::map<std::uint32_t, FakeWindow> windows_;
+    std::vector<platform::RECT> above_;
     Objects objects_;
     std::map<Operation, int> failAt_;  // operation -> the call that fails
     std::map<Operation, int> throwAt_;

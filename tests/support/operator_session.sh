@@ -80,8 +80,8 @@ read_fixture_for() {
   sleep "$1"
 }
 
-# A reading by mouse, Stop, a preset reading, a blank Y, the mouse page again, and Start once more
-# for a reading at another spot; it ends stopped, on the mouse page.
+# A reading by mouse, Stop, a preset reading, a blank Y, the mouse page again, Start once more
+# for a reading at another spot, and a suggested point; it ends stopped, on the mouse page.
 operator_session() {
   wait_for_own_size
 
@@ -143,6 +143,28 @@ operator_session() {
   click "$tarnwick_window" "${label_fixed[@]}"
   [ "$(copy_log "$tarnwick_window" "${text_signs2[@]}")" = "$preset_log" ] ||
     fail "the preset log changed in mouse mode"
+  click "$tarnwick_window" "${label_mouse[@]}"
+
+  # Ctrl+Shift+F7 with the fixture in front suggests its best point: on columns alternating at
+  # every pixel the most signs above 0 are along a row whose scan starts just past a multiple of
+  # 4, and the nearest such point is (33, 32). The preset page then reads there; the operator
+  # window is in front while it is clicked, so a few rounds are allowed for a reading of the
+  # fixture to come.
+  signs="0000000000000000""3""444444444444444"
+  click "$tarnwick_window" "${command_stop[@]}"
+  xdotool windowactivate --sync "$fixture_window"
+  xdotool key ctrl+shift+F7
+  suggested=""
+  for _ in $(seq 8); do
+    read_fixture_for 2.5
+    click "$tarnwick_window" "${command_stop[@]}"
+    suggested=$(copy_log "$tarnwick_window" "${text_signs2[@]}")
+    grep -qx "IfVisualForcingSizing:33,32,200,150,$signs" <<<"$suggested" && break
+    click "$tarnwick_window" "${command_stop[@]}"
+  done
+  [[ "$suggested" == "$preset_log"* ]] || fail "the preset log did not go on: $suggested"
+  expect_readings "${suggested:${#preset_log}}" "IfVisual:33,32,$signs" \
+    "IfVisualForcingSizing:33,32,200,150,$signs" "$own"
   click "$tarnwick_window" "${label_mouse[@]}"
   kill -0 "$tarnwick_pid" 2>/dev/null || fail "the program ended during the session"
 }

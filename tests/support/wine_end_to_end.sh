@@ -172,7 +172,7 @@ xdotool windowactivate --sync "$tarnwick_window"
 xdotool mousemove --window "$tarnwick_window" 600 550
 sleep 0.2
 xdotool mousemove --window "$tarnwick_window" 601 551
-tooltip='Ctrl+Shift+F9: leer ahora\r\nCtrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\r\nCtrl+Shift+F11: copiar la última lectura\r\nCtrl+Shift+F8: abrir / cerrar Tarnwick - Cross'
+tooltip='Ctrl+Shift+F9: leer ahora\r\nCtrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\r\nCtrl+Shift+F11: copiar la última lectura\r\nCtrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\nCtrl+Shift+F7: sugerir un punto'
 probe_shows tooltip "$tooltip" || fail "the tooltip is not the one with the mark: $(probe tooltip)"
 
 if [ "$failures" -ne 0 ]; then

@@ -10,34 +10,46 @@
 
 namespace tarnwick::platform::win32 {
 
-// A handle closed by one function when its owner goes. release() gives it up unclosed; close()
-// closes it now and returns what the closing function returned (0 when there was nothing).
-template <class Handle, auto Close>
+// The value that stands for no handle: null for most kinds.
+template <class Handle>
+constexpr Handle nullHandle() {
+    return nullptr;
+}
+// What CreateFileW and its kin give for none.
+inline ::HANDLE invalidHandleValue() {
+    return INVALID_HANDLE_VALUE;
+}
+
+// A handle closed by one function when its owner goes; `Invalid()` is the value that stands for
+// none, which is never closed. release() gives the handle up unclosed; close() closes it now and
+// returns what the closing function returned (0 when there was nothing).
+template <class Handle, auto Close, auto Invalid = nullHandle<Handle>>
 class UniqueHandle {
   public:
     UniqueHandle() = default;
     // Takes over a handle (or a reference) the caller holds.
     explicit UniqueHandle(Handle handle) : handle_(handle) {}
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    UniqueHandle(UniqueHandle&& other) noexcept
+        : handle_(std::exchange(other.handle_, Invalid())) {}
     UniqueHandle& operator=(UniqueHandle&& other) noexcept {
         if (this != &other) {
             close();
-            handle_ = std::exchange(other.handle_, nullptr);
+            handle_ = std::exchange(other.handle_, Invalid());
         }
         return *this;
     }
     ~UniqueHandle() { close(); }
 
     Handle get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    Handle release() { return std::exchange(handle_, nullptr); }
+    explicit operator bool() const { return handle_ != Invalid(); }
+    Handle release() { return std::exchange(handle_, Invalid()); }
     auto close() {
-        return handle_ != nullptr ? Close(std::exchange(handle_, nullptr))
-                                  : decltype(Close(handle_)){};
+        return handle_ != Invalid() ? Close(std::exchange(handle_, Invalid()))
+                                    : decltype(Close(handle_)){};
     }
 
   private:
-    Handle handle_ = nullptr;
+    Handle handle_ = Invalid();
 };
 
 inline BOOL deleteGdiObject(HGDIOBJ object) {
@@ -48,12 +60,48 @@ inline ULONG releaseComObject(IUnknown* object) {
     return object->Release();
 }
 
+template <class Pointer>
+::HLOCAL freeLocal(Pointer memory) {
+    return ::LocalFree(reinterpret_cast<::HLOCAL>(memory));
+}
+
 using UniqueBitmap = UniqueHandle<::HBITMAP, deleteGdiObject>;
 using UniquePalette = UniqueHandle<::HPALETTE, deleteGdiObject>;
 using UniqueFont = UniqueHandle<::HFONT, deleteGdiObject>;
 using UniqueWindow = UniqueHandle<::HWND, ::DestroyWindow>;
 // One counted reference to a COM object; close() returns how many remain.
 using UniqueComRef = UniqueHandle<IUnknown*, releaseComObject>;
+// A file or device handle, such as a console's buffer from CreateFileW: none is
+// INVALID_HANDLE_VALUE.
+using UniqueFile = UniqueHandle<::HANDLE, ::CloseHandle, invalidHandleValue>;
+// Memory that a call handed out to be given back with LocalFree (CommandLineToArgvW's array).
+template <class Pointer>
+using UniqueLocal = UniqueHandle<Pointer, freeLocal<Pointer>>;
+// Moveable global memory, until the clipboard takes it over.
+using UniqueGlobal = UniqueHandle<::HGLOBAL, ::GlobalFree>;
+
+// Selects `object` into `dc` and, when it goes, selects back what was there before, so that
+// nothing of ours stays selected past its owner. Declared after the object's own owner, it goes
+// first.
+class SelectedObject {
+  public:
+    SelectedObject(::HDC dc, ::HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {
+        if (previous_ == HGDI_ERROR) {
+            previous_ = nullptr;
+        }
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject() {
+        if (previous_ != nullptr) {
+            ::SelectObject(dc_, previous_);
+        }
+    }
+
+  private:
+    ::HDC dc_;
+    ::HGDIOBJ previous_;
+};
 
 // A memory context from CreateCompatibleDC, deleted with DeleteDC. Selections made through
 // select() remember the stock bitmap and palette of a fresh context, and close() selects them

@@ -75,6 +75,11 @@ class Win32Screen : public Screen {
     // The Handle property read through the picture's dispatch interface; 0 when it cannot be read.
     std::uint32_t GetPictureHandle(PictureRef picture) override;
 
+    // The visible top-level windows before the window's own in z-order (always-on-top ones and
+    // Tarnwick's own included), each as its window rectangle; minimised, cloaked and fully
+    // transparent layered windows show nothing and are left out.
+    bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
+
   private:
     // Declared so that they go in this order: contexts first (which deselects whatever is in
     // them), then picture references (which may delete their bitmaps), then bitmaps and palettes.

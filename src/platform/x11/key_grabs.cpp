@@ -78,10 +78,9 @@ KeyboardMapping keyboardMapping(xcb_connection_t* connection) {
     KeyboardMapping mapping;
     mapping.firstKeycode = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    mapping.reply = own(xcb_get_keyboard_mapping_reply(
-        connection,
-        xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count)),
-        nullptr));
+    mapping.reply = checkedReply(
+        connection, xcb_get_keyboard_mapping_reply,
+        xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count)));
     if (mapping.reply && mapping.reply->keysyms_per_keycode > 0) {
         mapping.perKeycode = mapping.reply->keysyms_per_keycode;
         mapping.count =
@@ -95,8 +94,8 @@ KeyboardMapping keyboardMapping(xcb_connection_t* connection) {
 // on no modifier), with Caps Lock's.
 std::uint16_t lockModifiers(xcb_connection_t* connection, const KeyboardMapping& mapping) {
     std::uint16_t locks = XCB_MOD_MASK_LOCK;
-    const auto reply = own(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
+    const auto reply = checkedReply(connection, xcb_get_modifier_mapping_reply,
+                                    xcb_get_modifier_mapping(connection));
     if (!reply) {
         return locks;
     }
@@ -133,8 +132,8 @@ std::vector<std::uint16_t> combinations(std::uint16_t mask) {
 // The first event code of XKB on this server; 0 without it.
 std::uint8_t xkbFirstEvent(xcb_connection_t* connection) {
     constexpr char name[] = "XKEYBOARD";
-    const auto reply = own(xcb_query_extension_reply(
-        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr));
+    const auto reply = checkedReply(connection, xcb_query_extension_reply,
+                                    xcb_query_extension(connection, sizeof name - 1, name));
     return reply && reply->present ? reply->first_event : 0;
 }
 
@@ -193,7 +192,7 @@ void KeyGrabs::grabAll() {
         result = GrabResult::Grabbed;
         std::vector<Grab> held;
         for (std::size_t i = 0; i < cookies.size(); ++i) {
-            if (const auto error = own(xcb_request_check(connection_, cookies[i]))) {
+            if (const auto error = checkedRequest(connection_, cookies[i])) {
                 if (error->error_code == XCB_ACCESS) {
                     result = GrabResult::HeldElsewhere;
                 } else if (result == GrabResult::Grabbed) {

@@ -1,8 +1,5 @@
 #include "platform/x11/screen_visuals.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "platform/x11/xcb_reply.h"
 
 namespace tarnwick::platform::x11 {
@@ -56,8 +53,7 @@ std::optional<VisualInfo> findVisual(const std::vector<VisualInfo>& visuals, std
 
 std::optional<ScreenVisuals> defaultScreenVisuals(const char* display) {
     int number = 0;
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(display, &number), &xcb_disconnect);
+    const Connection connection(xcb_connect(display, &number));
     if (xcb_connection_has_error(connection.get()) != 0) {
         return std::nullopt;
     }
@@ -75,14 +71,11 @@ std::optional<ScreenVisuals> defaultScreenVisuals(const char* display) {
 }
 
 std::optional<std::string> fillGreyRamp(xcb_connection_t* connection, xcb_window_t window) {
-    xcb_generic_error_t* attributesError = nullptr;
-    xcb_generic_error_t* geometryError = nullptr;
-    const auto attributes = own(xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, window), &attributesError));
-    const auto geometry = own(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), &geometryError));
-    std::free(attributesError);
-    std::free(geometryError);
+    const auto attributesCookie = xcb_get_window_attributes(connection, window);
+    const auto geometryCookie = xcb_get_geometry(connection, window);
+    const auto attributes =
+        checkedReply(connection, xcb_get_window_attributes_reply, attributesCookie);
+    const auto geometry = checkedReply(connection, xcb_get_geometry_reply, geometryCookie);
     if (!attributes || !geometry) {
         return "cannot ask the X server for the window's colormap";
     }
@@ -98,13 +91,9 @@ std::optional<std::string> fillGreyRamp(xcb_connection_t* connection, xcb_window
     }
 
     const std::uint32_t levels = 1u << visual->depth;
-    xcb_generic_error_t* cellsError = nullptr;
-    const auto cells = own(
-        xcb_alloc_color_cells_reply(connection,
+    const auto cells = checkedReply(connection, xcb_alloc_color_cells_reply,
                                     xcb_alloc_color_cells(connection, 0, attributes->colormap,
-                                                          static_cast<std::uint16_t>(levels), 0),
-                                    &cellsError));
-    std::free(cellsError);
+                                                          static_cast<std::uint16_t>(levels), 0));
     if (!cells) {
         return "cannot allocate the grey levels of the window's colormap";
     }
@@ -117,10 +106,9 @@ std::optional<std::string> fillGreyRamp(xcb_connection_t* connection, xcb_window
             xcb_coloritem_t{pixels[i], level, level, level,
                             XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE, 0});
     }
-    const auto stored = own(xcb_request_check(
-        connection,
-        xcb_store_colors_checked(connection, attributes->colormap,
-                                 static_cast<std::uint32_t>(ramp.size()), ramp.data())));
+    const auto stored = checkedRequest(
+        connection, xcb_store_colors_checked(connection, attributes->colormap,
+                                             static_cast<std::uint32_t>(ramp.size()), ramp.data()));
     if (stored) {
         return "cannot store the grey levels of the window's colormap";
     }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/gdi_objects.h"
 #include "platform/x11/lazy_pixels.h"
 #include "platform/x11/window_tree.h"
+#include "platform/x11/windows_above.h"
 #include "platform/x11/x_display.h"
 
 namespace tarnwick::platform::x11 {
@@ -38,7 +40,11 @@ struct X11Screen::State {
     std::int64_t fetchReach;
     XDisplay display;
     WindowTree tree;
+    ShapeExtension shape;
     Objects objects;
+    bool windowsAboveWithReadings = false;
+    // What lies above the window a reading reads, asked a step at a time with its round trips.
+    std::optional<WindowsAboveQuery> above;
 };
 
 X11Screen::X11Screen(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -64,10 +70,21 @@ HWND X11Screen::GetForegroundWindow() {
     return HWND{state_->tree.foreground()};
 }
 
+void X11Screen::askWindowsAboveWithReadings(bool ask) {
+    state_->windowsAboveWithReadings = ask;
+    state_->above.reset();
+}
+
 bool X11Screen::GetClientRect(HWND window, RECT& rect) {
+    State& s = *state_;
+    // A reading asks for the client size first: the first step goes in the same flush.
+    if (s.windowsAboveWithReadings && window) {
+        s.above.reset();
+        s.above.emplace(s.display, s.shape, window.value);
+    }
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!window || !state_->tree.clientSize(window.value, width, height)) {
+    if (!window || !s.tree.clientSize(window.value, width, height)) {
         return false;
     }
     rect = RECT{0, 0, width, height};
@@ -182,6 +199,10 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
         return CLR_INVALID;
     }
+    // The first pixel waits for the block: the next step goes with it.
+    if (s.above && !s.above->childrenAsked()) {
+        s.above->askChildren();
+    }
     return bitmap->pixels.read(s.display, x, y);
 }
 
@@ -289,6 +310,17 @@ std::uint32_t X11Screen::Release(PictureRef picture) {
 
 std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
     return state_->objects.GetPictureHandle(picture);
+}
+
+bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
+    State& s = *state_;
+    s.tree.forgetAhead();
+    if (s.above && s.above->window() == window.value) {
+        const bool found = s.above->collect(above);
+        s.above.reset();
+        return found;
+    }
+    return findWindowsAbove(s.display, s.shape, window.value, above);
 }
 
 }  // namespace tarnwick::platform::x11

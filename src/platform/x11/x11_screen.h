@@ -102,6 +102,16 @@ class X11Screen final : public Screen {
     std::uint32_t Release(PictureRef picture) override;
     std::uint32_t GetPictureHandle(PictureRef picture) override;
 
+    // The children of the root above the one that holds the window, in the server's stacking
+    // order: viewable ones only, override-redirect included, each as its bounding shape. At most
+    // two round trips under a window manager that frames a window directly or through one window
+    // more.
+    bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
+    // For a caller that asks GetWindowsAbove after each reading (the command line): its questions
+    // then go a step at a time with the reading's own round trips, from the client size on, and
+    // describe the screen as the copy saw it.
+    void askWindowsAboveWithReadings(bool ask);
+
   private:
     struct State;
     explicit X11Screen(std::unique_ptr<State> state);

@@ -20,15 +20,14 @@ XDisplay::XDisplay(const char* displayName) {
     const std::string name = named ? displayName : fromEnvironment;
 
     int screenNumber = 0;
-    connection_ = xcb_connect(name.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection_) != 0) {
-        xcb_disconnect(std::exchange(connection_, nullptr));
+    // Owned from here on, so that every way out below lets it go.
+    connection_.reset(xcb_connect(name.c_str(), &screenNumber));
+    if (xcb_connection_has_error(connection_.get()) != 0) {
         throw std::runtime_error("cannot open X display \"" + name + "\"");
     }
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const xcb_setup_t* setup = xcb_get_setup(connection_.get());
     const xcb_screen_t* screen = screenNumbered(setup, screenNumber);
     if (screen == nullptr) {
-        xcb_disconnect(std::exchange(connection_, nullptr));
         throw std::runtime_error("X display \"" + name + "\" has no screen " +
                                  std::to_string(screenNumber));
     }
@@ -48,7 +47,6 @@ XDisplay::XDisplay(const char* displayName) {
     }
     const std::optional<VisualInfo> visual = findVisual(visualsOf(*screen), screen->root_visual);
     if (!visual) {
-        xcb_disconnect(std::exchange(connection_, nullptr));
         throw std::runtime_error("X display \"" + name + "\" does not describe its root visual");
     }
     format_.indexed = visual->visualClass != XCB_VISUAL_CLASS_TRUE_COLOR &&
@@ -60,15 +58,6 @@ XDisplay::XDisplay(const char* displayName) {
     paletteDisplay_ =
         visual->visualClass == XCB_VISUAL_CLASS_PSEUDO_COLOR && visual->colormapEntries == 256;
     askAtoms();
-}
-
-XDisplay::~XDisplay() {
-    if (connection_ != nullptr) {
-        for (const xcb_intern_atom_cookie_t cookie : atomCookies_) {
-            discard(cookie.sequence);
-        }
-        xcb_disconnect(connection_);
-    }
 }
 
 namespace {
@@ -89,8 +78,8 @@ constexpr const char* AtomNames[] = {
 
 void XDisplay::askAtoms() {
     for (const char* name : AtomNames) {
-        atomCookies_.push_back(ask(
-            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name)));
+        atomCookies_.push_back(ask(xcb_intern_atom(
+            connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name)));
     }
 }
 

@@ -7,9 +7,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "platform/x11/pixel_format.h"
@@ -35,9 +32,8 @@ class XDisplay {
     explicit XDisplay(const char* displayName);
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
-    ~XDisplay();
 
-    xcb_connection_t* connection() const { return connection_; }
+    xcb_connection_t* connection() const { return connection_.get(); }
     xcb_window_t root() const { return root_; }
     std::int64_t rootWidth() const { return rootWidth_; }
     std::int64_t rootHeight() const { return rootHeight_; }
@@ -63,13 +59,17 @@ class XDisplay {
     template <class ReplyFunction, class Cookie>
     auto wait(ReplyFunction replyFunction, Cookie cookie) {
         countRoundTrip();
-        xcb_generic_error_t* error = nullptr;
-        auto* reply = replyFunction(connection_, cookie, &error);
-        std::free(error);
-        return Reply<std::remove_pointer_t<decltype(reply)>>(reply);
+        return checkedReply(connection_.get(), replyFunction, cookie);
     }
+    // For a request that xcb sends by itself (an extension's query) and the wait for its answer,
+    // so that they are counted as ask() and wait() count theirs.
+    void countRequest() {
+        ++requests_;
+        unanswered_ = true;
+    }
+    void countWait() { countRoundTrip(); }
     // Drops the reply of a request that turned out not to be needed.
-    void discard(unsigned int sequence) { xcb_discard_reply(connection_, sequence); }
+    void discard(unsigned int sequence) { xcb_discard_reply(connection_.get(), sequence); }
 
     std::uint64_t requests() const { return requests_; }
     std::uint64_t roundTrips() const { return roundTrips_; }
@@ -83,7 +83,7 @@ class XDisplay {
     }
     void askAtoms();
 
-    xcb_connection_t* connection_ = nullptr;
+    Connection connection_;
     xcb_window_t root_ = 0;
     std::int64_t rootWidth_ = 0;
     std::int64_t rootHeight_ = 0;

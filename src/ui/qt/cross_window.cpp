@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 #include <utility>
+
+#include "ui/cross_place.h"
 
 namespace tarnwick::ui::qt {
 
@@ -52,15 +55,22 @@ void CrossWindow::open() {
             waiting_ = true;
             return;
         }
-        placeBeside(*owner);
+        placeFirst(*owner);
     }
     placed_ = true;
     show();
+    keepClear(false);
 }
 
 void CrossWindow::close() {
     waiting_ = false;
     hide();
+    // A window shown again before the server's notices of the last showing and hiding are in
+    // would be mapped twice over in Qt's eyes (and left on the screen by some window managers):
+    // a held key toggles that fast. The next opening makes a fresh native window instead.
+    if (testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+    }
 }
 
 bool CrossWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -73,7 +83,11 @@ bool CrossWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CrossWindow::placeBeside(const QWidget& owner) {
+void CrossWindow::placeFirst(const QWidget& owner) {
+    if (readings_.place()) {
+        keepClear(true);
+        return;
+    }
     const QScreen* const screen = owner.screen();
     if (screen == nullptr) {
         return;
@@ -84,10 +98,36 @@ void CrossWindow::placeBeside(const QWidget& owner) {
     move(place.left, place.top);
 }
 
+void CrossWindow::keepClear(bool opening) {
+    if (!readings_.place()) {
+        return;
+    }
+    const ReadArea read = readAreaOf(*readings_.place());
+    const QRect client = toQRect(read.client);
+    const QScreen* screen = QGuiApplication::screenAt(client.center());
+    if (screen == nullptr) {
+        screen = this->screen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QWidget* const owner = parentWidget();
+    const PixelRect ownerFrame =
+        owner != nullptr && owner->isVisible() ? toPixelRect(owner->frameGeometry()) : PixelRect{};
+    if (const std::optional<PixelRect> place =
+            placeClear(toPixelRect(frameGeometry()), toPixelRect(screen->availableGeometry()),
+                       ownerFrame, read, opening)) {
+        move(place->left, place->top);
+    }
+}
+
 void CrossWindow::redraw() {
     layout_ = layoutCross(readings_, scale_.twipsPerPixelX());
     setFixedSize(layout_.width, layout_.height);
     update();
+    if (isVisible()) {
+        keepClear(false);
+    }
 }
 
 void CrossWindow::paintEvent(QPaintEvent*) {

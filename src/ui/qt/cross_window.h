@@ -22,11 +22,14 @@ class CrossWindow : public QWidget, public CrossView {
 
     // Also while it waits to be shown beside an owner that is not on the screen yet.
     bool isOpen() const override { return isVisible() || waiting_; }
-    // Shown without being activated; the first time beside the owner, once the owner is on the
-    // screen; later where the operator left it.
+    // Shown without being activated; the first time clear of the last window read (beside the
+    // owner before any reading), once the owner is on the screen; later where the operator left
+    // it, unless that lies over the last window read.
     void open() override;
     // Hides it, as its own close button does.
     void close() override;
+    // Also moves it clear of the last reading's client area where it lies over it, before the
+    // next reading.
     void redraw() override;
 
   protected:
@@ -34,7 +37,10 @@ class CrossWindow : public QWidget, public CrossView {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void placeBeside(const QWidget& owner);
+    // The first place: clear of the last window read, else beside the owner.
+    void placeFirst(const QWidget& owner);
+    // Moves it clear of the last window read where it lies over it (see placeClear).
+    void keepClear(bool opening);
 
     const LastReports& readings_;
     const Widgets& scale_;

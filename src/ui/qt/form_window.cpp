@@ -28,7 +28,6 @@ namespace tarnwick::ui::qt {
 
 namespace {
 
-constexpr float TwipsPerInch = 1440;
 // What a screen that reports no density is taken to have.
 constexpr qreal FallbackDpi = 96;
 
@@ -263,11 +262,6 @@ bool captionFits(const QWidget& widget, ElementKind kind, const QString& text, c
     return true;
 }
 
-bool isCaption(ElementKind kind) {
-    return kind == ElementKind::Label || kind == ElementKind::Frame ||
-           kind == ElementKind::PushButton;
-}
-
 }  // namespace
 
 FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
@@ -349,6 +343,7 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
 
     cross_ = new CrossWindow(form_.lastReports(), *this, this);
     form_.setCrossView(cross_);
+    form_.setScheduler(&scheduler_);
     auto* crossKey =
         new QShortcut(QKeySequence(Qt::Key_F8), this, [this] { form_.OnToggleCross(); });
     crossKey->setContext(Qt::ApplicationShortcut);
@@ -420,9 +415,16 @@ void FormWindow::fitCaptions() {
                     captionFits(*element(spec.id), spec.kind, text, bold));
         });
     };
-    for (int pixels = QFontInfo(font).pixelSize(); pixels > 1 && !allFit();) {
-        font.setPixelSize(--pixels);
-    }
+    const int initial = QFontInfo(font).pixelSize();
+    const QFont given = font;
+    largestFittingSize(initial, [&](int pixels) {
+        // The font as it is while it fits, so that a size in points stays one.
+        font = given;
+        if (pixels != initial) {
+            font.setPixelSize(pixels);
+        }
+        return allFit();
+    });
     const QFont windowFont = this->font();
     for (const ElementSpec& spec : Elements) {
         QWidget* const widget = element(spec.id);
@@ -478,11 +480,11 @@ bool FormWindow::isTimerRunning() const {
 }
 
 float FormWindow::twipsPerPixelX() const {
-    return TwipsPerInch / static_cast<float>(dpiOrFallback(screen()->logicalDotsPerInchX()));
+    return twipsPerPixelAt(dpiOrFallback(screen()->logicalDotsPerInchX()));
 }
 
 float FormWindow::twipsPerPixelY() const {
-    return TwipsPerInch / static_cast<float>(dpiOrFallback(screen()->logicalDotsPerInchY()));
+    return twipsPerPixelAt(dpiOrFallback(screen()->logicalDotsPerInchY()));
 }
 
 void FormWindow::setClipboardText(const std::u16string& text) {

@@ -14,6 +14,7 @@
 #include "ui/element_table.h"
 #include "ui/form_tarnwick.h"
 #include "ui/qt/cross_window.h"
+#include "ui/qt/qt_scheduler.h"
 #include "ui/qt/system_keys.h"
 #include "ui/widgets.h"
 
@@ -51,6 +52,8 @@ class FormWindow : public QWidget, public Widgets {
 
     // The system-wide keys and Ctrl+Shift+C, registered while the window lives.
     const OperatorKeys& keys() const { return *keys_; }
+    // Whether a point suggestion is on its way.
+    bool isSuggesting() const { return form_.isSuggesting(); }
 
   private:
     static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
@@ -61,6 +64,8 @@ class FormWindow : public QWidget, public Widgets {
     std::array<QWidget*, Elements.size()> elements_{};
     QTimer timer_;
     FormTarnwick form_;
+    // After the form, so that it goes first: it waits for a suggestion's scoring to end.
+    QtScheduler scheduler_{*this};
     std::unique_ptr<OperatorKeys> keys_;
     CrossWindow* cross_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/win32/text.h"
+#include "ui/cross_place.h"
 #include "ui/win32/window_class.h"
 
 namespace tarnwick::ui::win32 {
@@ -86,7 +88,9 @@ bool CrossWindow::isOpen() const {
 
 void CrossWindow::open() {
     redraw();
-    if (!placed_ && owner_ != nullptr) {
+    if (!placed_ && reports_.place()) {
+        keepClear(true);
+    } else if (!placed_ && owner_ != nullptr) {
         ::RECT owner;
         ::RECT frame;
         MONITORINFO monitor{};
@@ -101,8 +105,33 @@ void CrossWindow::open() {
         }
     }
     placed_ = true;
+    keepClear(false);
     // The foreground stays where it is: that window is the one being read.
     ::ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
+}
+
+void CrossWindow::keepClear(bool opening) {
+    if (!reports_.place()) {
+        return;
+    }
+    const ReadArea read = readAreaOf(*reports_.place());
+    const ::RECT client = toRect(read.client);
+    ::RECT frame;
+    ::RECT owner{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetWindowRect(window_.get(), &frame) ||
+        !::GetMonitorInfoW(::MonitorFromRect(&client, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return;
+    }
+    if (owner_ == nullptr || !::IsWindowVisible(owner_) || !::GetWindowRect(owner_, &owner)) {
+        owner = {};
+    }
+    if (const std::optional<PixelRect> place = placeClear(
+            toPixelRect(frame), toPixelRect(monitor.rcWork), toPixelRect(owner), read, opening)) {
+        ::SetWindowPos(window_.get(), nullptr, place->left, place->top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void CrossWindow::close() {
@@ -113,6 +142,9 @@ void CrossWindow::redraw() {
     layout_ = layoutCross(reports_, scale_.twipsPerPixelX());
     fit();
     ::InvalidateRect(window_.get(), nullptr, FALSE);
+    if (isOpen()) {
+        keepClear(false);
+    }
 }
 
 void CrossWindow::fit() {
@@ -149,7 +181,7 @@ void CrossWindow::paint(::HDC dc) const {
         }
         ::SetTextColor(dc, text.colour);
         ::RECT box = toRect(text.box);
-        const std::wstring wide(text.text.begin(), text.text.end());
+        const std::wstring wide = platform::win32::toWide(text.text);
         ::DrawTextW(
             dc, wide.c_str(), static_cast<int>(wide.size()), &box,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (text.centred ? DT_CENTER : DT_LEFT));

@@ -31,11 +31,13 @@ class CrossWindow final : public CrossView {
     const LastReports& reports() const { return reports_; }
 
     bool isOpen() const override;
-    // Shown without being activated; the first time beside the owner, later where the operator
-    // left it.
+    // Shown without being activated; the first time clear of the last window read (beside the
+    // owner before any reading), later where the operator left it unless that lies over the last
+    // window read.
     void open() override;
     // Hides it, as its own close button does.
     void close() override;
+    // Also moves it clear of the last reading's client area where it lies over it.
     void redraw() override;
 
   private:
@@ -46,6 +48,8 @@ class CrossWindow final : public CrossView {
     void paint(::HDC dc) const;
     // Sizes the window so that its client area holds the layout.
     void fit();
+    // Moves it clear of the last window read where it lies over it (see placeClear).
+    void keepClear(bool opening);
 
     const LastReports& reports_;
     const Widgets& scale_;

@@ -8,24 +8,30 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/win32/clipboard.h"
+#include "platform/win32/text.h"
 #include "ui/win32/window_class.h"
 
 namespace tarnwick::ui::win32 {
 
+using platform::win32::SelectedObject;
+using platform::win32::toWide;
 using platform::win32::UniqueFont;
+using platform::win32::UniqueMemoryDC;
 using platform::win32::UniqueWindow;
+using platform::win32::UniqueWindowDC;
 
 namespace {
 
-constexpr float TwipsPerInch = 1440;
+// The classic dialog font's size, where the system names none.
+constexpr int FallbackFontPoints = 8;
+// The room a frame's caption and a button's face keep beside their text, in pixels at 96 dots per
+// inch.
+constexpr int CaptionPaddingAt96 = 8;
 constexpr UINT_PTR TimerId = 1;
 // Fixed size: nothing in the window moves or grows with it.
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WindowExStyle = 0;
-
-std::wstring toWide(std::u16string_view text) {
-    return std::wstring(text.begin(), text.end());
-}
 
 // Looks up a user32 function that older Windows versions lack; null where it is missing.
 template <class Function>
@@ -36,9 +42,8 @@ Function user32Function(const char* name) {
 
 // What Windows has been told the screen has where a window cannot say (older versions, no window).
 UINT systemDpi() {
-    const ::HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+    const UniqueWindowDC screen(nullptr, ::GetDC(nullptr));
+    const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
@@ -71,7 +76,7 @@ LOGFONTW messageFont(UINT dpi) {
         font.lfHeight =
             ::MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi()));
     } else {
-        font.lfHeight = -::MulDiv(8, static_cast<int>(dpi), 72);
+        font.lfHeight = -::MulDiv(FallbackFontPoints, static_cast<int>(dpi), 72);
         ::lstrcpynW(font.lfFaceName, L"MS Shell Dlg 2", LF_FACESIZE);
     }
     font.lfWeight = FW_NORMAL;
@@ -105,11 +110,6 @@ LRESULT CALLBACK frameProcedure(::HWND frame, UINT message, WPARAM wParam, LPARA
     return ::DefSubclassProc(frame, message, wParam, lParam);
 }
 
-bool isCaption(ElementKind kind) {
-    return kind == ElementKind::Label || kind == ElementKind::Frame ||
-           kind == ElementKind::PushButton;
-}
-
 // What `text` covers in the font selected into `dc`: its advance, and how far its first and last
 // glyphs reach out before and after it.
 struct TextInk {
@@ -139,7 +139,8 @@ int neededWidth(const TextInk& ink, ElementKind kind, UINT dpi) {
         return ink.before > 0 ? ink.extent + 2 * std::max(ink.before, ink.after)
                               : ink.extent + ink.after;
     }
-    return ink.extent + ink.before + ink.after + 2 * ::MulDiv(8, static_cast<int>(dpi), 96);
+    return ink.extent + ink.before + ink.after +
+           2 * ::MulDiv(CaptionPaddingAt96, static_cast<int>(dpi), 96);
 }
 
 struct Captions {
@@ -169,26 +170,24 @@ bool captionsFit(::HDC dc, UINT dpi, float twipsPerPixel, Captions& captions) {
 
 // The message font at `dpi`, made smaller until every caption fits, bold or regular.
 Captions fitCaptions(LOGFONTW font, UINT dpi, float twipsPerPixel) {
-    const ::HDC screen = ::GetDC(nullptr);
-    const ::HDC dc = ::CreateCompatibleDC(screen);
-    ::ReleaseDC(nullptr, screen);
+    const UniqueMemoryDC dc = [] {
+        const UniqueWindowDC screen(nullptr, ::GetDC(nullptr));
+        return UniqueMemoryDC(::CreateCompatibleDC(screen.get()));
+    }();
     Captions captions;
-    const auto fits = [&] {
+    // lfHeight is negative for a character height, positive for a cell height.
+    const LONG sign = font.lfHeight < 0 ? -1 : 1;
+    largestFittingSize(std::abs(static_cast<int>(font.lfHeight)), [&](int size) {
+        font.lfHeight = sign * size;
         captions = Captions{font, {}};
         bool all = true;
         for (const bool bold : {false, true}) {
-            UniqueFont made = makeFont(font, bold);
-            const ::HGDIOBJ previous = ::SelectObject(dc, made.get());
-            all = all && captionsFit(dc, dpi, twipsPerPixel, captions);
-            ::SelectObject(dc, previous);
+            const UniqueFont made = makeFont(font, bold);
+            const SelectedObject selected(dc.get(), made.get());
+            all = all && captionsFit(dc.get(), dpi, twipsPerPixel, captions);
         }
         return all;
-    };
-    // lfHeight is negative for a character height, positive for a cell height.
-    while (!fits() && std::abs(font.lfHeight) > 1) {
-        font.lfHeight += font.lfHeight < 0 ? 1 : -1;
-    }
-    ::DeleteDC(dc);
+    });
     return captions;
 }
 
@@ -258,19 +257,25 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
     layout(windowDpi(window_.get()), nullptr);
     cross_ = std::make_unique<CrossWindow>(form_.lastReports(), *this, window_.get());
     form_.setCrossView(cross_.get());
+    scheduler_ = std::make_unique<Win32Scheduler>(window_.get(), TimerId + 1);
+    form_.setScheduler(scheduler_.get());
     startTimer();
     keys_ = std::make_unique<OperatorKeys>(window_.get(), element(ElementId::CommandStop));
 }
 
 FormWindow::~FormWindow() {
-    // The keys go while their window is still there.
+    // The keys go while their window is still there, and a suggestion's scoring is waited for.
     keys_.reset();
+    scheduler_.reset();
     // Now, while every member is still there; the window's messages stop reaching it first.
     window_.close();
 }
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     const ::HWND window = window_.get();
+    if (scheduler_ && scheduler_->handle(message, wParam)) {
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             onCommand(wParam);
@@ -453,7 +458,7 @@ std::u16string FormWindow::text(ElementId id) const {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
         ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return std::u16string(text.begin(), text.end());
+    return platform::win32::fromWide(text);
 }
 
 void FormWindow::setText(ElementId id, const std::u16string& text) {
@@ -504,15 +509,15 @@ bool FormWindow::isTimerRunning() const {
 }
 
 float FormWindow::twipsPerPixelX() const {
-    return TwipsPerInch / static_cast<float>(dpi_);
+    return twipsPerPixelAt(dpi_);
 }
 
 float FormWindow::twipsPerPixelY() const {
-    return TwipsPerInch / static_cast<float>(dpi_);
+    return twipsPerPixelAt(dpi_);
 }
 
 void FormWindow::setClipboardText(const std::u16string& text) {
-    win32::setClipboardText(window_.get(), text);
+    platform::win32::setClipboardText(window_.get(), text);
 }
 
 }  // namespace tarnwick::ui::win32

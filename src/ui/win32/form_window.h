@@ -16,6 +16,7 @@
 #include "ui/widgets.h"
 #include "ui/win32/cross_window.h"
 #include "ui/win32/system_keys.h"
+#include "ui/win32/win32_scheduler.h"
 #include "ui/win32/window_class.h"
 
 namespace tarnwick::ui::win32 {
@@ -60,6 +61,8 @@ class FormWindow final : public Widgets {
 
     // The system-wide keys and the tooltip that lists them, registered while the window lives.
     const OperatorKeys& keys() const { return *keys_; }
+    // Whether a point suggestion is on its way.
+    bool isSuggesting() const { return form_.isSuggesting(); }
 
   private:
     static std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
@@ -85,6 +88,8 @@ class FormWindow final : public Widgets {
     FormTarnwick form_;
     std::unique_ptr<OperatorKeys> keys_;
     std::unique_ptr<CrossWindow> cross_;
+    // After the form, so that it goes first: it waits for a suggestion's scoring to end.
+    std::unique_ptr<Win32Scheduler> scheduler_;
 };
 
 }  // namespace tarnwick::ui::win32

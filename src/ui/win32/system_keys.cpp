@@ -3,9 +3,11 @@
 // After the Windows headers.
 #include <commctrl.h>
 
-#include <cstring>
+#include "platform/win32/text.h"
 
 namespace tarnwick::ui::win32 {
+
+using platform::win32::toWide;
 
 namespace {
 
@@ -17,10 +19,6 @@ WPARAM hotKeyId(SystemKeyId key) {
 UINT modifiersOf(const SystemKeySpec& key) {
     return (key.control ? MOD_CONTROL : 0u) | (key.shift ? MOD_SHIFT : 0u) |
            (key.alt ? MOD_ALT : 0u) | MOD_NOREPEAT;
-}
-
-std::wstring toWide(std::u16string_view text) {
-    return std::wstring(text.begin(), text.end());
 }
 
 }  // namespace
@@ -82,28 +80,6 @@ bool OperatorKeys::isInWindowCopy(const MSG& message, ::HWND window) {
            (message.hwnd == window || ::IsChild(window, message.hwnd)) &&
            ::GetKeyState(VK_CONTROL) < 0 && ::GetKeyState(VK_SHIFT) < 0 &&
            ::GetKeyState(VK_MENU) >= 0;
-}
-
-void setClipboardText(::HWND owner, const std::u16string& text) {
-    const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
-    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (memory == nullptr) {
-        return;
-    }
-    if (void* const locked = ::GlobalLock(memory); locked != nullptr) {
-        std::memcpy(locked, text.c_str(), bytes);
-        ::GlobalUnlock(memory);
-        if (::OpenClipboard(owner) != 0) {
-            ::EmptyClipboard();
-            // From here on the clipboard owns the memory.
-            const bool taken = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-            ::CloseClipboard();
-            if (taken) {
-                return;
-            }
-        }
-    }
-    ::GlobalFree(memory);
 }
 
 }  // namespace tarnwick::ui::win32

@@ -2,7 +2,7 @@
 
 // The operator keys of the Win32 front end: every system-wide key of the key table registered
 // with RegisterHotKey on the main window and routed to FormTarnwick from WM_HOTKEY, Ctrl+Shift+C
-// inside the window, the tooltip of CommandStop that lists the keys, and the clipboard.
+// inside the window, and the tooltip of CommandStop that lists the keys.
 
 #include <optional>
 #include <string>
@@ -40,10 +40,5 @@ class OperatorKeys {
     KeyStatuses statuses_{};
     platform::win32::UniqueWindow tooltip_;
 };
-
-// Puts `text` on the clipboard as CF_UNICODETEXT, `owner` owning it. When the clipboard cannot be
-// opened (another program holds it open) or the memory cannot be had, the clipboard keeps what it
-// held.
-void setClipboardText(::HWND owner, const std::u16string& text);
 
 }  // namespace tarnwick::ui::win32

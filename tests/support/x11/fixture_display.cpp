@@ -1,5 +1,7 @@
 #include "support/x11/fixture_display.h"
 
+#include <xcb/shape.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -126,8 +128,31 @@ std::uint32_t FixtureDisplay::pixelOf(COLORREF colour) {
 
 xcb_window_t FixtureDisplay::createWindow(Geometry geometry, const Pattern& pattern,
                                           xcb_window_t parent, Input input) {
-    const bool topLevel = parent == XCB_NONE;
-    if (topLevel) {
+    return create(geometry, pattern, parent, input, false);
+}
+
+xcb_window_t FixtureDisplay::createMenu(Geometry geometry, const Pattern& pattern) {
+    return create(geometry, pattern, XCB_NONE, Input::Takes, true);
+}
+
+void FixtureDisplay::shape(xcb_window_t window, const std::vector<Geometry>& rectangles) {
+    std::vector<xcb_rectangle_t> boxes;
+    for (const Geometry& r : rectangles) {
+        boxes.push_back({static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
+                         static_cast<std::uint16_t>(r.width),
+                         static_cast<std::uint16_t>(r.height)});
+    }
+    check(connection_,
+          xcb_shape_rectangles_checked(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                                       XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                                       static_cast<std::uint32_t>(boxes.size()), boxes.data()),
+          "ShapeRectangles");
+}
+
+xcb_window_t FixtureDisplay::create(Geometry geometry, const Pattern& pattern, xcb_window_t parent,
+                                    Input input, bool overrideRedirect) {
+    const bool topLevel = parent == XCB_NONE && !overrideRedirect;
+    if (parent == XCB_NONE) {
         parent = root_;
     }
     const auto width = static_cast<std::uint16_t>(geometry.width);
@@ -170,12 +195,13 @@ xcb_window_t FixtureDisplay::createWindow(Geometry geometry, const Pattern& patt
     xcb_free_gc(connection_, gc);
 
     const xcb_window_t window = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {pixmap};
+    const std::uint32_t values[] = {pixmap, overrideRedirect ? 1u : 0u};
     check(connection_,
-          xcb_create_window_checked(
-              connection_, XCB_COPY_FROM_PARENT, window, parent,
-              static_cast<std::int16_t>(geometry.x), static_cast<std::int16_t>(geometry.y), width,
-              height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_, XCB_CW_BACK_PIXMAP, values),
+          xcb_create_window_checked(connection_, XCB_COPY_FROM_PARENT, window, parent,
+                                    static_cast<std::int16_t>(geometry.x),
+                                    static_cast<std::int16_t>(geometry.y), width, height, 0,
+                                    XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
+                                    XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values),
           "CreateWindow");
     xcb_free_pixmap(connection_, pixmap);
     if (topLevel) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -48,6 +49,11 @@ class FixtureDisplay {
     // manager for exactly this position. Throws when a colour cannot be shown exactly.
     xcb_window_t createWindow(Geometry geometry, const Pattern& pattern,
                               xcb_window_t parent = XCB_NONE, Input input = Input::Takes);
+    // A window that no window manager handles, as a menu or a tooltip is: mapped at exactly
+    // `geometry` above every other, showing `pattern`; viewable on return.
+    xcb_window_t createMenu(Geometry geometry, const Pattern& pattern);
+    // Gives the window the bounding shape of `rectangles`, relative to its top-left corner.
+    void shape(xcb_window_t window, const std::vector<Geometry>& rectangles);
     // A 1 x 1 override-redirect window off the screen, as a window manager keeps for itself.
     xcb_window_t createHelperWindow();
     // Clicks the first button at (x, y) of the root, through xdotool, as an operator does.
@@ -75,6 +81,8 @@ class FixtureDisplay {
 
   private:
     bool viewable(xcb_window_t window);
+    xcb_window_t create(Geometry geometry, const Pattern& pattern, xcb_window_t parent, Input input,
+                        bool overrideRedirect);
     xcb_atom_t atom(const char* name);
 
     std::string display_;

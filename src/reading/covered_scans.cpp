@@ -1,0 +1,57 @@
+#include "reading/covered_scans.h"
+
+#include <algorithm>
+
+namespace tarnwick::reading {
+
+namespace {
+
+bool inside(const platform::RECT& box, std::int32_t x, std::int32_t y) {
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+
+std::vector<std::int32_t> coveredOf(const ModuleMain::ScanReport& scan, Scan along,
+                                    const ModuleMain::ReadingReport& report,
+                                    std::span<const platform::RECT> above) {
+    std::vector<std::int32_t> covered;
+    for (const ModuleMain::PixelRead& pixel : scan.pixels) {
+        if (pixel.x < 0 || pixel.y < 0 || pixel.x >= report.width || pixel.y >= report.height) {
+            continue;
+        }
+        if (std::any_of(above.begin(), above.end(),
+                        [&](const platform::RECT& box) { return inside(box, pixel.x, pixel.y); })) {
+            covered.push_back(along == Scan::Vertical ? pixel.y : pixel.x);
+        }
+    }
+    return covered;
+}
+
+std::string range(const char* one, const char* many, const std::vector<std::int32_t>& at) {
+    if (at.front() == at.back()) {
+        return std::string(one) + " " + std::to_string(at.front());
+    }
+    return std::string(many) + " " + std::to_string(at.front()) + "-" + std::to_string(at.back());
+}
+
+}  // namespace
+
+CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
+                          std::span<const platform::RECT> above) {
+    return CoveredScans{report.x, report.y,
+                        coveredOf(report.vertical, Scan::Vertical, report, above),
+                        coveredOf(report.horizontal, Scan::Horizontal, report, above)};
+}
+
+std::string describeCovered(const CoveredScans& covered) {
+    std::string text;
+    if (!covered.rows.empty()) {
+        text = "column " + std::to_string(covered.x) + " " + range("row", "rows", covered.rows);
+    }
+    if (!covered.columns.empty()) {
+        text += (text.empty() ? "" : ", ") + std::string("row ") + std::to_string(covered.y) + " " +
+                range("column", "columns", covered.columns);
+    }
+    return text;
+}
+
+}  // namespace tarnwick::reading

@@ -1,0 +1,155 @@
+// Suggesting a point from the window: the two copies a second apart, the scoring handed to the
+// background, the preset page filled with the point, and what happens when there is none.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/fake_cross.h"
+#include "support/manual_scheduler.h"
+#include "support/memory_screen.h"
+#include "support/readings.h"
+#include "support/recording_widgets.h"
+#include "support/screen_assertions.h"
+#include "ui/form_tarnwick.h"
+#include "ui/system_keys.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::ElementId;
+
+// Grey with one column that changes colour every two rows: its best point is (120, 33).
+FakeWindow slowColumn() {
+    return FakeWindow::painted(160, 140, [](std::int32_t x, std::int32_t y) {
+        return x == 120 ? ((y / 2) % 2 ? Red : Blue) : Grey;
+    });
+}
+
+struct Form {
+    MemoryScreen screen;
+    RecordingWidgets widgets;
+    ManualScheduler scheduler;
+    FakeCross cross;
+    ui::FormTarnwick form{widgets, screen};
+
+    explicit Form(const FakeWindow& window) {
+        screen.setForeground(screen.addWindow(window));
+        form.setScheduler(&scheduler);
+        form.setCrossView(&cross);
+    }
+    std::u16string text(ElementId element) const { return widgets.state(element).text; }
+    long copies() const {
+        return std::count(screen.calls().begin(), screen.calls().end(),
+                          nameOf(Operation::GetDIBits));
+    }
+};
+
+TEST(SuggestPoint, FillsThePresetPageWithTheBestPointAndTheNextTickReadsThere) {
+    Form f(slowColumn());
+    f.form.OnChooseMouse();
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    EXPECT_TRUE(f.form.isSuggesting());
+    ASSERT_EQ(f.scheduler.later.size(), 1u);
+    EXPECT_EQ(f.scheduler.later.front().delay, 1000ms);
+    EXPECT_EQ(f.copies(), 1);
+
+    // Meanwhile the timer ticks as ever, and a second press is ignored.
+    f.form.OnTimerTick();
+    EXPECT_FALSE(f.text(ElementId::TextSigns).empty());
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    EXPECT_EQ(f.scheduler.later.size(), 1u);
+    EXPECT_EQ(f.copies(), 1);
+
+    ASSERT_TRUE(f.scheduler.runNext());  // the second copy, a second later
+    EXPECT_EQ(f.copies(), 2);
+    ASSERT_EQ(f.scheduler.background.size(), 1u) << "the scoring leaves the interface thread";
+    EXPECT_TRUE(f.form.isSuggesting());
+    f.scheduler.runAll();
+    EXPECT_FALSE(f.form.isSuggesting());
+    EXPECT_EQ(f.text(ElementId::TextX), u"120");
+    EXPECT_EQ(f.text(ElementId::TextY), u"33");
+    EXPECT_TRUE(f.widgets.isShown(ElementId::FrameFixed));
+    EXPECT_FALSE(f.widgets.isShown(ElementId::FrameMouse));
+    EXPECT_TRUE(f.widgets.state(ElementId::LabelFixed).bold);
+    EXPECT_TRUE(allReleased(f.screen));
+
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.text(ElementId::TextSigns2),
+              expectedReading(slowColumn(), Preset, {120, 33}).text + u"\r\n");
+
+    // Once it has ended, another press suggests again.
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    EXPECT_TRUE(f.form.isSuggesting());
+}
+
+TEST(SuggestPoint, WithNoPointThePageStaysAndTheCrossWindowSaysWhy) {
+    struct Case {
+        const char* name;
+        FakeWindow window;
+        bool foreground;
+        std::u16string note;
+    };
+    const Case cases[] = {
+        {"plain", FakeWindow::filled(200, 150, Grey), true,
+         u"No point to suggest: every steady point reads only 0 signs."},
+        {"too small", FakeWindow::filled(63, 150, Grey), true,
+         u"No point to suggest: the client area is 63 x 150, and a reading's scans need 64 x "
+         u"64."},
+        {"no window in front", slowColumn(), false,
+         u"No point to suggest: no window is in the foreground."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form f(c.window);
+        if (!c.foreground) {
+            f.screen.setForeground({});
+        }
+        f.form.OnChoosePreset();
+        f.widgets.type(ElementId::TextX, u"10");
+        f.widgets.type(ElementId::TextY, u"20");
+        f.cross.open();
+        f.widgets.clearChanges();
+        ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+        f.scheduler.runAll();
+        EXPECT_FALSE(f.form.isSuggesting());
+        EXPECT_EQ(f.text(ElementId::TextX), u"10");
+        EXPECT_EQ(f.text(ElementId::TextY), u"20");
+        EXPECT_TRUE(f.widgets.changes().empty()) << "the page and the boxes stay as they were";
+        EXPECT_EQ(f.form.lastReports().note(), c.note);
+        EXPECT_EQ(f.cross.calls.back(), "redraw");
+        EXPECT_TRUE(allReleased(f.screen));
+
+        f.form.OnTimerTick();
+        EXPECT_TRUE(f.form.lastReports().note().empty()) << "the next reading replaces the note";
+    }
+}
+
+TEST(SuggestPoint, ACopyThatFailsSuggestsNothing) {
+    Form f(slowColumn());
+    f.screen.failCall(Operation::GetDIBits, 2);
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    f.scheduler.runAll();
+    EXPECT_FALSE(f.form.isSuggesting());
+    EXPECT_TRUE(f.text(ElementId::TextX).empty());
+    EXPECT_EQ(f.form.lastReports().note(),
+              u"No point to suggest: the window's client area could not be copied.");
+    EXPECT_TRUE(allReleased(f.screen));
+}
+
+TEST(SuggestPoint, WithoutASchedulerThePressDoesNothing) {
+    Form f(slowColumn());
+    f.form.setScheduler(nullptr);
+    f.widgets.clearChanges();
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    EXPECT_FALSE(f.form.isSuggesting());
+    EXPECT_EQ(f.copies(), 0);
+    EXPECT_TRUE(f.widgets.changes().empty());
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
