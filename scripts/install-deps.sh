@@ -11,7 +11,7 @@ run_packages=(
   libxcb1-dev libxcb-shape0-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxcb-res0-dev
   xvfb openbox xdotool xclip x11-utils x11-apps x11-xkb-utils xterm desktop-file-utils dpkg-dev file
   unzip lintian appstream man-db groff-base bash-completion netpbm
   mingw-w64 wine wine32 wine64

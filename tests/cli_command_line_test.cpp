@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -95,6 +96,9 @@ class CommandLine : public ::testing::Test {
                 [this](std::chrono::milliseconds delay) {
                     waits_.push_back(delay);
                     callsBeforeWait_ = screen_.calls().size();
+                    if (duringWait_) {
+                        duringWait_();
+                    }
                 },
             .readText =
                 [this](const std::string& name, std::string& text, std::string& problem) {
@@ -129,6 +133,7 @@ class CommandLine : public ::testing::Test {
     bool delivers_ = true;
     std::vector<std::chrono::milliseconds> waits_;
     std::size_t callsBeforeWait_ = 0;
+    std::function<void()> duringWait_;
     std::map<std::string, std::string> files_;  // what --match reads, "-" for standard input
 
     // A watch's waits: each runs the next step of `betweenLooks_`, and the watch ends when none
@@ -166,6 +171,24 @@ TEST_F(CommandLine, RefusesWhatIsNotQuiteRight) {
         EXPECT_TRUE(result.out.empty());
     }
     EXPECT_EQ(connects_, 0) << "a usage error never reaches the screen";
+}
+
+// What was given is echoed back in a readable length, however long it was.
+TEST_F(CommandLine, EchoesALongArgumentCut) {
+    const std::string start(72, 'x');
+    const Result check = run({"--check", start + std::string(100000 - 72, 'x')});
+    EXPECT_EQ(check.status, std::optional<int>(cli::Usage));
+    EXPECT_EQ(check.err, std::vector<std::string>{
+                             usageLine("--check: \"" + start +
+                                       "...\" (100000 characters) does not begin with IfVisual: or "
+                                       "IfVisualForcingSizing:")});
+
+    const std::string id = "0x" + std::string(200, '0') + "7777";
+    const Result window = run({"--read", "--window", id});
+    EXPECT_EQ(window.status, std::optional<int>(cli::Failure));
+    EXPECT_EQ(window.err, std::vector<std::string>{"tarnwick: window \"" + id.substr(0, 72) +
+                                                   "...\" (206 characters) does not exist or "
+                                                   "is not shown"});
 }
 
 TEST(Parse, ReadsEachFormAndOrder) {
@@ -372,13 +395,141 @@ TEST_F(CommandLine, SaysWhenThereIsNothingToRead) {
     }
 }
 
-TEST_F(CommandLine, AWindowThatGoesDuringTheReadingReadsAsEmpty) {
-    showStriped();
-    screen_.vanishAfterForeground();
+// A reading is of one window at one moment, or there is nothing to read: exit 1, one line that
+// says why, nothing on standard output, and never "match".
+TEST_F(CommandLine, AWindowGoneHiddenOffTheScreenOrChangingIsNothingToRead) {
+    struct Case {
+        const char* name;
+        std::function<void(MemoryScreen&, HWND)> arrange;
+        std::vector<std::string> arguments;  // --window ID is added for "{window}"
+        std::string says;
+        int readings = 1;  // how many copies were tried
+    };
+    const auto moveEveryCopy = [](MemoryScreen& screen, HWND window) {
+        screen.beforeCopy = [&screen, window] { ++screen.find(window)->origin.x; };
+    };
+    const auto resizeEveryCopy = [](MemoryScreen& screen, HWND window) {
+        screen.beforeCopy = [&screen, window] {
+            FakeWindow& changed = *screen.find(window);
+            changed = striped(changed.width + 1, changed.height);
+        };
+    };
+    const Case cases[] = {
+        {"gone after it was found",
+         [](MemoryScreen& screen, HWND) { screen.vanishAfterForeground(); },
+         {"--read", "--at", "50,100"},
+         "tarnwick: the foreground window closed during the reading"},
+        {"gone just before the copy",
+         [](MemoryScreen& screen, HWND window) {
+             screen.beforeCopy = [&screen, window] { screen.destroy(window); };
+         },
+         {"--check", "IfVisualForcingSizing:50,100,200,150," + StripedSigns, "{window}"},
+         "tarnwick: window {window} closed during the reading"},
+        {"minimised",
+         [](MemoryScreen& screen, HWND window) { screen.find(window)->hidden = true; },
+         {"--read"},
+         "tarnwick: the foreground window is not shown (minimised or iconified)"},
+        {"a client area of 0 x 0",
+         [](MemoryScreen& screen, HWND window) { *screen.find(window) = FakeWindow{}; },
+         {"--check", "IfVisualForcingSizing:50,100,0,0,"},
+         "tarnwick: the foreground window has an empty client area (0 x 0 or minimised)"},
+        {"wholly off the screen",
+         [](MemoryScreen& screen, HWND window) {
+             screen.find(window)->origin = {5000, 5000};
+         },
+         {"--check", "IfVisual:50,100," + StripedSigns},
+         "tarnwick: no pixel of the reading lies on the screen: the foreground window is off the "
+         "screen or on another screen"},
+        {"wholly off the screen, a flat book",
+         [](MemoryScreen& screen, HWND window) {
+             screen.find(window)->origin = {5000, 5000};
+         },
+         {"--match", "flat.txt"},
+         "tarnwick: no pixel of the reading lies on the screen: the foreground window is off the "
+         "screen or on another screen"},
+        {"resized at every copy, a book",
+         resizeEveryCopy,
+         {"--match", "flat.txt", "{window}"},
+         "tarnwick: the window kept changing during the reading",
+         3},
+        {"the cursor outside the window named",
+         [](MemoryScreen& screen, HWND) {
+             screen.setCursor({10, 10});
+         },
+         {"--read", "{window}"},
+         "tarnwick: the mouse cursor is outside the client area of window {window}; give --at "
+         "X,Y to read at a point of it"},
+        {"moving at every copy",
+         moveEveryCopy,
+         {"--read", "--at", "50,100"},
+         "tarnwick: the window kept changing during the reading",
+         3},
+        {"resized at every copy",
+         resizeEveryCopy,
+         {"--check", "IfVisual:50,100," + StripedSigns, "{window}"},
+         "tarnwick: the window kept changing during the reading",
+         3},
+        {"the connection lost during --delay",
+         [this](MemoryScreen& screen, HWND) {
+             duringWait_ = [&screen] { screen.loseConnection(); };
+         },
+         {"--read", "--delay", "1"},
+         "tarnwick: the X connection broke",
+         0},
+        {"the connection lost during --delay, a window named",
+         [this](MemoryScreen& screen, HWND) {
+             duringWait_ = [&screen] {
+                 screen.loseConnection();
+                 screen.failCall(Operation::GetClientRect);
+             };
+         },
+         {"--read", "--delay", "1", "{window}"},
+         "tarnwick: the X connection broke",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_ = MemoryScreen();
+        duringWait_ = nullptr;
+        files_ = {{"flat.txt", "IfVisual:50,100," + std::string(32, '0') + "\n"}};
+        const HWND window = showStriped();
+        screen_.setCursor({350, 300});
+        c.arrange(screen_, window);
+        const std::string id = std::to_string(window.value);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) {
+            if (argument == "{window}") {
+                arguments.insert(arguments.end(), {"--window", id});
+            } else {
+                arguments.push_back(argument);
+            }
+        }
+        std::string says = c.says;
+        if (const std::size_t at = says.find("{window}"); at != std::string::npos) {
+            says.replace(at, 8, id);
+        }
+        const Result result = run(arguments);
+        EXPECT_EQ(result.status, std::optional<int>(cli::Failure));
+        EXPECT_TRUE(result.out.empty()) << ::testing::PrintToString(result.out);
+        EXPECT_EQ(result.err, std::vector<std::string>{says});
+        EXPECT_EQ(std::count(screen_.calls().begin(), screen_.calls().end(), "BitBlt"), c.readings);
+    }
+}
+
+TEST_F(CommandLine, AWindowThatSettlesIsReadAsItNowIs) {
+    const HWND window = showStriped();
+    int copies = 0;
+    screen_.beforeCopy = [&] {
+        if (++copies == 1) {
+            screen_.find(window)->origin.y += 5;
+        }
+    };
     const Result result = run({"--read", "--at", "50,100"});
     EXPECT_EQ(result.status, std::optional<int>(cli::Success));
     EXPECT_EQ(result.out,
-              (std::vector<std::string>{"IfVisual:50,100,", "IfVisualForcingSizing:50,100,0,0,"}));
+              (std::vector<std::string>{"IfVisual:50,100," + StripedSigns,
+                                        "IfVisualForcingSizing:50,100,200,150," + StripedSigns}));
+    EXPECT_EQ(copies, 2);
 }
 
 TEST_F(CommandLine, CheckSaysMatchOrWhatDiffers) {

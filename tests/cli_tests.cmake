@@ -13,7 +13,8 @@ endif()
 # The Linux program on X servers of its own, with fixture windows of known pixels.
 if(TARGET tarnwick AND TARGET tarnwick_x11_test_support)
   tarnwick_add_test(cli_x11_test SOURCES cli_x11_test.cpp
-                    LIBS tarnwick_cli tarnwick_x11 tarnwick_x11_test_support LABELS "cli;x11")
+                    LIBS tarnwick_cli tarnwick_ui tarnwick_x11 tarnwick_x11_test_support
+                    LABELS "cli;x11")
   target_compile_definitions(cli_x11_test PRIVATE TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>")
   add_dependencies(cli_x11_test tarnwick)
 endif()

@@ -281,6 +281,37 @@ TEST_F(TarnwickExeCommand, CheckExitStatuses) {
     }
 }
 
+// A window minimised, gone or away from the cursor has nothing to read: one line that says why,
+// exit 1, nothing on standard output and never "match".
+TEST_F(TarnwickExeCommand, SaysWhyThereIsNothingToRead) {
+    const std::string id = hex(fixture_.get());
+    const auto expectNothing = [&](const std::vector<std::string>& arguments,
+                                   const std::string& says) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Finished run = runRedirected(arguments);
+        EXPECT_EQ(run.status, std::optional<DWORD>(1));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tarnwick: " + says + "\r\n");
+    };
+    ::SetCursorPos(fixture_.pixels().origin.x - 20, fixture_.pixels().origin.y - 20);
+    expectNothing({"--read", "--window", id},
+                  "the mouse cursor is outside the client area of window " + id +
+                      "; give --at X,Y to read at a point of it");
+
+    const std::vector<std::string> commands[] = {
+        {"--read", "--at", "50,100", "--window", id},
+        {"--check", "IfVisualForcingSizing:50,100,0,0,", "--window", id}};
+    ::ShowWindow(fixture_.get(), SW_MINIMIZE);
+    ASSERT_TRUE(pumpUntil([&] { return ::IsIconic(fixture_.get()) != 0; }, 20s));
+    for (const std::vector<std::string>& command : commands) {
+        expectNothing(command, "window " + id + " is not shown (minimised or iconified)");
+    }
+    fixture_.destroy();
+    for (const std::vector<std::string>& command : commands) {
+        expectNothing(command, "window " + id + " does not exist or is not shown");
+    }
+}
+
 // On columns alternating at every pixel the most signs above 0 are along rows from just past a
 // multiple of 4: the nearest such points are (33, 32), (33, 33) and (34, 32).
 TEST_F(TarnwickExeCommand, SuggestPrintsTheBestPointsBestFirst) {
@@ -401,6 +432,8 @@ TEST_F(TarnwickExeCommand, WatchPrintsChangesUntilCtrlC) {
 TEST_F(TarnwickExeCommand, WithoutAConsoleItStillEndsWithItsStatus) {
     ::FreeConsole();
     const std::string id = hex(fixture_.get());
+    // At the cursor, which must lie on the window named for there to be a reading.
+    ::SetCursorPos(fixture_.pixels().origin.x + 10, fixture_.pixels().origin.y + 10);
     EXPECT_EQ(runDetached({"--read", "--window", id}, DETACHED_PROCESS), std::optional<DWORD>(0));
     EXPECT_EQ(runDetached({"--check", "IfVisual:1,2,0", "--window", id}, DETACHED_PROCESS),
               std::optional<DWORD>(1));

@@ -13,25 +13,31 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
+#include "support/recording_widgets.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/round_trip_proxy.h"
 #include "support/x11/server_test.h"
+#include "ui/form_tarnwick.h"
 
 extern char** environ;
 
@@ -705,6 +711,8 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     EXPECT_TRUE(noX.err.starts_with("tarnwick: no X display")) << noX.err;
     EXPECT_EQ(std::count(noX.err.begin(), noX.err.end(), '\n'), 1) << noX.err;
 
+    // At the cursor, which must lie on the window named for there to be a reading to lose.
+    fixture_->warpPointer(client_.x + 10, client_.y + 10);
     const Finished full = tarnwick({"--read", "--window", hex(window)}, {}, "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "tarnwick: cannot write to standard output\n");
@@ -797,7 +805,324 @@ TEST_F(TarnwickCommand, LoadsNoToolkitLibrary) {
     std::filesystem::remove_all(directory);
 }
 
-class TarnwickCommandWithoutWindowManager : public ServerTest<false> {};
+class TarnwickCommandWithoutWindowManager : public ServerTest<false> {
+  protected:
+    Finished tarnwick(const std::vector<std::string>& arguments) {
+        return runProgram(TARNWICK_PROGRAM, arguments, {{"DISPLAY", server_->display()}});
+    }
+};
+
+// Windows that show nothing to read: one line that says why, exit 1, nothing on standard output,
+// and a flat rule of their size never matches.
+TEST(TarnwickCommandOnTwoScreens, SaysWhyThereIsNothingToRead) {
+    const XServer server(XServer::Options{.screen = "1280x1024x24",
+                                          .windowManager = false,
+                                          .extraArguments = {"-screen", "1", "640x480x24"}});
+    FixtureDisplay fixture(server.display());
+    FixtureDisplay second(server.display() + ".1");
+    const auto tarnwick = [&](const std::vector<std::string>& arguments) {
+        return runProgram(TARNWICK_PROGRAM, arguments, {{"DISPLAY", server.display()}});
+    };
+    const Geometry inside{100, 100, 200, 150};
+    const std::string flat = "IfVisualForcingSizing:50,50,200,150," + std::string(32, '0');
+    struct Case {
+        const char* name;
+        xcb_window_t window;
+        std::string says;  // after "tarnwick: "
+    };
+    const xcb_window_t gone = fixture.createWindow(inside, uniform(Blue));
+    fixture.destroy(gone);
+    const xcb_window_t iconified = fixture.createWindow(inside, uniform(Blue));
+    fixture.iconify(iconified);
+    const xcb_window_t offScreen =
+        fixture.createWindow(Geometry{5000, 5000, 200, 150}, uniform(Blue));
+    const xcb_window_t otherScreen = second.createWindow(inside, uniform(Blue));
+    const xcb_window_t cursorOutside = fixture.createWindow(inside, uniform(Blue));
+    fixture.warpPointer(20, 20);
+    const auto noPixel = [](xcb_window_t window) {
+        return "no pixel of the reading lies on the screen: window " + hex(window) +
+               " is off the screen or on another screen";
+    };
+    const Case cases[] = {
+        {"gone", gone, "window " + hex(gone) + " does not exist or is not shown"},
+        {"iconified", iconified, "window " + hex(iconified) + " does not exist or is not shown"},
+        {"wholly off the screen", offScreen, noPixel(offScreen)},
+        {"on another X screen", otherScreen, noPixel(otherScreen)},
+    };
+    const std::vector<std::string> commands[] = {{"--read", "--at", "50,50"}, {"--check", flat}};
+    const auto expectNothing = [&](std::vector<std::string> arguments, xcb_window_t window,
+                                   const std::string& says) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        arguments.insert(arguments.end(), {"--window", hex(window)});
+        const Finished run = tarnwick(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tarnwick: " + says + "\n");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::vector<std::string>& command : commands) {
+            expectNothing(command, c.window, c.says);
+        }
+    }
+    expectNothing({"--read"}, cursorOutside,
+                  "the mouse cursor is outside the client area of window " + hex(cursorOutside) +
+                      "; give --at X,Y to read at a point of it");
+    // With the cursor on it, the same window reads.
+    fixture.warpPointer(inside.x + 50, inside.y + 50);
+    const Finished read = tarnwick({"--read", "--window", hex(cursorOutside)});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_TRUE(read.out.starts_with("IfVisual:50,50,")) << read.out;
+}
+
+// One state of a window that another client changes nonstop.
+struct WindowState {
+    Geometry client;
+    Pattern pattern;
+};
+
+// A window that a client of its own destroys and creates again, resizes, moves and repaints
+// nonstop, in the foreground (it holds the input focus while it exists). Each change is one
+// request that the server carries out whole: a new background is set while nothing exposes the
+// window, then one ConfigureWindow (which repaints a resized window with it) or one ClearArea
+// shows it. So every moment of the screen shows the window in one of `states`, or no window.
+class FlippingWindow {
+  public:
+    FlippingWindow(const std::string& display, std::vector<WindowState> states)
+        : states_(std::move(states)), thread_([this, display] { run(display); }) {}
+    FlippingWindow(const FlippingWindow&) = delete;
+    FlippingWindow& operator=(const FlippingWindow&) = delete;
+    ~FlippingWindow() {
+        done_ = true;
+        thread_.join();
+    }
+
+    // The window now, or the last one there was.
+    xcb_window_t window() const { return window_; }
+    // How many times it went from one state to the next.
+    unsigned long changes() const { return changes_; }
+
+  private:
+    void run(const std::string& display) {
+        FixtureDisplay fixture(display);
+        xcb_connection_t* c = fixture.connection();
+        std::vector<xcb_pixmap_t> backgrounds;
+        for (const WindowState& state : states_) {
+            backgrounds.push_back(fixture.patternPixmap(
+                static_cast<std::uint16_t>(state.client.width),
+                static_cast<std::uint16_t>(state.client.height), state.pattern));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        while (!done_) {
+            const xcb_window_t window =
+                fixture.createWindow(states_.front().client, states_.front().pattern);
+            fixture.focus(window);
+            window_ = window;
+            for (int round = 0; round < 50 && !done_; ++round) {
+                for (std::size_t i = 1; i <= states_.size() && !done_; ++i) {
+                    const WindowState& from = states_[i - 1];
+                    const WindowState& to = states_[i % states_.size()];
+                    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP,
+                                                 &backgrounds[i % states_.size()]);
+                    const Geometry& a = from.client;
+                    const Geometry& b = to.client;
+                    if (a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height) {
+                        const std::uint32_t values[] = {static_cast<std::uint32_t>(b.x),
+                                                        static_cast<std::uint32_t>(b.y),
+                                                        static_cast<std::uint32_t>(b.width),
+                                                        static_cast<std::uint32_t>(b.height)};
+                        xcb_configure_window(c, window,
+                                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                                 XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                             values);
+                    } else {
+                        xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+                    }
+                    fixture.sync();
+                    ++changes_;
+                    // Nonstop and paced by turns, so that readings between two changes happen
+                    // as well as readings across many.
+                    if ((std::chrono::steady_clock::now() - start) / Phase % 2 == 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                }
+            }
+            fixture.destroy(window);
+        }
+        for (const xcb_pixmap_t pixmap : backgrounds) {
+            xcb_free_pixmap(c, pixmap);
+        }
+        fixture.sync();
+    }
+
+    const std::vector<WindowState> states_;
+    static constexpr std::chrono::milliseconds Phase{150};
+    std::atomic<bool> done_ = false;
+    std::atomic<xcb_window_t> window_ = 0;
+    std::atomic<unsigned long> changes_ = 0;
+    std::thread thread_;
+};
+
+// Small and white, then large and striped, moved, repainted in columns: a reading that took its
+// size from one state and its pixels from another shows.
+std::vector<WindowState> flippingStates() {
+    const Pattern columns = [](std::int32_t x, std::int32_t) { return x % 2 == 0 ? Red : Blue; };
+    return {{{200, 150, 100, 100}, uniform(White)},
+            {{200, 150, 300, 250}, stripes()},
+            {{420, 330, 300, 250}, stripes()},
+            {{420, 330, 300, 250}, columns}};
+}
+
+constexpr POINT RacePoint{50, 50};
+
+// The lines of a reading of each state, as the command line prints them.
+std::vector<std::string> oracleOf(const std::vector<WindowState>& states, std::int32_t width,
+                                  std::int32_t height) {
+    std::vector<std::string> oracle;
+    for (const WindowState& state : states) {
+        oracle.push_back(
+            linesOf(expectedReading(screenShowing(width, height, {{state.client, state.pattern}}),
+                                    state.client, Preset, RacePoint)));
+    }
+    return oracle;
+}
+
+bool isOneLineOfTarnwick(const std::string& text) {
+    return text.starts_with("tarnwick: ") && text.find('\n') == text.size() - 1;
+}
+
+// Readings through the command line of a window that is destroyed, created again, resized, moved
+// and repainted all the time: each is of one state, or nothing with one line that says why; a
+// window that is gone is never read as a client area of 0 x 0, nor matched as one.
+TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOrNotAtAll) {
+    const std::vector<WindowState> states = flippingStates();
+    const std::vector<std::string> oracle = oracleOf(states, ScreenWidth, ScreenHeight);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        const xcb_window_t steady = fixture_->createWindow(states[i].client, states[i].pattern);
+        fixture_->focus(steady);
+        const Finished run = tarnwick({"--read", "--at", "50,50"});
+        EXPECT_EQ(run.out, oracle[i]) << run.err;
+        fixture_->destroy(steady);
+    }
+
+    constexpr int Readers = 4;
+    constexpr int RunsEach = 500;
+    struct Run {
+        bool check = false;
+        Finished finished;
+    };
+    std::vector<std::vector<Run>> runs(Readers);
+    {
+        const FlippingWindow flipping(server_->display(), states);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (flipping.window() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(flipping.window(), 0u) << "the flipping window never came";
+        std::vector<std::thread> readers;
+        for (int reader = 0; reader < Readers; ++reader) {
+            readers.emplace_back([&, reader] {
+                for (int i = 0; i < RunsEach; ++i) {
+                    const bool check = i % 3 == 2;
+                    std::vector<std::string> arguments =
+                        check ? std::vector<std::string>{"--check",
+                                                         "IfVisualForcingSizing:50,50,0,0,"}
+                              : std::vector<std::string>{"--read", "--at", "50,50"};
+                    if (i % 2 == 1) {
+                        arguments.insert(arguments.end(), {"--window", hex(flipping.window())});
+                    }
+                    runs[reader].push_back({check, tarnwick(arguments)});
+                }
+            });
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        EXPECT_GT(flipping.changes(), 0u);
+    }
+
+    int whole = 0;
+    int nothing = 0;
+    std::map<std::string, int> why;
+    for (const std::vector<Run>& reader : runs) {
+        for (const Run& run : reader) {
+            const Finished& f = run.finished;
+            SCOPED_TRACE(f.out + f.err);
+            if (run.check) {
+                // A client area of 0 x 0 is no state of the window: never a match.
+                EXPECT_EQ(f.status, 1);
+                EXPECT_TRUE((f.out.starts_with("no match: client size: rule 0 x 0, window ") &&
+                             f.err.empty()) ||
+                            (f.out.empty() && isOneLineOfTarnwick(f.err)));
+            } else if (f.status == 0) {
+                EXPECT_NE(std::find(oracle.begin(), oracle.end(), f.out), oracle.end());
+                EXPECT_EQ(f.err, "");
+                ++whole;
+            } else {
+                EXPECT_EQ(f.status, 1);
+                EXPECT_EQ(f.out, "");
+                EXPECT_TRUE(isOneLineOfTarnwick(f.err));
+                ++nothing;
+                std::string reason = f.err;
+                if (const std::size_t id = reason.find(" 0x"); id != std::string::npos) {
+                    reason.replace(id + 1, reason.find(' ', id + 1) - id - 1, "ID");
+                }
+                ++why[reason];
+            }
+        }
+    }
+    EXPECT_GT(whole, 0);
+    std::cout << whole << " whole readings, " << nothing << " with nothing to read\n";
+    for (const auto& [line, count] : why) {
+        std::cout << count << " x " << line;
+    }
+}
+
+// The window program's tick under the same window: each reading it logs is of one state, or its
+// report says that the window changed under it, which the cross view hints; a window already gone
+// reads as the failed calls read, and none in front logs an empty line.
+TEST_F(TarnwickCommandWithoutWindowManager, TicksLogWholeStatesOrHintThatTheWindowChanged) {
+    const std::vector<WindowState> states = flippingStates();
+    std::vector<std::u16string> oracle;
+    for (const std::string& lines : oracleOf(states, ScreenWidth, ScreenHeight)) {
+        std::u16string text(lines.begin(), lines.end() - 1);
+        text.replace(text.find(u'\n'), 1, u"\r\n");
+        oracle.push_back(text + u"\r\n");
+    }
+    RecordingWidgets widgets;
+    ui::FormTarnwick form(widgets, *screen_);
+    form.OnChoosePreset();
+    widgets.type(ui::ElementId::TextX, u"50");
+    widgets.type(ui::ElementId::TextY, u"50");
+    int whole = 0;
+    int changed = 0;
+    {
+        const FlippingWindow flipping(server_->display(), states);
+        // At least 400 ticks, and on a slow machine on until one read a whole state.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int tick = 0;
+             tick < 400 || (whole == 0 && std::chrono::steady_clock::now() < deadline); ++tick) {
+            widgets.type(ui::ElementId::TextSigns2, u"");
+            form.OnTimerTick();
+            const std::u16string logged = widgets.state(ui::ElementId::TextSigns2).text;
+            const std::optional<ModuleMain::ReadingReport>& report = form.lastReports().last();
+            SCOPED_TRACE(std::string(logged.begin(), logged.end()));
+            if (std::find(oracle.begin(), oracle.end(), logged) != oracle.end()) {
+                ++whole;
+            } else if (report && report->windowChanged) {
+                ++changed;
+            } else if (report) {
+                EXPECT_EQ(report->width, 0);
+                EXPECT_EQ(report->height, 0);
+            } else {
+                EXPECT_EQ(logged, u"\r\n");
+            }
+        }
+    }
+    EXPECT_GT(whole, 0);
+    std::cout << whole << " whole readings, " << changed << " hinted as changing\n";
+}
 
 TEST_F(TarnwickCommandWithoutWindowManager, SaysWhenNoWindowIsInTheForeground) {
     for (const std::vector<std::string>& arguments :

@@ -32,6 +32,11 @@ FakeWindow alternatingRows() {
     return FakeWindow::painted(200, 200, [](auto, auto y) { return y % 2 ? Blue : Red; });
 }
 
+ReadingReport moved(ReadingReport report) {
+    report.windowChanged = true;
+    return report;
+}
+
 TEST(RuleHints, OfOneReadingAndTheOneBefore) {
     const FakeWindow grey = FakeWindow::filled(200, 200, Grey);
     const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
@@ -78,6 +83,11 @@ TEST(RuleHints, OfOneReadingAndTheOneBefore) {
          columns,
          {RuleHint::Flat, RuleHint::Changing}},
         {"other signs at another point", reportOf(alternatingRows(), {51, 100}), columns, {}},
+        {"the window moved during the reading", moved(columns), {}, {RuleHint::Moving}},
+        {"the window moved during a reading with other signs",
+         moved(reportOf(alternatingRows(), {50, 100})),
+         columns,
+         {RuleHint::Moving}},
         {"other signs in a window of another size",
          reportOf(FakeWindow::painted(200, 201, [](auto, auto y) { return y % 2 ? Blue : Red; }),
                   {50, 100}),
@@ -90,6 +100,9 @@ TEST(RuleHints, OfOneReadingAndTheOneBefore) {
     }
     EXPECT_EQ(ui::hintWord(RuleHint::Flat), u"flat");
     EXPECT_EQ(ui::hintWord(RuleHint::Changing), u"changing");
+    EXPECT_EQ(ui::hintWord(RuleHint::Moving), u"changing");
+    EXPECT_EQ(ui::hintReason(RuleHint::Moving),
+              u"the window moved or changed during the reading");
     EXPECT_EQ(ui::hintWord(RuleHint::Edge), u"edge");
 }
 

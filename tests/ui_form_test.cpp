@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -296,6 +297,25 @@ TEST(FormTarnwick, TickByMode) {
          lines(Origin.x + 50, Origin.y + 100, 0, 0, u"") + u"\r\n", u"",
          u"WndWidth=0, WndHeight=0"},
     });
+}
+
+// A window that moves between the reading's questions and its copy is logged as it was read, one
+// reading per tick; only the kept report says that it moved.
+TEST(FormTarnwick, TickLogsAWindowThatMovedAsReadAndMarksItsReport) {
+    Form f;
+    f.form.OnChooseMouse();
+    const platform::HWND window = f.screen.GetForegroundWindow();
+    f.screen.beforeCopy = [&] { f.screen.find(window)->origin.x += 7; };
+    f.form.OnTimerTick();
+    EXPECT_EQ(f.text(ElementId::TextSigns), greyLines(50, 100) + u"\r\n");
+    EXPECT_EQ(std::count(f.screen.calls().begin(), f.screen.calls().end(), "BitBlt"), 1);
+    ASSERT_TRUE(f.form.lastReports().last());
+    EXPECT_TRUE(f.form.lastReports().last()->windowChanged);
+
+    f.screen.beforeCopy = nullptr;
+    f.form.OnTimerTick();
+    ASSERT_TRUE(f.form.lastReports().last());
+    EXPECT_FALSE(f.form.lastReports().last()->windowChanged);
 }
 
 TEST(FormTarnwick, TickInPresetModeReadsTheBoxes) {

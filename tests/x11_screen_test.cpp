@@ -232,7 +232,8 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
 
 // A reading costs a fixed handful of requests and round trips, whatever the window's size: the
 // foreground and its client window, the questions asked ahead of the size, origin and cursor,
-// where the copy comes from, and one block of pixels. The bytes are counted on the socket, where
+// where the copy comes from, and one block of pixels, fetched inside a server grab together with
+// the window's state at that moment. The bytes are counted on the socket, where
 // the screen has no say: at most one 128 x 128 block of 32-bit pixels and a few small replies,
 // where the whole client area would be far more even at 200 x 160.
 TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
@@ -250,7 +251,7 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             read(*screen_, mode, POINT{50, 100});
             const X11Screen::Traffic after = screen_->traffic();
             EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
-            EXPECT_LE(after.requests - before.requests, 13u);
+            EXPECT_LE(after.requests - before.requests, 18u);
 
             const std::uint64_t bytesBefore = proxy.bytesFromServer();
             const Reading reading = read(*counted, mode, POINT{50, 100});

@@ -19,6 +19,7 @@
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
+#include "reading/whole_reading.h"
 
 namespace tarnwick::cli {
 
@@ -251,12 +252,44 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                  std::to_string(window.signs().size())});
 }
 
+// Why a reading gave nothing to read, for standard error without "tarnwick: ".
+std::string nothingToRead(moments::Verdict verdict, const Command& command) {
+    using moments::Verdict;
+    const std::string window =
+        command.window ? "window " + command.windowText : "the foreground window";
+    switch (verdict) {
+        case Verdict::Whole:
+        case Verdict::NoWindow:
+            break;
+        case Verdict::Gone:
+            return join({window, " closed during the reading"});
+        case Verdict::Hidden:
+            return join({window, " is not shown (minimised or iconified)"});
+        case Verdict::Empty:
+            return join({window, " has an empty client area (0 x 0 or minimised)"});
+        case Verdict::OffScreen:
+            return join({"no pixel of the reading lies on the screen: ", window,
+                         " is off the screen or on another screen"});
+        case Verdict::PointOutside:
+            return join({"the mouse cursor is outside the client area of ", window,
+                         "; give --at X,Y to read at a point of it"});
+        case Verdict::Changing:
+            return "the window kept changing during the reading";
+        case Verdict::LostConnection:
+            return "the X connection broke";
+    }
+    return "no window is in the foreground";
+}
+
 // Two copies of the window's client area a moment apart, and the best points to read at.
 int suggest(const Command& command, platform::Screen& screen, Environment& environment,
             Console& console) {
     const platform::HWND window = screen.GetForegroundWindow();
     if (!window) {
-        console.err("tarnwick: no window is in the foreground");
+        console.err(join(
+            {"tarnwick: ", nothingToRead(screen.lostConnection() ? moments::Verdict::LostConnection
+                                                                 : moments::Verdict::NoWindow,
+                                         command)}));
         return Failure;
     }
     platform::RECT client;
@@ -363,13 +396,13 @@ bool aim(const Command& command, Target& target, Look& look, bool cursor = true,
     platform::RECT client;
     if (command.window && how == Aim::AskFirst && !named.GetClientRect(*command.window, client)) {
         look.status = Failure;
-        look.problem = notShown(command);
+        look.problem = target.screen->lostConnection()
+                           ? nothingToRead(moments::Verdict::LostConnection, command)
+                           : notShown(command);
         return false;
     }
     return true;
 }
-
-constexpr const char* NoForegroundWindow = "no window is in the foreground";
 
 // What TakeReading gave: the two lines, the client size and what it read, and which of its
 // pixels another window covered, where that was asked.
@@ -399,13 +432,20 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
     aim(command, target, look, fixedPoint == 0, Aim::ByTheReading);
+    // Known without asking the server: nothing to read through a connection that broke.
+    if (target.screen->lostConnection()) {
+        look.status = Failure;
+        look.problem = nothingToRead(moments::Verdict::LostConnection, command);
+        return look;
+    }
     // A watch looks again and again; a single look also tells what covers the scans.
     const bool coverage = !command.watch;
     platform::RememberingScreen remembering(*target.reading);
+    moments::Judged judged;
     try {
-        taken.text =
-            ModuleMain::TakeReading(remembering, fixedPoint, point.x, point.y, taken.width,
-                                    taken.height, check || coverage ? &taken.kept : nullptr);
+        // A window named by id is read at the cursor only where the cursor lies on it.
+        judged = moments::takeWholeReading(remembering, fixedPoint, point.x, point.y,
+                                           {.pointInside = command.window && fixedPoint == 0});
     } catch (const std::overflow_error&) {
         if (target.named->windowMissing()) {
             look.status = Failure;
@@ -417,11 +457,19 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
             fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor");
         return look;
     }
-    if (target.named->windowMissing() || taken.text.empty()) {
+    if (target.named->windowMissing() || judged.verdict != moments::Verdict::Whole) {
+        // A window given by id that the reading's first question did not find was never there
+        // to read.
+        const bool missing =
+            target.named->windowMissing() && judged.verdict != moments::Verdict::LostConnection;
         look.status = Failure;
-        look.problem = target.named->windowMissing() ? notShown(command) : NoForegroundWindow;
+        look.problem = missing ? notShown(command) : nothingToRead(judged.verdict, command);
         return look;
     }
+    taken.text = std::move(judged.lines);
+    taken.width = judged.width;
+    taken.height = judged.height;
+    taken.kept.report = std::move(judged.report);
     look.width = taken.width;
     look.height = taken.height;
     if (coverage) {
@@ -457,11 +505,20 @@ Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
     if (!aim(command, target, look)) {
         return look;
     }
-    const std::optional<std::vector<ModuleMain::ReadingReport>> reports =
-        ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
-    if (!reports) {
+    std::optional<std::vector<ModuleMain::ReadingReport>> reports;
+    moments::Verdict verdict = moments::Verdict::Changing;
+    for (int attempt = 0;
+         attempt < moments::Options{}.attempts && verdict == moments::Verdict::Changing;
+         ++attempt) {
+        reports = ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
+        verdict = !reports || reports->empty()
+                      ? (reports ? moments::Verdict::Whole
+                                 : moments::judge(*target.reading, std::nullopt, false))
+                      : moments::judge(*target.reading, reports->front(), false);
+    }
+    if (verdict != moments::Verdict::Whole) {
         look.status = Failure;
-        look.problem = NoForegroundWindow;
+        look.problem = nothingToRead(verdict, command);
         return look;
     }
     look.width = reports->empty() ? 0 : reports->front().width;
@@ -701,7 +758,8 @@ Parsed parse(std::span<const std::string> arguments) {
                 break;
             case Option::Window:
                 problem = parseWindowId(value, command.window.emplace());
-                command.windowText = value;
+                // As it is echoed in messages: an id with a run of leading zeros is valid.
+                command.windowText = value.size() > 80 ? quoted(value) : std::string(value);
                 break;
             case Option::Delay:
                 problem = parseSeconds(name, value, command.delay);

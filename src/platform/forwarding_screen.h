@@ -57,6 +57,8 @@ class ForwardingScreen : public Screen {
     }
     std::uint32_t Release(PictureRef p) override { return inner_.Release(p); }
     std::uint32_t GetPictureHandle(PictureRef p) override { return inner_.GetPictureHandle(p); }
+    ReadingMoment lastReadingMoment() override { return inner_.lastReadingMoment(); }
+    bool lostConnection() override { return inner_.lostConnection(); }
     bool GetWindowsAbove(HWND w, std::vector<RECT>& above) override {
         return inner_.GetWindowsAbove(w, above);
     }

@@ -102,6 +102,27 @@ inline constexpr GUID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 
 inline constexpr GUID IID_IPictureDisp{
     0x7BF80981, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 
+// What a screen could tell of its last copy from a window's context (BitBlt) and of the pixels
+// read from that copy since: whether they show the window as GetClientRect and ClientToScreen had
+// just described it, at one moment. A reading is of one window at one moment only when it is.
+struct ReadingMoment {
+    // The screen keeps this account at all; with false the rest says nothing.
+    bool known = false;
+    // The window was gone when the copy was made or its pixels were taken.
+    bool gone = false;
+    // The window was there but not shown (iconified, minimised, unmapped).
+    bool hidden = false;
+    // Its client size or origin was not what the reading had been told: it moved or was resized
+    // while it was read.
+    bool changed = false;
+    // Pixels read from inside the copied bitmap, and how many of them lay on the screen; none on
+    // the screen means the copy shows nothing of the window (off the screen, another screen).
+    std::uint32_t reads = 0;
+    std::uint32_t readsOnScreen = 0;
+
+    friend bool operator==(const ReadingMoment&, const ReadingMoment&) = default;
+};
+
 // Every operation behaves as its Windows namesake, failures included: a call that fails returns
 // the null handle, false or 0 and leaves its output arguments untouched (so a caller that zeroes
 // them first reads zeros). A window that is gone makes every call on it fail. No operation throws
@@ -173,6 +194,11 @@ class Screen {
     // The picture's Handle property: the bitmap it holds.
     virtual std::uint32_t GetPictureHandle(PictureRef picture) = 0;
 
+    // Not Windows calls: what the screen knows of the last copy (see ReadingMoment), and whether
+    // its connection to the display broke, after which every call fails. Screens that cannot tell
+    // keep these answers.
+    virtual ReadingMoment lastReadingMoment() { return {}; }
+    virtual bool lostConnection() { return false; }
     // The windows that lie above `window` and may cover it: one or more rectangles per visible
     // window above its top-level window, in `window`'s client coordinates, appended to `above`.
     // False (nothing appended) when the window is gone or the screen cannot tell.

@@ -55,6 +55,9 @@ struct ReadingReport {
     std::int32_t height = 0;
     ScanReport vertical;    // down column x
     ScanReport horizontal;  // along row y
+    // Set by the caller from the screen's account, never by TakeReading: the window moved, was
+    // resized or closed while it was read, so the scans may show another moment than the size.
+    bool windowChanged = false;
 
     // The signs of the rule lines: the vertical scan's digits, then the horizontal one's.
     std::u16string signs() const { return vertical.signs() + horizontal.signs(); }

@@ -125,8 +125,13 @@ ParsedRule parseRuleLine(std::string_view line) {
 
 std::string quoted(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
+    // A message stays one readable line whatever was given: a long text shows its start and its
+    // length.
+    constexpr std::size_t Longest = 80;
+    constexpr std::size_t Shown = 72;
+    const bool cut = text.size() > Longest;
     std::string result = "\"";
-    for (const char c : text) {
+    for (const char c : cut ? text.substr(0, Shown) : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             result += "\\x";
@@ -135,6 +140,9 @@ std::string quoted(std::string_view text) {
         } else {
             result += c;
         }
+    }
+    if (cut) {
+        return result + "...\" (" + std::to_string(text.size()) + " characters)";
     }
     return result + "\"";
 }

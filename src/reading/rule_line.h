@@ -32,7 +32,7 @@ struct WholeNumber {
 WholeNumber parseWholeNumber(std::string_view text);
 
 // `text` in double quotes, control characters written as \xHH, for messages that show what was
-// given.
+// given; beyond 80 characters only its first 72 and its length.
 std::string quoted(std::string_view text);
 
 enum class Kind {

@@ -83,6 +83,16 @@ void FormTarnwick::OnTimerTick() {
     const LogEdit edit = logEdit(old, lines);
     widgets_.editLog(log, edit.cut, edit.added);
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
+    // The log holds the reading as it was taken, one per tick; only the cross view says that the
+    // window moved or was resized meanwhile.
+    if (kept.report) {
+        const platform::ReadingMoment moment = screen.lastReadingMoment();
+        // A window that was there when it was measured and went before its pixels were taken
+        // changed under the reading too; one gone before it was measured reads as 0 x 0.
+        const bool wentDuring =
+            (moment.gone || moment.hidden) && kept.report->width > 0 && kept.report->height > 0;
+        kept.report->windowChanged = moment.known && (moment.changed || wentDuring);
+    }
     keep(std::move(kept.report), screen);
 }
 

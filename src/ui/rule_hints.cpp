@@ -17,6 +17,7 @@ constexpr struct {
 } HintTexts[] = {
     {u"flat", u"matches any plain area of this size"},
     {u"changing", u"the spot changed since the last reading"},
+    {u"changing", u"the window moved or changed during the reading"},
     {u"edge", u"the client area cuts a scan short"},
     {u"covered", u"another window lies over the scans"},
 };
@@ -35,9 +36,11 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     if (isFlat(signs)) {
         hints.push_back(RuleHint::Flat);
     }
-    if (!covered && previous != nullptr && previous->x == last.x && previous->y == last.y &&
-        previous->width == last.width && previous->height == last.height &&
-        previous->signs() != signs) {
+    if (last.windowChanged) {
+        hints.push_back(RuleHint::Moving);
+    } else if (!covered && previous != nullptr && previous->x == last.x && previous->y == last.y &&
+               previous->width == last.width && previous->height == last.height &&
+               previous->signs() != signs) {
         hints.push_back(RuleHint::Changing);
     }
     if (last.vertical.digits.size() < FullScanDigits ||

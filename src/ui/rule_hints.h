@@ -13,6 +13,7 @@ namespace tarnwick::ui {
 enum class RuleHint {
     Flat,      // every sign is 0 or "/": the rule matches any plain area of that size
     Changing,  // same point, same client size as the reading before, other signs
+    Moving,    // the window moved, was resized or closed during the reading (also "changing")
     Edge,      // a scan was cut short by the client area: fewer than 16 digits
     Covered,   // another window lay over a pixel of the scans
 };

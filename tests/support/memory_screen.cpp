@@ -107,8 +107,15 @@ FakeWindow* MemoryScreen::window(HWND handle) {
     return found == windows_.end() ? nullptr : &found->second;
 }
 
+MemoryScreen::Told& MemoryScreen::toldOf(HWND window) {
+    if (told_.window != window) {
+        told_ = Told{window, {}, {}};
+    }
+    return told_;
+}
+
 HWND MemoryScreen::GetForegroundWindow() {
-    if (fails(Operation::GetForegroundWindow)) {
+    if (fails(Operation::GetForegroundWindow) || lost_) {
         return {};
     }
     const HWND result = window(foreground_) ? foreground_ : HWND{};
@@ -120,10 +127,12 @@ HWND MemoryScreen::GetForegroundWindow() {
 
 bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
     const FakeWindow* found = window(handle);
+    toldOf(handle).client.reset();
     if (fails(Operation::GetClientRect) || !found) {
         return false;
     }
-    rect = RECT{0, 0, found->width, found->height};
+    rect = RECT{0, 0, found->hidden ? 0 : found->width, found->hidden ? 0 : found->height};
+    told_.client = rect;
     return true;
 }
 
@@ -141,11 +150,13 @@ bool MemoryScreen::GetWindowsAbove(HWND handle, std::vector<RECT>& above) {
 
 bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
     const FakeWindow* found = window(handle);
+    toldOf(handle).origin.reset();
     if (fails(Operation::ClientToScreen) || !found) {
         return false;
     }
     point.x += found->origin.x;
     point.y += found->origin.y;
+    told_.origin = found->origin;
     return true;
 }
 
@@ -224,10 +235,35 @@ COLORREF MemoryScreen::sourcePixel(const Objects::Context& source, std::int32_t 
 bool MemoryScreen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, HDC source, std::int32_t sourceX,
                           std::int32_t sourceY, std::uint32_t rasterOperation) {
+    if (beforeCopy) {
+        beforeCopy();
+    }
+    const bool failing = fails(Operation::BitBlt);
     Objects::Bitmap* bitmap = objects_.selectedBitmap(destination);
     const Objects::Context* from = objects_.context(source);
-    if (fails(Operation::BitBlt) || failCopies_ || !bitmap || !from || from->memory ||
-        rasterOperation != SRCCOPY) {
+    // No window context to copy from: GetDC found no window.
+    moment_ = ReadingMoment{.known = true, .gone = !from};
+    momentBitmap_ = HBITMAP{};
+    if (from && !from->memory) {
+        const FakeWindow* found = window(from->window);
+        moment_ = ReadingMoment{.known = true};
+        moment_.gone = found == nullptr;
+        moment_.hidden = found != nullptr && found->hidden;
+        momentBitmap_ = bitmap ? objects_.context(destination)->bitmap : HBITMAP{};
+        if (found) {
+            momentOrigin_ = POINT{found->origin.x + sourceX - x, found->origin.y + sourceY - y};
+            const bool toldOf = told_.window == from->window && from->source == ClientArea;
+            moment_.changed =
+                toldOf && ((told_.client && (told_.client->right != found->width ||
+                                             told_.client->bottom != found->height)) ||
+                           (told_.origin && (told_.origin->x != found->origin.x ||
+                                             told_.origin->y != found->origin.y)));
+        }
+        if (moment_.gone || moment_.hidden) {
+            return false;
+        }
+    }
+    if (failing || failCopies_ || !bitmap || !from || from->memory || rasterOperation != SRCCOPY) {
         return false;
     }
     for (std::int32_t row = 0; row < height; ++row) {
@@ -248,6 +284,14 @@ COLORREF MemoryScreen::GetPixel(HDC context, std::int32_t x, std::int32_t y) {
     if (fails(Operation::GetPixel, false) || !bitmap || x < 0 || y < 0 || x >= bitmap->width ||
         y >= bitmap->height) {
         return CLR_INVALID;
+    }
+    if (objects_.context(context)->bitmap == momentBitmap_) {
+        ++moment_.reads;
+        const std::int64_t screenX = std::int64_t{momentOrigin_.x} + x;
+        const std::int64_t screenY = std::int64_t{momentOrigin_.y} + y;
+        if (screenX >= 0 && screenY >= 0 && screenX < screenSize_.x && screenY < screenSize_.y) {
+            ++moment_.readsOnScreen;
+        }
     }
     return bitmap->pixels[static_cast<std::size_t>(y) * bitmap->width + x];
 }

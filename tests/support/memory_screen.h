@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ struct FakeWindow {
     std::int32_t frame = 0;  // border width that GetWindowDC adds on each side
     COLORREF frameColour = platform::RGB(0x80, 0x80, 0x80);
     std::vector<COLORREF> pixels;  // width * height, row by row
+    bool hidden = false;           // there, but not shown (minimised): copies of it fail
 
     // A client area of one colour.
     static FakeWindow filled(std::int32_t width, std::int32_t height, COLORREF colour);
@@ -81,6 +83,16 @@ class MemoryScreen : public platform::Screen {
     void setCursor(platform::POINT cursor) { cursor_ = cursor; }
     // Destroys the window right after GetForegroundWindow has handed it out.
     void vanishAfterForeground() { vanish_ = true; }
+    // The window as it is now, to change between two calls; null when it is gone.
+    FakeWindow* find(platform::HWND handle) { return window(handle); }
+    void destroy(platform::HWND handle) { windows_.erase(handle.value); }
+    // Runs at the start of every BitBlt, to change the screen between a reading's questions and
+    // its copy.
+    std::function<void()> beforeCopy;
+    // The screen's size: pixels of a window outside it are off the screen.
+    void setScreenSize(std::int32_t width, std::int32_t height) { screenSize_ = {width, height}; }
+    // From now on the connection is broken: no foreground window, and lostConnection() says so.
+    void loseConnection() { lost_ = true; }
     // A window above every other, over `box` in screen coordinates (right and bottom outside).
     void addWindowAbove(platform::RECT box) { above_.push_back(box); }
     // Makes every BitBlt fail, leaving the bitmap black.
@@ -149,6 +161,10 @@ class MemoryScreen : public platform::Screen {
                                         const platform::GUID& riid) override;
     std::uint32_t Release(platform::PictureRef picture) override;
     std::uint32_t GetPictureHandle(platform::PictureRef picture) override;
+    // As the X11 screen keeps it: the last copy from a window's client area against what
+    // GetClientRect and ClientToScreen told of that window, and the reads of its bitmap.
+    platform::ReadingMoment lastReadingMoment() override { return moment_; }
+    bool lostConnection() override { return lost_; }
     bool GetWindowsAbove(platform::HWND window, std::vector<platform::RECT>& above) override;
 
   private:
@@ -182,6 +198,17 @@ class MemoryScreen : public platform::Screen {
     std::int32_t rasterCaps_ = 0;
     std::int32_t paletteSize_ = 0;
     int cursorQueries_ = 0;
+    platform::POINT screenSize_{1280, 1024};
+    bool lost_ = false;
+    struct Told {
+        platform::HWND window;
+        std::optional<platform::RECT> client;
+        std::optional<platform::POINT> origin;
+    } told_;
+    Told& toldOf(platform::HWND window);
+    platform::ReadingMoment moment_;
+    platform::HBITMAP momentBitmap_;
+    platform::POINT momentOrigin_;  // screen position of the bitmap's (0, 0)
     std::vector<std::string> errors_;
     std::vector<std::string> calls_;
     std::vector<PictureRecord> pictureRecords_;

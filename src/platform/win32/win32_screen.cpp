@@ -74,21 +74,51 @@ HWND Win32Screen::GetForegroundWindow() {
     return fromNative<HWND>(::GetForegroundWindow());
 }
 
+Win32Screen::Told& Win32Screen::toldOf(::HWND window) {
+    if (told_.window != window) {
+        told_ = Told{window, {}, {}};
+    }
+    return told_;
+}
+
+Win32Screen::ClientPlace Win32Screen::placeOf(::HWND window) {
+    ClientPlace place;
+    ::RECT client{};
+    ::POINT origin{};
+    place.exists = ::IsWindow(window) != 0 && ::GetClientRect(window, &client) != 0 &&
+                   ::ClientToScreen(window, &origin) != 0;
+    place.shown = place.exists && ::IsWindowVisible(window) != 0 && ::IsIconic(window) == 0;
+    place.width = client.right;
+    place.height = client.bottom;
+    place.x = origin.x;
+    place.y = origin.y;
+    return place;
+}
+
 bool Win32Screen::GetClientRect(HWND window, RECT& rect) {
-    ::RECT native{};
-    if (::GetClientRect(toNative<::HWND>(window), &native) == 0) {
+    const ::HWND native = toNative<::HWND>(window);
+    Told& told = toldOf(native);
+    told.size.reset();
+    ::RECT client{};
+    if (::GetClientRect(native, &client) == 0) {
         return false;
     }
-    rect = {native.left, native.top, native.right, native.bottom};
+    told.size.emplace(client.right, client.bottom);
+    rect = {client.left, client.top, client.right, client.bottom};
     return true;
 }
 
 bool Win32Screen::ClientToScreen(HWND window, POINT& point) {
-    ::POINT native{point.x, point.y};
-    if (::ClientToScreen(toNative<::HWND>(window), &native) == 0) {
+    const ::HWND native = toNative<::HWND>(window);
+    Told& told = toldOf(native);
+    told.origin.reset();
+    ::POINT origin{};
+    ::POINT moved{point.x, point.y};
+    if (::ClientToScreen(native, &origin) == 0 || ::ClientToScreen(native, &moved) == 0) {
         return false;
     }
-    point = {native.x, native.y};
+    told.origin.emplace(origin.x, origin.y);
+    point = {moved.x, moved.y};
     return true;
 }
 
@@ -105,6 +135,9 @@ HDC Win32Screen::GetDC(HWND window) {
     const ::HWND native = toNative<::HWND>(window);
     const ::HDC dc = ::GetDC(native);
     track(windowDCs_, key(dc), UniqueWindowDC(native, dc));
+    if (dc != nullptr && native != nullptr) {
+        clientDCs_.insert(key(dc));
+    }
     return fromNative<HDC>(dc);
 }
 
@@ -116,6 +149,7 @@ HDC Win32Screen::GetWindowDC(HWND window) {
 }
 
 bool Win32Screen::ReleaseDC(HWND window, HDC dc) {
+    clientDCs_.erase(dc.value);
     const auto found = windowDCs_.find(dc.value);
     if (found != windowDCs_.end() && found->second.window() == toNative<::HWND>(window)) {
         const bool released = found->second.close();
@@ -162,12 +196,53 @@ bool Win32Screen::DeleteObject(HBITMAP bitmap) {
 bool Win32Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height, HDC source, std::int32_t sourceX,
                          std::int32_t sourceY, std::uint32_t rasterOperation) {
-    return ::BitBlt(toNative<::HDC>(destination), x, y, width, height, toNative<::HDC>(source),
-                    sourceX, sourceY, rasterOperation) != 0;
+    const ::HDC into = toNative<::HDC>(destination);
+    const auto context = windowDCs_.find(source.value);
+    const ::HWND window = context != windowDCs_.end() && clientDCs_.contains(source.value)
+                              ? context->second.window()
+                              : nullptr;
+    // No context at all: GetDC found no window to give one for.
+    moment_ = ReadingMoment{.known = true, .gone = !source};
+    momentBitmap_ = nullptr;
+    ClientPlace before;
+    if (window != nullptr) {
+        before = placeOf(window);
+    }
+    const bool copied = ::BitBlt(into, x, y, width, height, toNative<::HDC>(source), sourceX,
+                                 sourceY, rasterOperation) != 0;
+    if (window != nullptr) {
+        const ClientPlace after = placeOf(window);
+        moment_.gone = !before.exists || !after.exists;
+        moment_.hidden = !moment_.gone && (!before.shown || !after.shown);
+        const bool told = told_.window == window;
+        moment_.changed =
+            !(before == after) ||
+            (told && told_.size && *told_.size != std::pair{after.width, after.height}) ||
+            (told && told_.origin && *told_.origin != std::pair{after.x, after.y});
+        momentBitmap_ = static_cast<::HBITMAP>(::GetCurrentObject(into, OBJ_BITMAP));
+        momentOrigin_ = {after.x + sourceX - x, after.y + sourceY - y};
+        virtualScreen_.left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+        virtualScreen_.top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+        virtualScreen_.right = virtualScreen_.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        virtualScreen_.bottom = virtualScreen_.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    }
+    return copied;
 }
 
 COLORREF Win32Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
-    return ::GetPixel(toNative<::HDC>(dc), x, y);
+    const ::HDC native = toNative<::HDC>(dc);
+    const COLORREF colour = ::GetPixel(native, x, y);
+    if (momentBitmap_ != nullptr && colour != CLR_INVALID &&
+        ::GetCurrentObject(native, OBJ_BITMAP) == momentBitmap_) {
+        ++moment_.reads;
+        const std::int64_t screenX = std::int64_t{momentOrigin_.x} + x;
+        const std::int64_t screenY = std::int64_t{momentOrigin_.y} + y;
+        if (screenX >= virtualScreen_.left && screenY >= virtualScreen_.top &&
+            screenX < virtualScreen_.right && screenY < virtualScreen_.bottom) {
+            ++moment_.readsOnScreen;
+        }
+    }
+    return colour;
 }
 
 std::int32_t Win32Screen::GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width,

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "platform/win32/windows_api.h"
 // After the Windows headers, so that their constants stand.
@@ -75,12 +78,43 @@ class Win32Screen : public Screen {
     // The Handle property read through the picture's dispatch interface; 0 when it cannot be read.
     std::uint32_t GetPictureHandle(PictureRef picture) override;
 
+    // A copy from a window's client context is framed by the window's state: whether it exists
+    // and is shown, and its client rectangle and origin, asked just before and just after the
+    // BitBlt and compared with what GetClientRect and ClientToScreen last told of it. Reads of the
+    // copied bitmap count as on the screen where they lie on the virtual screen.
+    ReadingMoment lastReadingMoment() override { return moment_; }
     // The visible top-level windows before the window's own in z-order (always-on-top ones and
     // Tarnwick's own included), each as its window rectangle; minimised, cloaked and fully
     // transparent layered windows show nothing and are left out.
     bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
 
   private:
+    // A window's client area as the screen showed it at one instant.
+    struct ClientPlace {
+        bool exists = false;
+        bool shown = false;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t x = 0;  // the client origin on the screen
+        std::int32_t y = 0;
+        friend bool operator==(const ClientPlace&, const ClientPlace&) = default;
+    };
+    static ClientPlace placeOf(::HWND window);
+    // What GetClientRect and ClientToScreen last told of a window.
+    struct Told {
+        ::HWND window = nullptr;
+        std::optional<std::pair<std::int32_t, std::int32_t>> size;
+        std::optional<std::pair<std::int32_t, std::int32_t>> origin;
+    };
+    Told& toldOf(::HWND window);
+
+    Told told_;
+    ReadingMoment moment_;
+    ::HBITMAP momentBitmap_ = nullptr;
+    ::POINT momentOrigin_{};  // screen position of the bitmap's (0, 0)
+    ::RECT virtualScreen_{};
+    std::set<std::uint32_t> clientDCs_;  // contexts from GetDC, of a client area
+
     // Declared so that they go in this order: contexts first (which deselects whatever is in
     // them), then picture references (which may delete their bitmaps), then bitmaps and palettes.
     std::map<std::uint32_t, UniquePalette> palettes_;

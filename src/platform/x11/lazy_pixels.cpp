@@ -1,6 +1,7 @@
 #include "platform/x11/lazy_pixels.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tarnwick::platform::x11 {
 
@@ -22,6 +23,40 @@ std::vector<COLORREF> colours(const xcb_query_colors_reply_t* reply) {
     return result;
 }
 
+struct WindowQuestions {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t translate;
+};
+
+WindowQuestions ask(XDisplay& display, xcb_window_t window) {
+    xcb_connection_t* c = display.connection();
+    return WindowQuestions{
+        display.ask(xcb_get_window_attributes(c, window)),
+        display.ask(xcb_get_geometry(c, window)),
+        display.ask(xcb_translate_coordinates(c, window, display.root(), 0, 0)),
+    };
+}
+
+WindowCheck answer(XDisplay& display, const WindowQuestions& questions,
+                   const WatchedWindow& watched) {
+    const auto attributes = display.wait(xcb_get_window_attributes_reply, questions.attributes);
+    const auto geometry = display.wait(xcb_get_geometry_reply, questions.geometry);
+    const auto translated = display.wait(xcb_translate_coordinates_reply, questions.translate);
+    WindowCheck check;
+    if (!attributes || !geometry || !translated) {
+        check.gone = true;
+    } else if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        check.hidden = true;
+    } else {
+        const bool sized = watched.width < 0 ||
+                           (geometry->width == watched.width && geometry->height == watched.height);
+        check.changed = !sized || !translated->same_screen || translated->dst_x != watched.x ||
+                        translated->dst_y != watched.y;
+    }
+    return check;
+}
+
 // The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
 PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
     PixelBlock block;
@@ -37,29 +72,46 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBl
     if (block.fetchedRight <= block.fetchedLeft || block.fetchedBottom <= block.fetchedTop ||
         !format.supported()) {
         block.fetchedRight = block.fetchedLeft;  // all off the screen: black
+        if (copy.watched.window != 0) {
+            block.check = answer(display, ask(display, copy.watched.window), copy.watched);
+        }
         return block;
     }
     const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
     const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
     xcb_connection_t* c = display.connection();
-    // With a colormap to read as well, both go inside one grab, sent in the same flush as its
-    // release, so that the pixels and their colours are of one moment.
-    if (format.indexed) {
+    // The pixels, their colours on an indexed visual and the watched window's state go inside one
+    // grab, sent in the same flush as its release: one moment, at no extra round trip.
+    const xcb_window_t watched = copy.watched.window;
+    const bool grab = format.indexed || watched != 0;
+    if (grab) {
         display.ask(xcb_grab_server(c));
     }
     const auto imageCookie = display.ask(xcb_get_image(
         c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
         static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
         static_cast<std::int16_t>(block.fetchedTop + copy.shiftY), width, height, ~0u));
+    std::optional<xcb_query_colors_cookie_t> coloursCookie;
     if (format.indexed) {
         std::vector<std::uint32_t> entries(display.colormapEntries());
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             entries[i] = i;
         }
-        const auto coloursCookie = display.ask(xcb_query_colors(
+        coloursCookie = display.ask(xcb_query_colors(
             c, display.colormap(), static_cast<std::uint32_t>(entries.size()), entries.data()));
+    }
+    std::optional<WindowQuestions> questions;
+    if (watched != 0) {
+        questions = ask(display, watched);
+    }
+    if (grab) {
         display.ask(xcb_ungrab_server(c));
-        block.colormap = colours(display.wait(xcb_query_colors_reply, coloursCookie).get());
+    }
+    if (coloursCookie) {
+        block.colormap = colours(display.wait(xcb_query_colors_reply, *coloursCookie).get());
+    }
+    if (questions) {
+        block.check = answer(display, *questions, copy.watched);
     }
     block.image = display.wait(xcb_get_image_reply, imageCookie);
     block.stride = format.stride(width);
@@ -74,7 +126,7 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBl
 }  // namespace
 
 COLORREF PixelBlock::at(const PixelFormat& format, std::int64_t x, std::int64_t y) const {
-    if (x < fetchedLeft || y < fetchedTop || x >= fetchedRight || y >= fetchedBottom) {
+    if (!fetched(x, y)) {
         return 0;
     }
     const auto* data = xcb_get_image_data(image.get());
@@ -92,23 +144,26 @@ void LazyPixels::record(RecordedCopy copy) {
     copies.push_back(std::move(copy));
 }
 
-COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y) {
+COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, ReadNote* note) {
     for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
         if (!copy->contains(x, y)) {
             continue;
         }
-        for (const PixelBlock& block : copy->blocks) {
-            if (block.contains(x, y)) {
-                return block.at(display.format(), x, y);
-            }
-        }
+        const auto found =
+            std::find_if(copy->blocks.begin(), copy->blocks.end(),
+                         [&](const PixelBlock& block) { return block.contains(x, y); });
         PixelBlock around;
         around.left = x - reach;
         around.top = y - reach;
         around.right = x + reach;
         around.bottom = y + reach;
-        copy->blocks.push_back(fetchBlock(display, *copy, around));
-        return copy->blocks.back().at(display.format(), x, y);
+        const PixelBlock& block = found != copy->blocks.end()
+                                      ? *found
+                                      : copy->blocks.emplace_back(fetchBlock(display, *copy, around));
+        if (note != nullptr) {
+            *note = ReadNote{block.fetched(x, y), &block.check};
+        }
+        return block.at(display.format(), x, y);
     }
     return 0;  // never drawn on
 }

@@ -13,6 +13,24 @@
 
 namespace tarnwick::platform::x11 {
 
+// The window a copy was made from, as the copy found it; every fetch asks after it again, in the
+// same server grab as its pixels, so that a block's pixels and the window's state are of one
+// moment.
+struct WatchedWindow {
+    xcb_window_t window = 0;  // 0: nothing to watch (the root, a frame)
+    std::int64_t width = -1;  // the client size the reading was told; -1 when it was not told
+    std::int64_t height = -1;
+    std::int64_t x = 0;  // its client origin on the root at the copy
+    std::int64_t y = 0;
+};
+
+// What a fetch found of the watched window.
+struct WindowCheck {
+    bool gone = false;
+    bool hidden = false;
+    bool changed = false;
+};
+
 // A block of a copy as one GetImage gave it: the server's own pixels, each turned into a COLORREF
 // only when it is read, which costs nothing for the many a reading never looks at.
 struct PixelBlock {
@@ -29,9 +47,13 @@ struct PixelBlock {
     Reply<xcb_get_image_reply_t> image;
     std::size_t stride = 0;
     std::vector<COLORREF> colormap;  // of an indexed visual, as it was at the fetch
+    WindowCheck check;               // of the watched window, at the fetch
 
     bool contains(std::int64_t x, std::int64_t y) const {
         return x >= left && y >= top && x < right && y < bottom;
+    }
+    bool fetched(std::int64_t x, std::int64_t y) const {
+        return x >= fetchedLeft && y >= fetchedTop && x < fetchedRight && y < fetchedBottom;
     }
     COLORREF at(const PixelFormat& format, std::int64_t x, std::int64_t y) const;
 };
@@ -44,6 +66,7 @@ struct RecordedCopy {
     std::int64_t bottom = 0;
     std::int64_t shiftX = 0;  // root = bitmap + shift
     std::int64_t shiftY = 0;
+    WatchedWindow watched;
     std::vector<PixelBlock> blocks;
 
     bool contains(std::int64_t x, std::int64_t y) const {
@@ -59,9 +82,15 @@ struct LazyPixels {
     std::vector<RecordedCopy> copies;
 
     void record(RecordedCopy copy);
+    // How one read was served: from the screen or not, and what the fetch behind it found of the
+    // watched window (null when no copy wrote the pixel).
+    struct ReadNote {
+        bool onScreen = false;
+        const WindowCheck* check = nullptr;
+    };
     // The pixel at (x, y) of a bitmap, which the caller has checked lies inside it: what the last
     // copy that wrote it fetched, black where no copy did.
-    COLORREF read(XDisplay& display, std::int64_t x, std::int64_t y);
+    COLORREF read(XDisplay& display, std::int64_t x, std::int64_t y, ReadNote* note = nullptr);
     // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
     // fetched whole in one request and let go again, black where no copy wrote.
     void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);

@@ -148,10 +148,18 @@ bool WindowTree::rootOrigin(xcb_window_t window, std::int64_t& x, std::int64_t& 
 }
 
 bool WindowTree::currentRootOrigin(xcb_window_t window, std::int64_t& x, std::int64_t& y) {
+    const Placement placement = currentPlacement(window);
+    if (placement.state != Placement::State::Shown) {
+        return false;
+    }
+    x = placement.x;
+    y = placement.y;
+    return true;
+}
+
+WindowTree::Placement WindowTree::currentPlacement(xcb_window_t window) {
     if (window == display_.root()) {
-        x = 0;
-        y = 0;
-        return true;
+        return Placement{Placement::State::Shown, 0, 0};
     }
     xcb_connection_t* c = display_.connection();
     const auto attributesCookie = display_.ask(xcb_get_window_attributes(c, window));
@@ -159,7 +167,18 @@ bool WindowTree::currentRootOrigin(xcb_window_t window, std::int64_t& x, std::in
         display_.ask(xcb_translate_coordinates(c, window, display_.root(), 0, 0));
     const auto attributes = display_.wait(xcb_get_window_attributes_reply, attributesCookie);
     const auto translated = display_.wait(xcb_translate_coordinates_reply, translateCookie);
-    return originFrom(attributes.get(), translated.get(), x, y);
+    Placement placement;
+    if (!attributes || !translated) {
+        return placement;
+    }
+    if (!translated->same_screen) {
+        placement.state = Placement::State::OtherScreen;
+    } else if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        placement.state = Placement::State::Hidden;
+    } else {
+        placement = Placement{Placement::State::Shown, translated->dst_x, translated->dst_y};
+    }
+    return placement;
 }
 
 bool WindowTree::pointer(std::int32_t& x, std::int32_t& y) {

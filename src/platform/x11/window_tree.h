@@ -30,6 +30,13 @@ class WindowTree {
     bool rootOrigin(xcb_window_t window, std::int64_t& x, std::int64_t& y);
     // Where the window is now, never an answer asked ahead.
     bool currentRootOrigin(xcb_window_t window, std::int64_t& x, std::int64_t& y);
+    // Whether the window is there and shown on this screen now, and where; one round trip.
+    struct Placement {
+        enum class State { Shown, Hidden, Gone, OtherScreen } state = State::Gone;
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+    };
+    Placement currentPlacement(xcb_window_t window);
     bool pointer(std::int32_t& x, std::int32_t& y);
     // The child of the root that holds `window`; 0 when it is gone.
     xcb_window_t frameOf(xcb_window_t window);

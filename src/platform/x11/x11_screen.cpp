@@ -45,6 +45,22 @@ struct X11Screen::State {
     bool windowsAboveWithReadings = false;
     // What lies above the window a reading reads, asked a step at a time with its round trips.
     std::optional<WindowsAboveQuery> above;
+
+    // What GetClientRect and ClientToScreen last told of a window, for the copy to compare with.
+    struct Told {
+        xcb_window_t window = 0;
+        std::optional<std::pair<std::int32_t, std::int32_t>> size;
+        std::optional<std::pair<std::int64_t, std::int64_t>> origin;
+    } told;
+    Told& toldOf(xcb_window_t window) {
+        if (told.window != window) {
+            told = Told{window, {}, {}};
+        }
+        return told;
+    }
+    // The last copy from a window's context, and the bitmap it went into.
+    ReadingMoment moment;
+    HBITMAP momentBitmap;
 };
 
 X11Screen::X11Screen(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -84,9 +100,15 @@ bool X11Screen::GetClientRect(HWND window, RECT& rect) {
     }
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!window || !s.tree.clientSize(window.value, width, height)) {
+    if (!window) {
         return false;
     }
+    State::Told& told = state_->toldOf(window.value);
+    told.size.reset();
+    if (!state_->tree.clientSize(window.value, width, height)) {
+        return false;
+    }
+    told.size.emplace(width, height);
     rect = RECT{0, 0, width, height};
     return true;
 }
@@ -94,9 +116,15 @@ bool X11Screen::GetClientRect(HWND window, RECT& rect) {
 bool X11Screen::ClientToScreen(HWND window, POINT& point) {
     std::int64_t x = 0;
     std::int64_t y = 0;
-    if (!window || !state_->tree.rootOrigin(window.value, x, y)) {
+    if (!window) {
         return false;
     }
+    State::Told& told = state_->toldOf(window.value);
+    told.origin.reset();
+    if (!state_->tree.rootOrigin(window.value, x, y)) {
+        return false;
+    }
+    told.origin.emplace(x, y);
     x += point.x;
     y += point.y;
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
@@ -174,12 +202,32 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
         return false;
     }
     s.tree.forgetAhead();
-    std::int64_t originX = 0;
-    std::int64_t originY = 0;
-    if (!s.tree.currentRootOrigin(from->source, originX, originY)) {
+    s.moment = ReadingMoment{.known = true};
+    s.momentBitmap = s.objects.context(destination)->bitmap;
+    using Shown = WindowTree::Placement::State;
+    const WindowTree::Placement placement = s.tree.currentPlacement(from->source);
+    s.moment.gone = placement.state == Shown::Gone;
+    s.moment.hidden = placement.state == Shown::Hidden;
+    if (placement.state != Shown::Shown) {
         return false;
     }
     RecordedCopy copy;
+    // A copy of a window's own client area is watched: when its pixels are fetched it must still
+    // be the window, size and place that the reading was told of.
+    if (from->window && from->source == from->window.value) {
+        const State::Told& told = s.told;
+        const bool toldOf = told.window == from->source;
+        if (toldOf && told.origin && *told.origin != std::pair{placement.x, placement.y}) {
+            s.moment.changed = true;
+        }
+        copy.watched.window = from->source;
+        if (toldOf && told.size) {
+            copy.watched.width = told.size->first;
+            copy.watched.height = told.size->second;
+        }
+        copy.watched.x = placement.x;
+        copy.watched.y = placement.y;
+    }
     copy.left = std::max<std::int64_t>(x, 0);
     copy.top = std::max<std::int64_t>(y, 0);
     copy.right = std::min<std::int64_t>(std::int64_t{x} + width, bitmap->width);
@@ -187,8 +235,8 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
     if (copy.right <= copy.left || copy.bottom <= copy.top) {
         return true;
     }
-    copy.shiftX = originX + sourceX - x;
-    copy.shiftY = originY + sourceY - y;
+    copy.shiftX = placement.x + sourceX - x;
+    copy.shiftY = placement.y + sourceY - y;
     bitmap->pixels.record(std::move(copy));
     return true;
 }
@@ -203,7 +251,27 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     if (s.above && !s.above->childrenAsked()) {
         s.above->askChildren();
     }
-    return bitmap->pixels.read(s.display, x, y);
+    LazyPixels::ReadNote note;
+    const COLORREF colour = bitmap->pixels.read(s.display, x, y, &note);
+    if (s.objects.context(dc)->bitmap == s.momentBitmap) {
+        ReadingMoment& moment = s.moment;
+        ++moment.reads;
+        moment.readsOnScreen += note.onScreen ? 1 : 0;
+        if (note.check != nullptr) {
+            moment.gone = moment.gone || note.check->gone;
+            moment.hidden = moment.hidden || note.check->hidden;
+            moment.changed = moment.changed || note.check->changed;
+        }
+    }
+    return colour;
+}
+
+ReadingMoment X11Screen::lastReadingMoment() {
+    return state_->moment;
+}
+
+bool X11Screen::lostConnection() {
+    return xcb_connection_has_error(state_->display.connection()) != 0;
 }
 
 std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,

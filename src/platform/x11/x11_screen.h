@@ -102,6 +102,12 @@ class X11Screen final : public Screen {
     std::uint32_t Release(PictureRef picture) override;
     std::uint32_t GetPictureHandle(PictureRef picture) override;
 
+    // The last copy from a window's client area is checked again when its pixels are fetched, in
+    // the same server grab: gone, unmapped, moved or resized since GetClientRect and
+    // ClientToScreen answered shows here. Reads count as on the screen where the root has them.
+    ReadingMoment lastReadingMoment() override;
+    // The xcb connection broke (the server went away): every call fails from then on.
+    bool lostConnection() override;
     // The children of the root above the one that holds the window, in the server's stacking
     // order: viewable ones only, override-redirect included, each as its bounding shape. At most
     // two round trips under a window manager that frames a window directly or through one window

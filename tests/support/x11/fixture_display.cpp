@@ -44,13 +44,19 @@ bool waitFor(Done done, int attempts = 500) {
 }  // namespace
 
 FixtureDisplay::FixtureDisplay(const std::string& display) : display_(display) {
-    connection_ = xcb_connect(display.c_str(), nullptr);
+    int screenNumber = 0;
+    connection_ = xcb_connect(display.c_str(), &screenNumber);
     if (xcb_connection_has_error(connection_) != 0) {
         xcb_disconnect(connection_);
         throw std::runtime_error("fixture cannot open X display " + display);
     }
     const xcb_setup_t* setup = xcb_get_setup(connection_);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    // The screen that the display name names (":N.1" is the second).
+    auto roots = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && roots.rem > 1; ++i) {
+        xcb_screen_next(&roots);
+    }
+    const xcb_screen_t* screen = roots.data;
     root_ = screen->root;
     width_ = screen->width_in_pixels;
     height_ = screen->height_in_pixels;
@@ -149,16 +155,10 @@ void FixtureDisplay::shape(xcb_window_t window, const std::vector<Geometry>& rec
           "ShapeRectangles");
 }
 
-xcb_window_t FixtureDisplay::create(Geometry geometry, const Pattern& pattern, xcb_window_t parent,
-                                    Input input, bool overrideRedirect) {
-    const bool topLevel = parent == XCB_NONE && !overrideRedirect;
-    if (parent == XCB_NONE) {
-        parent = root_;
-    }
-    const auto width = static_cast<std::uint16_t>(geometry.width);
-    const auto height = static_cast<std::uint16_t>(geometry.height);
-
-    // The pattern as a pixmap in the server's own image format, sent in bands that fit a request.
+xcb_pixmap_t FixtureDisplay::patternPixmap(std::uint16_t width, std::uint16_t height,
+                                           const Pattern& pattern) {
+    const Geometry geometry{0, 0, width, height};
+    // As a pixmap in the server's own image format, sent in bands that fit a request.
     const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
     check(connection_, xcb_create_pixmap_checked(connection_, depth_, pixmap, root_, width, height),
           "CreatePixmap");
@@ -193,6 +193,19 @@ xcb_window_t FixtureDisplay::create(Geometry geometry, const Pattern& pattern, x
         top += rows;
     }
     xcb_free_gc(connection_, gc);
+    return pixmap;
+}
+
+xcb_window_t FixtureDisplay::create(Geometry geometry, const Pattern& pattern, xcb_window_t parent,
+                                    Input input, bool overrideRedirect) {
+    const bool topLevel = parent == XCB_NONE && !overrideRedirect;
+    if (parent == XCB_NONE) {
+        parent = root_;
+    }
+    const auto width = static_cast<std::uint16_t>(geometry.width);
+    const auto height = static_cast<std::uint16_t>(geometry.height);
+
+    const xcb_pixmap_t pixmap = patternPixmap(width, height, pattern);
 
     const xcb_window_t window = xcb_generate_id(connection_);
     const std::uint32_t values[] = {pixmap, overrideRedirect ? 1u : 0u};

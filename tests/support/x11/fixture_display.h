@@ -49,6 +49,9 @@ class FixtureDisplay {
     // manager for exactly this position. Throws when a colour cannot be shown exactly.
     xcb_window_t createWindow(Geometry geometry, const Pattern& pattern,
                               xcb_window_t parent = XCB_NONE, Input input = Input::Takes);
+    // A pixmap of `width` x `height` showing `pattern`, for a window's background; the caller
+    // frees it.
+    xcb_pixmap_t patternPixmap(std::uint16_t width, std::uint16_t height, const Pattern& pattern);
     // A window that no window manager handles, as a menu or a tooltip is: mapped at exactly
     // `geometry` above every other, showing `pattern`; viewable on return.
     xcb_window_t createMenu(Geometry geometry, const Pattern& pattern);
