@@ -143,6 +143,11 @@ class CountingProxy {
             }
             std::vector<Pair> open;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
+                // A pair accepted just now was not polled yet: it waits for the next round.
+                if (2 + 2 * i >= fds.size()) {
+                    open.push_back(pairs[i]);
+                    continue;
+                }
                 const pollfd& client = fds[2 + 2 * i];
                 const pollfd& server = fds[3 + 2 * i];
                 bool alive = true;
