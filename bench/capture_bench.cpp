@@ -73,14 +73,8 @@ void memcpyOfClientArea(benchmark::State& state, Size size) {
 }
 
 void roundTrip(benchmark::State& state, bool tcp) {
-    xcb_connection_t* connection = xcb_connect(displayName(tcp).c_str(), nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        state.SkipWithError("cannot connect");
-    }
-    bench().roundTripSeconds[tcp ? "TCP" : "local"] = timeLoop(state, [&] {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    });
-    xcb_disconnect(connection);
+    bench().roundTripSeconds[tcp ? "TCP" : "local"] =
+        tarnwick::bench::timeRoundTrip(state, displayName(tcp));
 }
 
 void readingOfWindow(benchmark::State& state, Size size, bool tcp) {

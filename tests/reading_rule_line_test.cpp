@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/wording.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
 #include "reading/text.h"
@@ -52,7 +53,7 @@ TEST(WholeNumber, ReadsOnlyPlainDecimalsInThe32BitRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const rules::WholeNumber number = rules::parseWholeNumber(c.text);
-        EXPECT_EQ(number.problem, c.problem);
+        EXPECT_EQ(cli::wording(number.problem), c.problem);
         EXPECT_EQ(number.value, c.value);
     }
 }
@@ -75,7 +76,7 @@ TEST(ParseRuleLine, ReadsBothKindsAsTarnwickWritesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const rules::ParsedRule parsed = rules::parseRuleLine(c.line);
-        EXPECT_EQ(parsed.problem, "");
+        EXPECT_TRUE(parsed.problem.empty());
         EXPECT_EQ(parsed.rule, std::optional<RuleLine>(c.rule));
         EXPECT_EQ(rules::format(c.rule), fromAscii(c.line));
     }
@@ -134,7 +135,7 @@ TEST(ParseRuleLine, NamesWhatIsWrong) {
         SCOPED_TRACE(c.line);
         const rules::ParsedRule parsed = rules::parseRuleLine(c.line);
         EXPECT_EQ(parsed.rule, std::nullopt);
-        EXPECT_EQ(parsed.problem, c.problem);
+        EXPECT_EQ(cli::wording(parsed.problem), c.problem);
     }
 }
 

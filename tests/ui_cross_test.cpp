@@ -396,6 +396,12 @@ TEST(CrossPlace, KeepsClearOfTheWindowRead) {
          maximised,
          false,
          std::nullopt},
+        {"the cross window itself read: stays",
+         {300, 200, 410, 560},
+         mainWindow,
+         {{302, 224}, 406, 534, {150, 130}},
+         false,
+         std::nullopt},
         {"maximised window, opening: as far from the scans as there is",
          frame,
          mainWindow,
@@ -406,8 +412,10 @@ TEST(CrossPlace, KeepsClearOfTheWindowRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ui::ReadArea read = ui::readAreaOf(c.read);
+        // The cross window's own client area inside its frame, under a title bar.
+        const PixelRect own{c.frame.left + 2, c.frame.top + 24, 406, 534};
         const std::optional<PixelRect> place =
-            ui::placeClear(c.frame, work, c.owner, read, c.opening);
+            ui::placeClear(c.frame, own, work, c.owner, read, c.opening);
         EXPECT_EQ(place, c.place);
         if (place) {
             EXPECT_FALSE(overlaps(*place, read.scans));

@@ -7,43 +7,26 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <string>
 
 #include "app/command_line.h"
 #include "platform/win32/console.h"
+#include "platform/win32/text.h"
 #include "platform/win32/win32_screen.h"
 #include "ui/win32/form_window.h"
 
 namespace {
 
 int fail(const char* what) {
-    const std::string reason(what);
     const std::wstring text =
-        L"Tarnwick cannot start: " + std::wstring(reason.begin(), reason.end());
+        L"Tarnwick cannot start: " + tarnwick::platform::win32::wideFromUtf8(what);
     ::MessageBoxW(nullptr, text.c_str(), L"Tarnwick", MB_ICONERROR | MB_OK);
     return EXIT_FAILURE;
 }
 
-// The picture objects are COM objects; this one thread is their apartment.
-class OleSession {
-  public:
-    OleSession() : initialized_(SUCCEEDED(::OleInitialize(nullptr))) {}
-    OleSession(const OleSession&) = delete;
-    OleSession& operator=(const OleSession&) = delete;
-    ~OleSession() {
-        if (initialized_) {
-            ::OleUninitialize();
-        }
-    }
-
-  private:
-    bool initialized_;
-};
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
-    const OleSession ole;
+    const tarnwick::platform::win32::OleSession ole;
     // A command reads once and exits, writing to the parent's console; the window never shows.
     const tarnwick::cli::Parsed parsed =
         tarnwick::cli::parse(tarnwick::platform::win32::commandLineArguments());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,7 @@
 
 #include "cli/help_text.h"
 #include "cli/rule_book.h"
+#include "cli/wording.h"
 #include "platform/forwarding_screen.h"
 #include "platform/remembering_screen.h"
 #include "reading/covered_scans.h"
@@ -24,8 +26,6 @@
 namespace tarnwick::cli {
 
 namespace {
-
-using rules::quoted;
 
 enum class Option {
     Read,
@@ -132,15 +132,15 @@ std::string parsePoint(std::string_view value, platform::POINT& point) {
                                                                   ? std::string_view{}
                                                                   : value.substr(comma + 1)};
     if (comma == std::string_view::npos || parts[1].find(',') != std::string_view::npos) {
-        return join(
-            {"--at ", quoted(value), ": expected X,Y, two whole numbers separated by a comma"});
+        return join({"--at ", cli::quoted(value),
+                     ": expected X,Y, two whole numbers separated by a comma"});
     }
     std::int32_t* coordinates[] = {&point.x, &point.y};
     for (int i = 0; i < 2; ++i) {
         const rules::WholeNumber number = rules::parseWholeNumber(parts[i]);
-        if (!number.problem.empty()) {
-            return join({"--at ", quoted(value), ": ", i == 0 ? "X " : "Y ", quoted(parts[i]), " ",
-                         number.problem});
+        if (number.problem != rules::NumberProblem::None) {
+            return join({"--at ", cli::quoted(value), ": ", i == 0 ? "X " : "Y ",
+                         cli::quoted(parts[i]), " ", wording(number.problem)});
         }
         *coordinates[i] = number.value;
     }
@@ -149,7 +149,7 @@ std::string parsePoint(std::string_view value, platform::POINT& point) {
 
 // Decimal, or hexadecimal behind 0x, as xwininfo, xdotool and the Windows tools print ids.
 std::string parseWindowId(std::string_view value, platform::HWND& window) {
-    const std::string given = join({"--window ", quoted(value), ": "});
+    const std::string given = join({"--window ", cli::quoted(value), ": "});
     const bool hex = value.starts_with("0x") || value.starts_with("0X");
     const std::string_view digits = hex ? value.substr(2) : value;
     if (!allOf(digits, hex ? isHexDigit : isDigit)) {
@@ -177,12 +177,12 @@ std::string parseSeconds(std::string_view name, std::string_view value,
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
     if (!allOf(whole, isDigit) || (point != std::string_view::npos && !allOf(fraction, isDigit))) {
-        return join({name, " ", quoted(value),
+        return join({name, " ", cli::quoted(value),
                      ": expected seconds, a whole number or a decimal such as 0.5"});
     }
     const std::optional<std::uint64_t> seconds = digitsValue(whole, 10, 2147483647);
     if (!seconds) {
-        return join({name, " ", quoted(value), ": more than 2147483647 seconds"});
+        return join({name, " ", cli::quoted(value), ": more than 2147483647 seconds"});
     }
     std::uint64_t milliseconds = *seconds * 1000;
     std::uint64_t scale = 100;
@@ -197,7 +197,8 @@ std::string parseCount(std::string_view value, std::size_t& count) {
     const std::optional<std::uint64_t> number =
         allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
     if (!number || *number == 0) {
-        return join({"--count ", quoted(value), ": expected a whole number of points, 1 or more"});
+        return join(
+            {"--count ", cli::quoted(value), ": expected a whole number of points, 1 or more"});
     }
     count = static_cast<std::size_t>(*number);
     return {};
@@ -305,8 +306,14 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
     }
-    const ModuleMain::Suggestion suggestion =
-        ModuleMain::SuggestPoints(*first, *second, command.count);
+    ModuleMain::Suggestion suggestion;
+    try {
+        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count);
+    } catch (const std::bad_alloc&) {
+        console.err(join({"tarnwick: not enough memory to score a client area of ",
+                          size(first->width, first->height)}));
+        return Failure;
+    }
     if (suggestion.points.empty()) {
         console.err(join(
             {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
@@ -564,7 +571,7 @@ int suggestFor(const Command& command, Environment& environment, Console& consol
 int match(const Command& command, Environment& environment, Console& console) {
     const bool standardInput = command.book == "-";
     const std::string book = standardInput ? "the rule book on standard input"
-                                           : "the rule book " + rules::quoted(command.book);
+                                           : "the rule book " + cli::quoted(command.book);
     std::string text;
     std::string problem;
     if (!environment.readText(command.book, text, problem)) {
@@ -645,7 +652,7 @@ Parsed parse(std::span<const std::string> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (!argument.starts_with('-') || argument == "-") {
-            return fail("unexpected argument " + quoted(argument));
+            return fail("unexpected argument " + cli::quoted(argument));
         }
         const std::size_t equals =
             argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
@@ -661,7 +668,7 @@ Parsed parse(std::span<const std::string> arguments) {
                 command.windowOptions.*(ofWindow->flag) = true;
                 continue;
             }
-            return fail("unknown option " + quoted(argument));
+            return fail("unknown option " + cli::quoted(argument));
         }
 
         std::string_view value;
@@ -714,7 +721,7 @@ Parsed parse(std::span<const std::string> arguments) {
                 everyGiven = true;
                 problem = parseSeconds(name, value, command.every);
                 if (problem.empty() && command.every < MinimumEvery) {
-                    problem = join({name, " ", quoted(value), ": at least 0.5 seconds"});
+                    problem = join({name, " ", cli::quoted(value), ": at least 0.5 seconds"});
                 }
                 break;
             case Option::Watch:

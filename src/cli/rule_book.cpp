@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "cli/wording.h"
 #include "reading/scan_geometry.h"
 
 namespace tarnwick::cli {
@@ -85,7 +86,7 @@ RuleBook parseRuleBook(std::string_view text) {
         const std::string_view rule = line.substr(start);
         rules::ParsedRule parsed = rules::parseRuleLine(rule);
         if (!parsed.rule) {
-            book.problems.push_back({number, std::move(parsed.problem)});
+            book.problems.push_back({number, wording(parsed.problem)});
             continue;
         }
         if (!readablePoint(parsed.rule->point)) {
@@ -135,7 +136,7 @@ CheckedText parseCheckedText(std::string_view text) {
         if (parsed.rule) {
             checked.lines.push_back(std::move(*parsed.rule));
         } else {
-            checked.problem = std::move(parsed.problem);
+            checked.problem = wording(parsed.problem);
         }
         return checked;
     }
@@ -151,7 +152,7 @@ CheckedText parseCheckedText(std::string_view text) {
         rules::ParsedRule parsed = rules::parseRuleLine(trimmed(lines[i]));
         if (!parsed.rule) {
             checked.lines.clear();
-            checked.problem = sides[i] + parsed.problem;
+            checked.problem = sides[i] + wording(parsed.problem);
             return checked;
         }
         checked.lines.push_back(std::move(*parsed.rule));

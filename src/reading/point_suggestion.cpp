@@ -109,25 +109,36 @@ std::vector<std::uint8_t> changesDown(const ClientCopy& second,
     return changes;
 }
 
-// Along row y.
-void changesAlong(const ClientCopy& copy, std::int32_t y, std::vector<std::uint8_t>& changes) {
+// Along row y; besides, `rest` holds at each x the changes after it up to the end of its group,
+// which is what the first sign of a scan from x adds to its first pixel.
+void changesAlong(const ClientCopy& copy, std::int32_t y, std::vector<std::uint8_t>& changes,
+                  std::vector<std::uint8_t>& rest) {
     const COLORREF* row = &copy.pixels[index(0, y, copy.width)];
     std::uint8_t* entry = changes.data();
+    std::uint8_t* after = rest.data();
     entry[0] = 0;
+    after[0] = 0;
     std::int32_t x = 1;
     // A group at a time, so that nothing waits on the entry before it across groups.
     for (; x + 3 < copy.width; x += 4) {
-        const std::uint8_t first = row[x] != row[x - 1];
-        const std::uint8_t second = static_cast<std::uint8_t>(first + (row[x + 1] != row[x]));
-        const std::uint8_t third = static_cast<std::uint8_t>(second + (row[x + 2] != row[x + 1]));
-        entry[x] = first;
-        entry[x + 1] = second;
-        entry[x + 2] = third;
-        entry[x + 3] = static_cast<std::uint8_t>(third + (row[x + 3] != row[x + 2]));
+        const int first = row[x] != row[x - 1];
+        const int second = first + (row[x + 1] != row[x]);
+        const int third = second + (row[x + 2] != row[x + 1]);
+        const int all = third + (row[x + 3] != row[x + 2]);
+        entry[x] = static_cast<std::uint8_t>(first);
+        entry[x + 1] = static_cast<std::uint8_t>(second);
+        entry[x + 2] = static_cast<std::uint8_t>(third);
+        entry[x + 3] = static_cast<std::uint8_t>(all);
+        after[x] = static_cast<std::uint8_t>(all - first);
+        after[x + 1] = static_cast<std::uint8_t>(all - second);
+        after[x + 2] = static_cast<std::uint8_t>(all - third);
+        after[x + 3] = 0;
     }
+    // A group cut short by the edge ends no scan's first sign.
     for (; x < copy.width; ++x) {
         entry[x] =
             static_cast<std::uint8_t>((x % 4 == 1 ? 0 : entry[x - 1]) + (row[x] != row[x - 1]));
+        after[x] = 0;
     }
 }
 
@@ -303,6 +314,9 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
 
     std::vector<std::uint8_t> firstAlong(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> secondAlong(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> firstRest(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> secondRest(static_cast<std::size_t>(width));
+    std::vector<std::uint16_t> briefFrom(static_cast<std::size_t>(width));
     std::vector<Tally> alongSums(static_cast<std::size_t>((width - 1) / 4 + 1));
     std::vector<std::uint16_t> alongBrief(alongSums.size());
     std::vector<std::uint16_t> downPart(static_cast<std::size_t>(width));
@@ -325,9 +339,9 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
         const bool sameAlong = sameRow[py];
         const bool sameDown = std::all_of(sameRow.begin() + a, sameRow.begin() + aEnd + 1,
                                           [](bool same) { return same; });
-        changesAlong(first, py, firstAlong);
+        changesAlong(first, py, firstAlong, firstRest);
         if (!sameAlong) {
-            changesAlong(second, py, secondAlong);
+            changesAlong(second, py, secondAlong, secondRest);
         }
         // Tallies of the groups along the row summed from the left, so that the fifteen later
         // groups of any scan are one difference.
@@ -344,6 +358,11 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
         }
         for (std::size_t k = 0; k + LaterGroups < alongSums.size(); ++k) {
             alongBrief[k] = brief(alongSums[k + LaterGroups] - alongSums[k]);
+        }
+        // The same laid out by where a scan along the row starts, so that the pass over every
+        // point reads only consecutive entries.
+        for (std::int32_t b = 0; b + Before <= right; ++b) {
+            briefFrom[b] = alongBrief[groupEnd(b) / 4];
         }
 
         const COLORREF* firstRow = &first.pixels[index(0, py, width)];
@@ -364,7 +383,7 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
         };
         const auto signAlongAt = [&](std::int32_t px) {
             const std::int32_t b = px - Before;
-            return firstSign(firstRow[b], firstAlong[groupEnd(b)], firstAlong[b]);
+            return -1 + (firstRow[b] != ScanStartColor) + firstRest[b];
         };
 
         // Every point in plain passes without branches, counting only the signs of 0 (or "/")
@@ -382,24 +401,30 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
                 downPart[px] = static_cast<std::uint16_t>(part);
             }
         };
-        // A steady point scores its signs above 0, plus one; a changing one 0.
         int rowBest = 0;
         const auto scoreAlong = [&](auto compare) {
-            for (std::int32_t px = left; px <= right; ++px) {
-                const std::int32_t b = px - Before;
-                const std::int32_t end = groupEnd(b);
-                const int sign = signAlongAt(px);
-                int part = downPart[px] + alongBrief[end / 4] + (sign <= 0);
+            const std::uint16_t* downFrom = &downPart[Before];
+            std::uint8_t* scoreFrom = &scores[Before];
+            const std::uint16_t* brief = briefFrom.data();
+            const std::uint8_t* rest = firstRest.data();
+            const std::uint8_t* secondRests = secondRest.data();
+            const std::int32_t starts = right - Before + 1;
+            // Locals, not the captured ones: the byte stores could alias those.
+            int best = 0;
+            for (std::int32_t b = 0; b < starts; ++b) {
+                const int sign = -1 + (firstRow[b] != ScanStartColor) + rest[b];
+                int part = downFrom[b] + brief[b] + (sign <= 0);
                 if constexpr (compare) {
-                    part += (sign != firstSign(secondRow[b], secondAlong[end], secondAlong[b]))
-                            << 8;
+                    part += (sign != -1 + (secondRow[b] != ScanStartColor) + secondRests[b]) << 8;
                 }
-                const bool changing = part >> 8 != 0;
-                steady |= !changing;
-                const int score = changing ? 0 : SignsOfAPoint + 1 - part;
-                scores[px] = static_cast<std::uint8_t>(score);
-                rowBest = std::max(rowBest, score);
+                // A changing point scores 0; a steady one its signs above 0, plus one.
+                const int score = part >> 8 != 0 ? 0 : SignsOfAPoint + 1 - part;
+                scoreFrom[b] = static_cast<std::uint8_t>(score);
+                best = std::max(best, score);
             }
+            rowBest = best;
+            // Every steady point scores at least 1.
+            steady = steady || best > 0;
         };
         if (sameDown) {
             scoreDown(std::false_type{});

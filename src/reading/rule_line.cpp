@@ -23,6 +23,13 @@ std::vector<std::string_view> splitAtCommas(std::string_view text) {
     }
 }
 
+RuleProblem problemOf(RuleProblem::Kind kind, std::string_view text) {
+    RuleProblem problem;
+    problem.kind = kind;
+    problem.text = text;
+    return problem;
+}
+
 bool isSign(char c) {
     return c == '/' || (c >= '0' && c <= '4');
 }
@@ -33,7 +40,7 @@ WholeNumber parseWholeNumber(std::string_view text) {
     const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
     if (digits.empty() ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return {0, "is not a whole number"};
+        return {0, NumberProblem::NotWhole};
     }
     const std::int64_t limit =
         std::int64_t{std::numeric_limits<std::int32_t>::max()} + (text.starts_with('-') ? 1 : 0);
@@ -41,10 +48,11 @@ WholeNumber parseWholeNumber(std::string_view text) {
     for (const char digit : digits) {
         magnitude = magnitude * 10 + (digit - '0');
         if (magnitude > limit) {
-            return {0, "is out of the 32-bit range"};
+            return {0, NumberProblem::OutOfRange};
         }
     }
-    return {static_cast<std::int32_t>(text.starts_with('-') ? -magnitude : magnitude), {}};
+    return {static_cast<std::int32_t>(text.starts_with('-') ? -magnitude : magnitude),
+            NumberProblem::None};
 }
 
 RuleLine ruleLineOf(Kind kind, const ModuleMain::ReadingReport& report) {
@@ -76,42 +84,41 @@ ParsedRule parseRuleLine(std::string_view line) {
     } else if (line.starts_with(VisualPrefix)) {
         rest = line.substr(VisualPrefix.size());
     } else {
-        return {{}, quoted(line) + " does not begin with IfVisual: or IfVisualForcingSizing:"};
+        return {{}, problemOf(RuleProblem::Kind::Prefix, line)};
     }
 
     const bool sized = rule.kind == Kind::VisualForcingSizing;
     const std::vector<std::string_view> parts = splitAtCommas(rest);
     const std::size_t expected = sized ? 5 : 3;
     if (parts.size() != expected) {
-        return {{},
-                std::string(sized ? "IfVisualForcingSizing: is followed by X,Y,WIDTH,HEIGHT,SIGNS"
-                                  : "IfVisual: is followed by X,Y,SIGNS") +
-                    ", " + std::to_string(expected) + " parts separated by commas, not " +
-                    std::to_string(parts.size())};
+        RuleProblem problem = problemOf(RuleProblem::Kind::PartCount, {});
+        problem.sized = sized;
+        problem.parts = parts.size();
+        return {{}, problem};
     }
 
-    static constexpr std::array<const char*, 4> names = {"X", "Y", "WIDTH", "HEIGHT"};
     std::array<std::int32_t, 4> numbers = {};
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const WholeNumber number = parseWholeNumber(parts[i]);
-        if (!number.problem.empty()) {
-            return {
-                {},
-                std::string(names[i]) + " " + quoted(parts[i]) + " " + std::string(number.problem)};
+        if (number.problem != NumberProblem::None) {
+            RuleProblem problem = problemOf(RuleProblem::Kind::Number, parts[i]);
+            problem.part = i;
+            problem.number = number.problem;
+            return {{}, problem};
         }
         if (i >= 2 && number.value < 0) {
-            return {{},
-                    std::string(names[i]) + " " + quoted(parts[i]) +
-                        " is negative; a client size never is"};
+            RuleProblem problem = problemOf(RuleProblem::Kind::NegativeSize, parts[i]);
+            problem.part = i;
+            return {{}, problem};
         }
         numbers[i] = number.value;
     }
     const std::string_view signs = parts.back();
     if (const auto wrong = std::find_if_not(signs.begin(), signs.end(), isSign);
         wrong != signs.end()) {
-        return {{},
-                "SIGNS " + quoted(signs) + " hold " + quoted(std::string_view(&*wrong, 1)) +
-                    ", which is not a sign (/ or 0 to 4)"};
+        RuleProblem problem = problemOf(RuleProblem::Kind::Sign, signs);
+        problem.sign = *wrong;
+        return {{}, problem};
     }
 
     rule.point = {numbers[0], numbers[1]};
@@ -121,30 +128,6 @@ ParsedRule parseRuleLine(std::string_view line) {
     }
     rule.signs = signs;
     return {rule, {}};
-}
-
-std::string quoted(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    // A message stays one readable line whatever was given: a long text shows its start and its
-    // length.
-    constexpr std::size_t Longest = 80;
-    constexpr std::size_t Shown = 72;
-    const bool cut = text.size() > Longest;
-    std::string result = "\"";
-    for (const char c : cut ? text.substr(0, Shown) : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            result += "\\x";
-            result += hex[byte >> 4];
-            result += hex[byte & 0xF];
-        } else {
-            result += c;
-        }
-    }
-    if (cut) {
-        return result + "...\" (" + std::to_string(text.size()) + " characters)";
-    }
-    return result + "\"";
 }
 
 Difference compare(const RuleLine& rule, const RuleLine& window) {

@@ -23,17 +23,13 @@ inline constexpr std::string_view VisualPrefix = "IfVisual:";
 inline constexpr std::string_view ForcingSizingPrefix = "IfVisualForcingSizing:";
 
 // A whole number as the rule lines write one: an optional minus sign and decimal digits, nothing
-// else, within the 32-bit signed range. `problem` is empty for a number, otherwise it says what
-// is wrong ("is not a whole number", "is out of the 32-bit range").
+// else, within the 32-bit signed range.
+enum class NumberProblem { None, NotWhole, OutOfRange };
 struct WholeNumber {
     std::int32_t value = 0;
-    std::string_view problem;
+    NumberProblem problem = NumberProblem::None;
 };
 WholeNumber parseWholeNumber(std::string_view text);
-
-// `text` in double quotes, control characters written as \xHH, for messages that show what was
-// given; beyond 80 characters only its first 72 and its length.
-std::string quoted(std::string_view text);
 
 enum class Kind {
     Visual,               // IfVisual:X,Y,SIGNS, matched by the signs
@@ -59,10 +55,31 @@ RuleLine ruleLineOf(Kind kind, const ModuleMain::ReadingReport& report);
 // The line as TakeReading writes it: the prefix, then X,Y, (WIDTH,HEIGHT,) and the signs.
 std::u16string format(const RuleLine& rule);
 
-// The line exactly as written, or nothing and one phrase naming what is wrong with it.
+// What is wrong with a line that is not a rule line as written; the command line words it.
+struct RuleProblem {
+    enum class Kind {
+        None,
+        Prefix,     // `text`, the line, begins with neither prefix
+        PartCount,  // `parts` parts separated by commas after the prefix, not the ones of `sized`
+        Number,     // part `part` (X, Y, WIDTH, HEIGHT), `text`, is not a number: `number`
+        NegativeSize,  // part `part`, `text`, is a negative width or height
+        Sign,          // the signs, `text`, hold `sign`, which is not one
+    };
+    Kind kind = Kind::None;
+    std::string text;
+    bool sized = false;
+    std::size_t parts = 0;
+    std::size_t part = 0;
+    NumberProblem number = NumberProblem::None;
+    char sign = 0;
+
+    bool empty() const { return kind == Kind::None; }
+};
+
+// The line exactly as written, or nothing and what is wrong with it.
 struct ParsedRule {
     std::optional<RuleLine> rule;
-    std::string problem;
+    RuleProblem problem;
 };
 ParsedRule parseRuleLine(std::string_view line);
 

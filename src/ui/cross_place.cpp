@@ -82,8 +82,12 @@ ReadArea readAreaOf(const ReadPlace& place) {
                      reading::ScanLength}};
 }
 
-std::optional<PixelRect> placeClear(const PixelRect& frame, const PixelRect& workArea,
-                                    const PixelRect& owner, const ReadArea& read, bool opening) {
+std::optional<PixelRect> placeClear(const PixelRect& frame, const PixelRect& ownClient,
+                                    const PixelRect& workArea, const PixelRect& owner,
+                                    const ReadArea& read, bool opening) {
+    if (read.client == ownClient) {
+        return std::nullopt;
+    }
     if (const std::optional<PixelRect> clear =
             farthestClearOf(frame, workArea, owner, read.client)) {
         if (!opening && !meet(frame, read.client)) {

@@ -24,8 +24,11 @@ ReadArea readAreaOf(const ReadPlace& place);
 // Opening, it always has a place: the one farthest from the client area and clear of it, clear of
 // the `owner`'s frame too where there is room for both; else, likewise, clear of the scans. After
 // a reading it moves only when it meets the client area (or, where no place is clear of that, the
-// scans), and goes where it would go when opening; nothing when it may stay.
-std::optional<PixelRect> placeClear(const PixelRect& frame, const PixelRect& workArea,
-                                    const PixelRect& owner, const ReadArea& read, bool opening);
+// scans), and goes where it would go when opening; nothing when it may stay. A reading of the
+// cross window itself (`ownClient` is its client area) never moves it, or it would run from
+// itself at every tick.
+std::optional<PixelRect> placeClear(const PixelRect& frame, const PixelRect& ownClient,
+                                    const PixelRect& workArea, const PixelRect& owner,
+                                    const ReadArea& read, bool opening);
 
 }  // namespace tarnwick::ui

@@ -1,5 +1,6 @@
 #include "ui/form_tarnwick.h"
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -194,9 +195,16 @@ void FormTarnwick::takeSecondCopy(std::shared_ptr<Suggesting> job) {
     // The scoring reads the copies only, never the screen or the widgets.
     scheduler_->inBackground(
         [job] {
-            job->suggestion = ModuleMain::SuggestPoints(*job->first, *job->second, 1);
             job->width = job->first->width;
             job->height = job->first->height;
+            try {
+                job->suggestion = ModuleMain::SuggestPoints(*job->first, *job->second, 1);
+            } catch (const std::bad_alloc&) {
+                // Off the interface thread nothing may escape; the window goes on without a point.
+                job->problem = sentence(
+                    "no point to suggest: there is not enough memory to score "
+                    "a client area this large");
+            }
             job->first.reset();
             job->second.reset();
         },

@@ -139,6 +139,37 @@ xdotool keyup ctrl+shift+F9
 held=$(copy_log "$tarnwick_window" "${text_signs[@]}" | grep -c '^IfVisual:' || true)
 echo "wine: Ctrl+Shift+F9 held for 1.5 s logged $held reading(s)"
 
+# The cross window, dragged over the fixture while the fixture is read, moves clear before the
+# next reading; the fixture keeps the foreground.
+geometry_of() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+cross_meets_fixture() {
+  local fx fy fw fh cx cy cw ch
+  read -r fx fy fw fh < <(geometry_of "$fixture_window")
+  read -r cx cy cw ch < <(geometry_of "$cross_window")
+  [ "$fx" -lt $((cx + cw)) ] && [ "$cx" -lt $((fx + fw)) ] &&
+    [ "$fy" -lt $((cy + ch)) ] && [ "$cy" -lt $((fy + fh)) ]
+}
+xdotool windowactivate --sync "$fixture_window"
+point_at 50 100
+if [ "$(probe button)" = Start ]; then
+  xdotool key ctrl+shift+F10
+  probe_shows button Stop || fail "Ctrl+Shift+F10 did not start the timer for the cross window"
+fi
+xdotool key ctrl+shift+F8
+cross_window=$(window_of "Tarnwick - Cross")
+read -r fx fy _ _ < <(geometry_of "$fixture_window")
+xdotool windowmove "$cross_window" $((fx - 20)) $((fy - 20))
+for _ in $(seq 100); do cross_meets_fixture && break; sleep 0.1; done
+cross_meets_fixture || fail "the cross window could not be put over the fixture"
+for _ in $(seq 200); do cross_meets_fixture || break; sleep 0.1; done
+cross_meets_fixture && fail "the cross window stayed over the fixture that is read"
+[ "$(xdotool getactivewindow)" = "$fixture_window" ] || fail "moving the cross window took the foreground"
+xdotool key ctrl+shift+F8
+
 # Another program holds Ctrl+Shift+F10 before tarnwick.exe starts.
 kill "$tarnwick_pid"
 wait "$tarnwick_pid" 2>/dev/null || true

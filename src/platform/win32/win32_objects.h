@@ -103,6 +103,23 @@ class SelectedObject {
     ::HGDIOBJ previous_;
 };
 
+// OLE on this thread, for as long as it lives: the picture objects are COM objects, and the one
+// thread is their apartment.
+class OleSession {
+  public:
+    OleSession() : initialized_(SUCCEEDED(::OleInitialize(nullptr))) {}
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+    ~OleSession() {
+        if (initialized_) {
+            ::OleUninitialize();
+        }
+    }
+
+  private:
+    bool initialized_;
+};
+
 // A memory context from CreateCompatibleDC, deleted with DeleteDC. Selections made through
 // select() remember the stock bitmap and palette of a fresh context, and close() selects them
 // back first.

@@ -256,6 +256,26 @@ bool X11Screen::lostConnection() {
     return xcb_connection_has_error(state_->display.connection()) != 0;
 }
 
+void X11Screen::PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) {
+    State& s = *state_;
+    Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
+    if (bitmap == nullptr) {
+        return;
+    }
+    std::vector<PixelBlock> wanted;
+    for (std::size_t i = 0; i < count; ++i) {
+        PixelBlock area;
+        area.left = std::max<std::int64_t>(areas[i].left, 0);
+        area.top = std::max<std::int64_t>(areas[i].top, 0);
+        area.right = std::min<std::int64_t>(areas[i].right, bitmap->width);
+        area.bottom = std::min<std::int64_t>(areas[i].bottom, bitmap->height);
+        if (area.left < area.right && area.top < area.bottom) {
+            wanted.push_back(std::move(area));
+        }
+    }
+    bitmap->pixels.prefetch(s.display, wanted);
+}
+
 std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
                                   COLORREF* bits) {
     State& s = *state_;

@@ -115,8 +115,8 @@ void CrossWindow::keepClear(bool opening) {
     const PixelRect ownerFrame =
         owner != nullptr && owner->isVisible() ? toPixelRect(owner->frameGeometry()) : PixelRect{};
     if (const std::optional<PixelRect> place =
-            placeClear(toPixelRect(frameGeometry()), toPixelRect(screen->availableGeometry()),
-                       ownerFrame, read, opening)) {
+            placeClear(toPixelRect(frameGeometry()), toPixelRect(geometry()),
+                       toPixelRect(screen->availableGeometry()), ownerFrame, read, opening)) {
         move(place->left, place->top);
     }
 }

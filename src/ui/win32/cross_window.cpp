@@ -117,18 +117,23 @@ void CrossWindow::keepClear(bool opening) {
     const ReadArea read = readAreaOf(*reports_.place());
     const ::RECT client = toRect(read.client);
     ::RECT frame;
+    ::RECT own;
+    ::POINT ownOrigin{0, 0};
     ::RECT owner{};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (!::GetWindowRect(window_.get(), &frame) ||
+    if (!::GetWindowRect(window_.get(), &frame) || !::GetClientRect(window_.get(), &own) ||
+        !::ClientToScreen(window_.get(), &ownOrigin) ||
         !::GetMonitorInfoW(::MonitorFromRect(&client, MONITOR_DEFAULTTONEAREST), &monitor)) {
         return;
     }
     if (owner_ == nullptr || !::IsWindowVisible(owner_) || !::GetWindowRect(owner_, &owner)) {
         owner = {};
     }
-    if (const std::optional<PixelRect> place = placeClear(
-            toPixelRect(frame), toPixelRect(monitor.rcWork), toPixelRect(owner), read, opening)) {
+    const PixelRect ownClient{ownOrigin.x, ownOrigin.y, own.right, own.bottom};
+    if (const std::optional<PixelRect> place =
+            placeClear(toPixelRect(frame), ownClient, toPixelRect(monitor.rcWork),
+                       toPixelRect(owner), read, opening)) {
         ::SetWindowPos(window_.get(), nullptr, place->left, place->top, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }

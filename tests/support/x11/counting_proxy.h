@@ -132,6 +132,9 @@ class CountingProxy {
             if (fds[0].revents != 0) {
                 break;
             }
+            // Only the pairs polled above have entries in fds; one accepted now waits for the next
+            // poll.
+            const std::size_t polled = pairs.size();
             if (fds[1].revents & POLLIN) {
                 const int client = ::accept(listener_, nullptr, nullptr);
                 const int server = client >= 0 ? connectToServer() : -1;
@@ -141,13 +144,9 @@ class CountingProxy {
                     ::close(client);
                 }
             }
-            std::vector<Pair> open;
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
-                // A pair accepted just now was not polled yet: it waits for the next round.
-                if (2 + 2 * i >= fds.size()) {
-                    open.push_back(pairs[i]);
-                    continue;
-                }
+            std::vector<Pair> open(pairs.begin() + static_cast<std::ptrdiff_t>(polled),
+                                   pairs.end());
+            for (std::size_t i = 0; i < polled; ++i) {
                 const pollfd& client = fds[2 + 2 * i];
                 const pollfd& server = fds[3 + 2 * i];
                 bool alive = true;
