@@ -9,6 +9,7 @@
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -873,6 +875,39 @@ TEST(TarnwickCommandOnTwoScreens, SaysWhyThereIsNothingToRead) {
     const Finished read = tarnwick({"--read", "--window", hex(cursorOutside)});
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_TRUE(read.out.starts_with("IfVisual:50,50,")) << read.out;
+}
+
+// The clients an X server has now, by the X-Resource extension.
+int clientsOf(xcb_connection_t* c) {
+    const std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free)> clients(
+        xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr), &std::free);
+    return clients ? static_cast<int>(clients->num_clients) : -1;
+}
+
+// The X server goes away while the command waits out its --delay: it says so, not that no window
+// is in front.
+TEST(TarnwickCommandWithoutServer, SaysThatTheConnectionBrokeDuringTheDelay) {
+    auto server = std::make_unique<XServer>(
+        XServer::Options{.screen = "640x480x24", .windowManager = false, .extraArguments = {}});
+    xcb_connection_t* watcher = xcb_connect(server->display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(watcher), 0);
+    const int before = clientsOf(watcher);
+    Finished run;
+    std::thread command([&, display = server->display()] {
+        run = runProgram(TARNWICK_PROGRAM, {"--read", "--delay", "10"}, {{"DISPLAY", display}});
+    });
+    // Once its connection is made, and long before the delay is over, the server stops.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (clientsOf(watcher) <= before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(clientsOf(watcher), before) << "the command never connected";
+    xcb_disconnect(watcher);
+    server.reset();
+    command.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tarnwick: the X connection broke\n");
 }
 
 // One state of a window that another client changes nonstop.

@@ -255,9 +255,13 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             EXPECT_LE(after.requests - before.requests, 18u);
 
             const std::uint64_t bytesBefore = proxy.bytesFromServer();
+            const std::uint64_t tripsBefore = proxy.roundTrips();
             const Reading reading = read(*counted, mode, POINT{50, 100});
             EXPECT_EQ(reading.width, client.width);
             EXPECT_LE(proxy.bytesFromServer() - bytesBefore, Block + SmallReplies);
+            // The window's state checked again with the pixels rides in their round trip.
+            EXPECT_LE(proxy.roundTrips() - tripsBefore, 5u);
+            EXPECT_GE(proxy.roundTrips() - tripsBefore, 3u) << "the counter counts";
         }
     }
 }

@@ -512,22 +512,14 @@ Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
     if (!aim(command, target, look)) {
         return look;
     }
-    std::optional<std::vector<ModuleMain::ReadingReport>> reports;
-    moments::Verdict verdict = moments::Verdict::Changing;
-    for (int attempt = 0;
-         attempt < moments::Options{}.attempts && verdict == moments::Verdict::Changing;
-         ++attempt) {
-        reports = ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
-        verdict = !reports || reports->empty()
-                      ? (reports ? moments::Verdict::Whole
-                                 : moments::judge(*target.reading, std::nullopt, false))
-                      : moments::judge(*target.reading, reports->front(), false);
-    }
-    if (verdict != moments::Verdict::Whole) {
+    const moments::JudgedReadings judged =
+        moments::takeWholeReadingsAt(*target.reading, pointsOf(book));
+    if (judged.verdict != moments::Verdict::Whole) {
         look.status = Failure;
-        look.problem = nothingToRead(verdict, command);
+        look.problem = nothingToRead(judged.verdict, command);
         return look;
     }
+    const std::optional<std::vector<ModuleMain::ReadingReport>>& reports = judged.reports;
     look.width = reports->empty() ? 0 : reports->front().width;
     look.height = reports->empty() ? 0 : reports->front().height;
     look.matching = matchingRules(book, *reports);
