@@ -244,6 +244,7 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
     constexpr std::uint64_t SmallReplies = 2048;
     // The first reading of a connection also learns the atoms that the foreground rules need.
     read(*screen_, Preset, POINT{50, 100});
+    read(*counted, Preset, POINT{50, 100});
     for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
         SCOPED_TRACE(client.width);
         focusedWindow(client, uniform(Yellow));
