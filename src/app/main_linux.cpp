@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
     QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral(TARNWICK_APP_ID), QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png"))));
+    // The picture the package puts in the icon theme travels inside the program: looking it up in
+    // the themes' folders would cost every start several milliseconds for the same icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png")));
 
     tarnwick::ui::qt::FormWindow window(*screen);
     if (const auto failed = tarnwick::ui::qt::prepareColormap(window)) {
