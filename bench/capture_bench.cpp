@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "client_size.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
@@ -36,11 +37,7 @@ using tarnwick::bench::timeMemcpy;
 using tarnwick::platform::x11::X11Screen;
 namespace fixtures = tarnwick::testing::x11;
 
-struct Size {
-    std::int32_t width;
-    std::int32_t height;
-    std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
+using tarnwick::bench::Size;
 
 const Size Sizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}, {7680, 4320}};
 
@@ -73,14 +70,8 @@ void memcpyOfClientArea(benchmark::State& state, Size size) {
 }
 
 void roundTrip(benchmark::State& state, bool tcp) {
-    xcb_connection_t* connection = xcb_connect(displayName(tcp).c_str(), nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        state.SkipWithError("cannot connect");
-    }
-    bench().roundTripSeconds[tcp ? "TCP" : "local"] = timeLoop(state, [&] {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    });
-    xcb_disconnect(connection);
+    bench().roundTripSeconds[tcp ? "TCP" : "local"] =
+        tarnwick::bench::timeRoundTrip(state, displayName(tcp));
 }
 
 void readingOfWindow(benchmark::State& state, Size size, bool tcp) {

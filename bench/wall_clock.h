@@ -4,10 +4,13 @@
 // X server), and the references they are set against are measured the same way.
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tarnwick::bench {
@@ -33,6 +36,19 @@ inline double timeMemcpy(benchmark::State& state, std::size_t bytes) {
         benchmark::ClobberMemory();
     });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    return seconds;
+}
+
+// Seconds per X round trip (GetInputFocus) on a connection of its own to `display`.
+inline double timeRoundTrip(benchmark::State& state, const std::string& display) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        state.SkipWithError("cannot connect");
+    }
+    const double seconds = timeLoop(state, [&] {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    });
+    xcb_disconnect(connection);
     return seconds;
 }
 

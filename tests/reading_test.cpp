@@ -350,23 +350,50 @@ TEST(TakeReading, CursorSubtractionOverflows) {
 }
 
 // Readings at many points of one capture: each report is the one a preset reading at its point
-// gives, edges and points outside the client area included, and only one copy is made.
+// gives, edges and points outside the client area included, and only one copy is made. Points
+// whose scans' squares add up to the client area or more read a copy of the whole area, taken in
+// one call; fewer read the bitmap pixel by pixel, and so does a copy that fails.
 TEST(TakeReadingsAt, GiveTheReportsOfPresetReadingsFromOneCapture) {
-    const FakeWindow window = withOrigin(alternatingColumns(100, 100));
-    const std::vector<POINT> points = {{50, 60}, {5, 5}, {90, 90}, {150, 150}, {-40, 10}, {50, 60}};
-    MemoryScreen screen;
-    screen.setForeground(screen.addWindow(window));
-    const std::optional<std::vector<ReadingReport>> reports =
-        ModuleMain::TakeReadingsAt(screen, points);
-    ASSERT_TRUE(reports);
-    ASSERT_EQ(reports->size(), points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        SCOPED_TRACE(::testing::Message() << points[i].x << "," << points[i].y);
-        EXPECT_EQ((*reports)[i], reportOf(window, points[i]));
+    const std::vector<POINT> many = {{50, 60}, {5, 5}, {90, 90}, {150, 150}, {-40, 10}, {50, 60}};
+    struct Case {
+        const char* name;
+        FakeWindow window;
+        std::vector<POINT> points;
+        bool wholeCopy;
+        bool copyFails = false;
+    };
+    const Case cases[] = {
+        {"many points, a small window", withOrigin(alternatingColumns(100, 100)), many, true},
+        {"a copy that fails", withOrigin(alternatingColumns(100, 100)), many, false, true},
+        {"few points, a large window",
+         withOrigin(alternatingColumns(400, 300)),
+         {{50, 60}, {399, 299}, {-40, 10}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryScreen screen;
+        screen.setForeground(screen.addWindow(c.window));
+        if (c.copyFails) {
+            screen.failCall(Operation::GetDIBits);
+        }
+        const std::optional<std::vector<ReadingReport>> reports =
+            ModuleMain::TakeReadingsAt(screen, c.points);
+        ASSERT_TRUE(reports);
+        ASSERT_EQ(reports->size(), c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << c.points[i].x << "," << c.points[i].y);
+            EXPECT_EQ((*reports)[i], reportOf(c.window, c.points[i]));
+        }
+        const auto count = [&](const char* call) {
+            return std::count(screen.calls().begin(), screen.calls().end(), call);
+        };
+        EXPECT_EQ(count("BitBlt"), 1);
+        EXPECT_EQ(count("GetDIBits"), c.wholeCopy || c.copyFails ? 1 : 0);
+        EXPECT_EQ(screen.faultsFired(), c.copyFails ? 1 : 0);
+        EXPECT_EQ(screen.cursorQueries(), 0) << "every point is a preset one";
+        EXPECT_TRUE(allReleased(screen));
     }
-    EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), "BitBlt"), 1);
-    EXPECT_EQ(screen.cursorQueries(), 0) << "every point is a preset one";
-    EXPECT_TRUE(allReleased(screen));
 }
 
 TEST(TakeReadingsAt, NothingWithoutAForegroundWindowAndNothingCapturedForAPointOutOfRange) {

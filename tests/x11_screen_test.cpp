@@ -18,6 +18,7 @@
 #include "platform/x11/x11_screen.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
+#include "reading/rule_line.h"
 #include "reading/scan_geometry.h"
 #include "support/x11/counting_proxy.h"
 #include "support/x11/fixture_display.h"
@@ -241,6 +242,9 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
     const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
     constexpr std::uint64_t Block = 2 * reading::ScanReach * 2 * reading::ScanReach * 4;
     constexpr std::uint64_t SmallReplies = 2048;
+    // The first reading of a connection also learns the atoms that the foreground rules need.
+    read(*screen_, Preset, POINT{50, 100});
+    read(*counted, Preset, POINT{50, 100});
     for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
         SCOPED_TRACE(client.width);
         focusedWindow(client, uniform(Yellow));
@@ -252,11 +256,41 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             EXPECT_LE(after.requests - before.requests, 18u);
 
             const std::uint64_t bytesBefore = proxy.bytesFromServer();
+            const std::uint64_t tripsBefore = proxy.roundTrips();
             const Reading reading = read(*counted, mode, POINT{50, 100});
             EXPECT_EQ(reading.width, client.width);
             EXPECT_LE(proxy.bytesFromServer() - bytesBefore, Block + SmallReplies);
+            // The window's state checked again with the pixels rides in their round trip.
+            EXPECT_LE(proxy.roundTrips() - tripsBefore, 5u);
+            EXPECT_GE(proxy.roundTrips() - tripsBefore, 3u) << "the counter counts";
         }
     }
+}
+
+// Readings at many points of one capture give what single readings there give, and all the
+// points' pixels are asked for together: the same few round trips as one reading, however many
+// points there are.
+TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
+    const Geometry client{0, 0, 1280, 1024};
+    focusedWindow(client, stripes());
+    const Pattern shown = showing({{client, stripes()}});
+    std::vector<POINT> points = {{5, 5}, {1279, 1023}, {-40, 10}, {640, 1100}, {50, 100}};
+    for (std::int32_t i = 0; i < 40; ++i) {
+        points.push_back({(i * 211) % 1280, (i * 137) % 1024});
+    }
+    const X11Screen::Traffic before = screen_->traffic();
+    const auto reports = ModuleMain::TakeReadingsAt(*screen_, points);
+    const X11Screen::Traffic after = screen_->traffic();
+    ASSERT_TRUE(reports);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << points[i].x << "," << points[i].y);
+        const ModuleMain::ReadingReport& report = (*reports)[i];
+        EXPECT_EQ(rules::format(rules::ruleLineOf(rules::Kind::Visual, report)) + u"\r\n" +
+                      rules::format(rules::ruleLineOf(rules::Kind::VisualForcingSizing, report)),
+                  expectedReading(shown, client, Preset, points[i]).text);
+    }
+    EXPECT_LE(after.roundTrips - before.roundTrips, 6u);
+    expectNothingAlive();
 }
 
 std::vector<std::string> described(const std::vector<platform::RECT>& boxes) {

@@ -32,6 +32,9 @@ class ForwardingScreen : public Screen {
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override {
         return inner_.GetPixel(dc, x, y);
     }
+    void PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) override {
+        inner_.PrefetchPixels(dc, areas, count);
+    }
     std::int32_t GetDIBits(HDC dc, HBITMAP b, std::int32_t w, std::int32_t h,
                            COLORREF* bits) override {
         return inner_.GetDIBits(dc, b, w, h, bits);

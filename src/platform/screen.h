@@ -4,6 +4,7 @@
 // Each platform implements them; the shapes follow the Windows calls so that the reading code is
 // the same everywhere and the Windows implementation stays a thin forwarder.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -170,6 +171,15 @@ class Screen {
     // copied, 0 on failure.
     virtual std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
                                    COLORREF* bits) = 0;
+    // No Windows call: names `count` areas (left and top inside, right and bottom one past) of the
+    // bitmap selected into `dc` whose pixels are about to be read, so that a screen that fetches
+    // pixels from elsewhere can ask for all of them at once. It changes nothing that GetPixel
+    // gives; a screen that holds its pixels has nothing to do.
+    virtual void PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) {
+        (void)dc;
+        (void)areas;
+        (void)count;
+    }
 
     virtual std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) = 0;
     // Copies up to `count` entries of the system palette, from `start`; returns how many.

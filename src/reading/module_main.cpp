@@ -1,5 +1,8 @@
 #include "reading/module_main.h"
 
+#include <algorithm>
+#include <new>
+
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "reading/checked_arithmetic.h"
@@ -19,10 +22,10 @@ namespace {
 // Counts colour changes over `range` along one line through the point and appends one
 // digit at every coordinate that ends a group, standing for the changes seen since the previous
 // one. `at(i)` is the pixel read at
-// step i; `report`, when given, records each pixel and digit.
-template <class At>
-void scan(platform::Screen& screen, platform::HDC dc, const ScanRange& range, At at,
-          std::u16string& signs, ScanReport* report) {
+// step i, `read(x, y)` its colour; `report`, when given, records each pixel and digit.
+template <class Read, class At>
+void scan(const Read& read, const ScanRange& range, At at, std::u16string& signs,
+          ScanReport* report) {
     COLORREF lastColour = ScanStartColor;
     // At most a group's pixels fall between two reports, so this never leaves -1 ... 4.
     static_assert(GroupSize <= 4);
@@ -31,7 +34,7 @@ void scan(platform::Screen& screen, platform::HDC dc, const ScanRange& range, At
     for (std::int64_t along = range.first; along <= range.last; ++along) {
         const auto i = static_cast<std::int32_t>(along);
         const POINT pixel = at(i);
-        const COLORREF colour = screen.GetPixel(dc, pixel.x, pixel.y);
+        const COLORREF colour = read(pixel.x, pixel.y);
         if (report) {
             report->pixels.push_back({pixel.x, pixel.y, colour});
         }
@@ -68,18 +71,19 @@ ScanRanges rangesThrough(std::int32_t px, std::int32_t py, std::int32_t width,
 
 // Down column report.x, then along row report.y, appending to `signs`; the report records the
 // pixels and digits only when `recorded`.
-void scanBoth(Screen& screen, HDC dc, const ScanRanges& ranges, std::u16string& signs,
+template <class Read>
+void scanBoth(const Read& read, const ScanRanges& ranges, std::u16string& signs,
               ReadingReport& report, bool recorded) {
     const std::int32_t px = report.x;
     const std::int32_t py = report.y;
     scan(
-        screen, dc, ranges.rows,
+        read, ranges.rows,
         [&](std::int32_t y) {
             return POINT{px, y};
         },
         signs, recorded ? &report.vertical : nullptr);
     scan(
-        screen, dc, ranges.columns,
+        read, ranges.columns,
         [&](std::int32_t x) {
             return POINT{x, py};
         },
@@ -152,7 +156,9 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     report.y = py;
     report.width = clientWidth;
     report.height = clientHeight;
-    scanBoth(screen, memory.get(), ranges, signs, report, observer != nullptr);
+    const HDC dc = memory.get();
+    scanBoth([&](std::int32_t x, std::int32_t y) { return screen.GetPixel(dc, x, y); }, ranges,
+             signs, report, observer != nullptr);
 
     // The bitmap must be out of the context before the image lets it go.
     selected.restore();
@@ -187,18 +193,71 @@ std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
     const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
         screen, window, -1, 0, 0, client.right, client.bottom);
     MemoryDC memory(screen, HDC{});
-    SelectedBitmap selected(screen, memory.get(), HBITMAP{image.Handle()});
+    const HBITMAP bitmap{image.Handle()};
     std::vector<ReadingReport> reports(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        ReadingReport& report = reports[i];
-        report.x = points[i].x;
-        report.y = points[i].y;
-        report.width = client.right;
-        report.height = client.bottom;
-        std::u16string signs;
-        scanBoth(screen, memory.get(), ranges[i], signs, report, true);
+    const auto readAll = [&](const auto& read) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ReadingReport& report = reports[i];
+            report.x = points[i].x;
+            report.y = points[i].y;
+            report.width = client.right;
+            report.height = client.bottom;
+            std::u16string signs;
+            scanBoth(read, ranges[i], signs, report, true);
+        }
+    };
+
+    // Read pixel by pixel, a screen may fetch a square around each point that holds both scans,
+    // but it turns only the pixels read into colours; a copy of the whole area in one call turns
+    // every pixel. So the copy is taken only when the area is no larger than the points' scans'
+    // own squares.
+    const std::int64_t area = std::int64_t{client.right} * client.bottom;
+    const std::int64_t around = std::int64_t{reading::ScanLength} * reading::ScanLength *
+                                static_cast<std::int64_t>(points.size());
+    std::vector<COLORREF> copy;
+    if (area > 0 && area <= around) {
+        try {
+            copy.resize(static_cast<std::size_t>(area));
+        } catch (const std::bad_alloc&) {
+            copy.clear();
+        }
+        if (!copy.empty() && screen.GetDIBits(memory.get(), bitmap, client.right, client.bottom,
+                                              copy.data()) != client.bottom) {
+            copy.clear();
+        }
     }
-    selected.restore();
+    if (!copy.empty()) {
+        readAll([&](std::int32_t x, std::int32_t y) {
+            return x < 0 || y < 0 || x >= client.right || y >= client.bottom
+                       ? CLR_INVALID
+                       : copy[static_cast<std::size_t>(y) * static_cast<std::size_t>(client.right) +
+                              static_cast<std::size_t>(x)];
+        });
+    } else {
+        SelectedBitmap selected(screen, memory.get(), bitmap);
+        const HDC dc = memory.get();
+        // Each point's two scans lie in the rectangle of its row and column ranges.
+        std::vector<RECT> areas;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const ScanRange& rows = ranges[i].rows;
+            const ScanRange& columns = ranges[i].columns;
+            const auto clip = [](std::int64_t value, std::int64_t end) {
+                return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, end));
+            };
+            const RECT area{
+                clip(std::min<std::int64_t>(columns.first, points[i].x), client.right),
+                clip(std::min<std::int64_t>(rows.first, points[i].y), client.bottom),
+                clip(std::max<std::int64_t>(columns.last, points[i].x) + 1, client.right),
+                clip(std::max<std::int64_t>(rows.last, points[i].y) + 1, client.bottom)};
+            if (area.left < area.right && area.top < area.bottom) {
+                areas.push_back(area);
+            }
+        }
+        screen.PrefetchPixels(dc, areas.data(), areas.size());
+        readAll([&](std::int32_t x, std::int32_t y) { return screen.GetPixel(dc, x, y); });
+        // The bitmap must be out of the context before the image lets it go.
+        selected.restore();
+    }
     memory.reset();
     return reports;
 }

@@ -82,7 +82,8 @@ void FormTarnwick::OnTimerTick() {
         // given back by its owners on the way out.
         return;
     }
-    widgets_.setText(log, appendToLog(old, lines));
+    const LogEdit edit = logEdit(old, lines);
+    widgets_.editLog(log, edit.cut, edit.added);
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
     // The log holds the reading as it was taken, one per tick; only the cross view says that the
     // window moved or was resized meanwhile.

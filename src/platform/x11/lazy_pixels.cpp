@@ -57,42 +57,52 @@ WindowCheck answer(XDisplay& display, const WindowQuestions& questions,
     return check;
 }
 
-// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
-    PixelBlock block;
-    block.left = std::max(area.left, copy.left);
-    block.top = std::max(area.top, copy.top);
-    block.right = std::min(area.right, copy.right);
-    block.bottom = std::min(area.bottom, copy.bottom);
-    block.fetchedLeft = std::max(block.left, -copy.shiftX);
-    block.fetchedTop = std::max(block.top, -copy.shiftY);
-    block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
-    block.fetchedBottom = std::min(block.bottom, display.rootHeight() - copy.shiftY);
+// The parts of `copy` within `areas`, one GetImage each, all asked for before the first reply is
+// read. The pixels, their colours on an indexed visual and the watched window's state go inside
+// one grab, sent in the same flush as its release: one moment for all of them, at no extra round
+// trip.
+std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
+                                    const std::vector<PixelBlock>& areas) {
     const PixelFormat& format = display.format();
-    if (block.fetchedRight <= block.fetchedLeft || block.fetchedBottom <= block.fetchedTop ||
-        !format.supported()) {
-        block.fetchedRight = block.fetchedLeft;  // all off the screen: black
-        if (copy.watched.window != 0) {
-            block.check = answer(display, ask(display, copy.watched.window), copy.watched);
-        }
-        return block;
-    }
-    const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
-    const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
     xcb_connection_t* c = display.connection();
-    // The pixels, their colours on an indexed visual and the watched window's state go inside one
-    // grab, sent in the same flush as its release: one moment, at no extra round trip.
+    std::vector<PixelBlock> blocks(areas.size());
+    std::vector<std::optional<xcb_get_image_cookie_t>> images(areas.size());
+    bool onScreen = false;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        PixelBlock& block = blocks[i];
+        block.left = std::max(areas[i].left, copy.left);
+        block.top = std::max(areas[i].top, copy.top);
+        block.right = std::min(areas[i].right, copy.right);
+        block.bottom = std::min(areas[i].bottom, copy.bottom);
+        block.fetchedLeft = std::max(block.left, -copy.shiftX);
+        block.fetchedTop = std::max(block.top, -copy.shiftY);
+        block.fetchedRight = std::min(block.right, display.rootWidth() - copy.shiftX);
+        block.fetchedBottom = std::min(block.bottom, display.rootHeight() - copy.shiftY);
+        if (block.fetchedRight <= block.fetchedLeft || block.fetchedBottom <= block.fetchedTop ||
+            !format.supported()) {
+            block.fetchedRight = block.fetchedLeft;  // all off the screen: black
+        } else {
+            onScreen = true;
+        }
+    }
     const xcb_window_t watched = copy.watched.window;
-    const bool grab = format.indexed || watched != 0;
+    const bool grab = onScreen && (format.indexed || watched != 0);
     if (grab) {
         display.ask(xcb_grab_server(c));
     }
-    const auto imageCookie = display.ask(xcb_get_image(
-        c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
-        static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
-        static_cast<std::int16_t>(block.fetchedTop + copy.shiftY), width, height, ~0u));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const PixelBlock& block = blocks[i];
+        if (block.fetchedRight > block.fetchedLeft) {
+            images[i] = display.ask(xcb_get_image(
+                c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
+                static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
+                static_cast<std::int16_t>(block.fetchedTop + copy.shiftY),
+                static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft),
+                static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop), ~0u));
+        }
+    }
     std::optional<xcb_query_colors_cookie_t> coloursCookie;
-    if (format.indexed) {
+    if (onScreen && format.indexed) {
         std::vector<std::uint32_t> entries(display.colormapEntries());
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             entries[i] = i;
@@ -107,20 +117,42 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBl
     if (grab) {
         display.ask(xcb_ungrab_server(c));
     }
+    std::vector<COLORREF> colormap;
     if (coloursCookie) {
-        block.colormap = colours(display.wait(xcb_query_colors_reply, *coloursCookie).get());
+        colormap = colours(display.wait(xcb_query_colors_reply, *coloursCookie).get());
     }
+    WindowCheck check;
     if (questions) {
-        block.check = answer(display, *questions, copy.watched);
+        check = answer(display, *questions, copy.watched);
     }
-    block.image = display.wait(xcb_get_image_reply, imageCookie);
-    block.stride = format.stride(width);
-    if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
-                            block.stride * height) {
-        block.image.reset();
-        block.fetchedRight = block.fetchedLeft;  // nothing came: black
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        PixelBlock& block = blocks[i];
+        block.check = check;
+        if (!images[i]) {
+            continue;
+        }
+        block.colormap = colormap;
+        const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
+        const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
+        block.image = display.wait(xcb_get_image_reply, *images[i]);
+        block.stride = format.stride(width);
+        if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
+                                block.stride * height) {
+            block.image.reset();
+            block.fetchedRight = block.fetchedLeft;  // nothing came: black
+        }
     }
-    return block;
+    return blocks;
+}
+
+// The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
+    std::vector<PixelBlock> one(1);
+    one[0].left = area.left;
+    one[0].top = area.top;
+    one[0].right = area.right;
+    one[0].bottom = area.bottom;
+    return std::move(fetchBlocks(display, copy, one).front());
 }
 
 }  // namespace
@@ -149,23 +181,64 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
         if (!copy->contains(x, y)) {
             continue;
         }
+        // A scan reads many pixels of one block in a row.
+        const bool again =
+            copy->lastRead < copy->blocks.size() && copy->blocks[copy->lastRead].contains(x, y);
         const auto found =
-            std::find_if(copy->blocks.begin(), copy->blocks.end(),
-                         [&](const PixelBlock& block) { return block.contains(x, y); });
+            again ? copy->blocks.begin() + static_cast<std::ptrdiff_t>(copy->lastRead)
+                  : std::find_if(copy->blocks.begin(), copy->blocks.end(),
+                                 [&](const PixelBlock& block) { return block.contains(x, y); });
         PixelBlock around;
         around.left = x - reach;
         around.top = y - reach;
         around.right = x + reach;
         around.bottom = y + reach;
-        const PixelBlock& block = found != copy->blocks.end()
-                                      ? *found
-                                      : copy->blocks.emplace_back(fetchBlock(display, *copy, around));
+        const PixelBlock& block =
+            found != copy->blocks.end()
+                ? *found
+                : copy->blocks.emplace_back(fetchBlock(display, *copy, around));
+        copy->lastRead = static_cast<std::size_t>(&block - copy->blocks.data());
         if (note != nullptr) {
             *note = ReadNote{block.fetched(x, y), &block.check};
         }
         return block.at(display.format(), x, y);
     }
     return 0;  // never drawn on
+}
+
+void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& areas) {
+    // Each copy's wanted areas, the copy being the one that an area's first pixel is read from;
+    // what of an area that copy does not cover is left to the reads.
+    std::vector<std::vector<PixelBlock>> wanted(copies.size());
+    for (const PixelBlock& area : areas) {
+        const auto copy = std::find_if(copies.rbegin(), copies.rend(), [&](const RecordedCopy& c) {
+            return c.contains(area.left, area.top);
+        });
+        if (copy == copies.rend()) {
+            continue;
+        }
+        const auto holds = [&](const PixelBlock& block) {
+            return block.contains(area.left, area.top) &&
+                   block.contains(area.right - 1, area.bottom - 1);
+        };
+        std::vector<PixelBlock>& mine = wanted[copies.rend() - copy - 1];
+        if (std::none_of(copy->blocks.begin(), copy->blocks.end(), holds) &&
+            std::none_of(mine.begin(), mine.end(), holds)) {
+            PixelBlock block;
+            block.left = area.left;
+            block.top = area.top;
+            block.right = area.right;
+            block.bottom = area.bottom;
+            mine.push_back(std::move(block));
+        }
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!wanted[i].empty()) {
+            for (PixelBlock& block : fetchBlocks(display, copies[i], wanted[i])) {
+                copies[i].blocks.push_back(std::move(block));
+            }
+        }
+    }
 }
 
 void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,

@@ -68,6 +68,8 @@ struct RecordedCopy {
     std::int64_t shiftY = 0;
     WatchedWindow watched;
     std::vector<PixelBlock> blocks;
+    // The block the last read found: a scan reads many pixels of one block in a row.
+    std::size_t lastRead = 0;
 
     bool contains(std::int64_t x, std::int64_t y) const {
         return x >= left && y >= top && x < right && y < bottom;
@@ -94,6 +96,10 @@ struct LazyPixels {
     // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
     // fetched whole in one request and let go again, black where no copy wrote.
     void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);
+    // Fetches each of `areas` (bitmap coordinates, inside the bitmap) that no block holds yet,
+    // asking for all of them (in one grab, with the watched window's state) before waiting for
+    // the first, so that the reads inside them cost one round trip together.
+    void prefetch(XDisplay& display, const std::vector<PixelBlock>& areas);
 };
 
 }  // namespace tarnwick::platform::x11

@@ -42,6 +42,9 @@ struct X11Screen::State {
     WindowTree tree;
     ShapeExtension shape;
     Objects objects;
+    bool windowsAboveWithReadings = false;
+    // What lies above the window a reading reads, asked a step at a time with its round trips.
+    std::optional<WindowsAboveQuery> above;
 
     // What GetClientRect and ClientToScreen last told of a window, for the copy to compare with.
     struct Told {
@@ -83,7 +86,18 @@ HWND X11Screen::GetForegroundWindow() {
     return HWND{state_->tree.foreground()};
 }
 
+void X11Screen::askWindowsAboveWithReadings(bool ask) {
+    state_->windowsAboveWithReadings = ask;
+    state_->above.reset();
+}
+
 bool X11Screen::GetClientRect(HWND window, RECT& rect) {
+    State& s = *state_;
+    // A reading asks for the client size first: the first step goes in the same flush.
+    if (s.windowsAboveWithReadings && window) {
+        s.above.reset();
+        s.above.emplace(s.display, s.shape, window.value);
+    }
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (!window) {
@@ -233,6 +247,10 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
         return CLR_INVALID;
     }
+    // The first pixel waits for the block: the next step goes with it.
+    if (s.above && !s.above->childrenAsked()) {
+        s.above->askChildren();
+    }
     LazyPixels::ReadNote note;
     const COLORREF colour = bitmap->pixels.read(s.display, x, y, &note);
     if (s.objects.context(dc)->bitmap == s.momentBitmap) {
@@ -254,6 +272,26 @@ ReadingMoment X11Screen::lastReadingMoment() {
 
 bool X11Screen::lostConnection() {
     return xcb_connection_has_error(state_->display.connection()) != 0;
+}
+
+void X11Screen::PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) {
+    State& s = *state_;
+    Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
+    if (bitmap == nullptr) {
+        return;
+    }
+    std::vector<PixelBlock> wanted;
+    for (std::size_t i = 0; i < count; ++i) {
+        PixelBlock area;
+        area.left = std::max<std::int64_t>(areas[i].left, 0);
+        area.top = std::max<std::int64_t>(areas[i].top, 0);
+        area.right = std::min<std::int64_t>(areas[i].right, bitmap->width);
+        area.bottom = std::min<std::int64_t>(areas[i].bottom, bitmap->height);
+        if (area.left < area.right && area.top < area.bottom) {
+            wanted.push_back(std::move(area));
+        }
+    }
+    bitmap->pixels.prefetch(s.display, wanted);
 }
 
 std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
@@ -365,6 +403,11 @@ std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
 bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
     State& s = *state_;
     s.tree.forgetAhead();
+    if (s.above && s.above->window() == window.value) {
+        const bool found = s.above->collect(above);
+        s.above.reset();
+        return found;
+    }
     return findWindowsAbove(s.display, s.shape, window.value, above);
 }
 

@@ -83,6 +83,9 @@ class X11Screen final : public Screen {
     // Fetches each copy made into the bitmap whole, in one GetImage of the root (one moment of the
     // screen), converts it and keeps nothing of it; a block that GetPixel fetched before keeps
     // the pixels of its own moment.
+    // Asks for the areas' pixels together, in one flush, so that reading them costs one round
+    // trip whatever their number.
+    void PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) override;
     std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
                            COLORREF* bits) override;
 
@@ -113,6 +116,10 @@ class X11Screen final : public Screen {
     // two round trips under a window manager that frames a window directly or through one window
     // more.
     bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
+    // For a caller that asks GetWindowsAbove after each reading (the command line): its questions
+    // then go a step at a time with the reading's own round trips, from the client size on, and
+    // describe the screen as the copy saw it.
+    void askWindowsAboveWithReadings(bool ask);
 
   private:
     struct State;
