@@ -537,6 +537,17 @@ TEST_F(Cross, DotsTheSquaresThatAMenuCovers) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dotted(90) && dotted(119); }, 20000));
     EXPECT_FALSE(dotted(79));
     EXPECT_FALSE(dotted(120));
+    // The fixture alone gives no hint; with the menu over it one, in the hint's own ink, right
+    // under the signs.
+    const tarnwick::ui::PixelRect word = geometry.hintWord(4);
+    const tarnwick::testing::PictureAt picture = pictureOfWindow(cross);
+    bool inked = false;
+    for (int x = word.left; x < word.left + word.width && !inked; ++x) {
+        for (int y = word.top; y < word.top + word.height && !inked; ++y) {
+            inked = picture(x, y) == tarnwick::ui::CrossHintInk;
+        }
+    }
+    EXPECT_TRUE(inked) << "no hint under the signs";
     EXPECT_EQ(run("xdotool", {"getactivewindow"}), fixtureId) << "the fixture stays in front";
 }
 

@@ -242,6 +242,9 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
     const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
     constexpr std::uint64_t Block = 2 * reading::ScanReach * 2 * reading::ScanReach * 4;
     constexpr std::uint64_t SmallReplies = 2048;
+    // The first reading of a connection also learns the atoms that the foreground rules need.
+    read(*screen_, Preset, POINT{50, 100});
+    read(*counted, Preset, POINT{50, 100});
     for (const Geometry client : {Geometry{0, 0, 200, 160}, Geometry{0, 0, 1280, 1024}}) {
         SCOPED_TRACE(client.width);
         focusedWindow(client, uniform(Yellow));
@@ -253,9 +256,13 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             EXPECT_LE(after.requests - before.requests, 18u);
 
             const std::uint64_t bytesBefore = proxy.bytesFromServer();
+            const std::uint64_t tripsBefore = proxy.roundTrips();
             const Reading reading = read(*counted, mode, POINT{50, 100});
             EXPECT_EQ(reading.width, client.width);
             EXPECT_LE(proxy.bytesFromServer() - bytesBefore, Block + SmallReplies);
+            // The window's state checked again with the pixels rides in their round trip.
+            EXPECT_LE(proxy.roundTrips() - tripsBefore, 5u);
+            EXPECT_GE(proxy.roundTrips() - tripsBefore, 3u) << "the counter counts";
         }
     }
 }

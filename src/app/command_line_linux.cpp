@@ -80,7 +80,10 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     StandardStreams console;
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
-            return platform::x11::X11Screen::connect(reading::ScanReach);
+            auto screen = platform::x11::X11Screen::connect(reading::ScanReach);
+            // A single look tells what covers the scans; asked along, it costs no round trip.
+            screen->askWindowsAboveWithReadings(true);
+            return screen;
         },
         .interruptions = []() -> std::unique_ptr<cli::Interruption> {
             return std::make_unique<SignalInterruption>();

@@ -40,27 +40,35 @@ xcb_window_t WindowTree::foreground() {
         // The window manager keeps the active window: 0 is its word for none (the bare desktop),
         // and the focus then rests on a helper window of its own.
         if (activeWindow[0] != XCB_NONE) {
+            // Most often the active window is the one in front: what the reading asks of it goes
+            // in the same round trip as what decides it.
+            askAhead(activeWindow[0], true);
             found = clientInFront(activeWindow[0], values32(stacking.get(), XCB_ATOM_WINDOW));
         }
     } else if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
                focus->focus != root) {
         found = clientOf(focus->focus);
     }
-    if (found != 0) {
-        askAhead(found);
+    if (found != ahead_.window) {
+        forgetAhead();
+        if (found != 0) {
+            askAhead(found, true);
+        }
     }
     return found;
 }
 
 // Sent, not flushed: the server answers them when the reading first waits, so they describe the
 // window as it is then, not as it was when it was found.
-void WindowTree::askAhead(xcb_window_t window) {
+void WindowTree::askAhead(xcb_window_t window, bool pointer) {
     xcb_connection_t* c = display_.connection();
     ahead_.window = window;
     ahead_.attributesCookie = display_.ask(xcb_get_window_attributes(c, window));
     ahead_.geometry = display_.ask(xcb_get_geometry(c, window));
     ahead_.translate = display_.ask(xcb_translate_coordinates(c, window, display_.root(), 0, 0));
-    ahead_.pointer = display_.ask(xcb_query_pointer(c, display_.root()));
+    if (pointer) {
+        ahead_.pointer = display_.ask(xcb_query_pointer(c, display_.root()));
+    }
 }
 
 void WindowTree::forgetAhead() {
@@ -93,6 +101,10 @@ bool WindowTree::clientSize(xcb_window_t window, std::int32_t& width, std::int32
     Reply<xcb_get_window_attributes_reply_t> fresh;
     Reply<xcb_get_geometry_reply_t> geometry;
     const xcb_get_window_attributes_reply_t* attributes = nullptr;
+    if (ahead_.window == 0) {
+        // A window named by id: its origin is the reading's next question.
+        askAhead(window, false);
+    }
     if (window == ahead_.window && ahead_.geometry) {
         const auto cookie = *std::exchange(ahead_.geometry, std::nullopt);
         attributes = aheadAttributes();
@@ -243,7 +255,6 @@ xcb_window_t WindowTree::clientInFront(xcb_window_t active,
         xcb_get_property_cookie_t protocols;
         xcb_get_property_cookie_t type;
     };
-    const auto activeAttributes = display_.ask(xcb_get_window_attributes(c, active));
     std::vector<Asked> above;
     if (std::find(stacking.begin(), stacking.end(), active) != stacking.end()) {
         for (auto window = stacking.rbegin(); *window != active; ++window) {
@@ -282,8 +293,9 @@ xcb_window_t WindowTree::clientInFront(xcb_window_t active,
             found = asked.window;
         }
     }
-    const auto attributes = display_.wait(xcb_get_window_attributes_reply, activeAttributes);
-    if (found == 0 && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+    // The active window's attributes are the ones asked ahead of its reading.
+    const xcb_get_window_attributes_reply_t* attributes = aheadAttributes();
+    if (found == 0 && attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
         found = active;
     }
     return found;

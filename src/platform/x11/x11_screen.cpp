@@ -42,6 +42,9 @@ struct X11Screen::State {
     WindowTree tree;
     ShapeExtension shape;
     Objects objects;
+    bool windowsAboveWithReadings = false;
+    // What lies above the window a reading reads, asked a step at a time with its round trips.
+    std::optional<WindowsAboveQuery> above;
 
     // What GetClientRect and ClientToScreen last told of a window, for the copy to compare with.
     struct Told {
@@ -83,7 +86,18 @@ HWND X11Screen::GetForegroundWindow() {
     return HWND{state_->tree.foreground()};
 }
 
+void X11Screen::askWindowsAboveWithReadings(bool ask) {
+    state_->windowsAboveWithReadings = ask;
+    state_->above.reset();
+}
+
 bool X11Screen::GetClientRect(HWND window, RECT& rect) {
+    State& s = *state_;
+    // A reading asks for the client size first: the first step goes in the same flush.
+    if (s.windowsAboveWithReadings && window) {
+        s.above.reset();
+        s.above.emplace(s.display, s.shape, window.value);
+    }
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (!window) {
@@ -232,6 +246,10 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
     if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
         return CLR_INVALID;
+    }
+    // The first pixel waits for the block: the next step goes with it.
+    if (s.above && !s.above->childrenAsked()) {
+        s.above->askChildren();
     }
     LazyPixels::ReadNote note;
     const COLORREF colour = bitmap->pixels.read(s.display, x, y, &note);
@@ -385,6 +403,11 @@ std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
 bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
     State& s = *state_;
     s.tree.forgetAhead();
+    if (s.above && s.above->window() == window.value) {
+        const bool found = s.above->collect(above);
+        s.above.reset();
+        return found;
+    }
     return findWindowsAbove(s.display, s.shape, window.value, above);
 }
 

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::testing::x11 {
@@ -54,6 +55,8 @@ class CountingProxy {
     const std::string& display() const { return display_; }
     // What the server has sent to the clients so far.
     std::uint64_t bytesFromServer() const { return fromServer_.load(); }
+    // Round trips: each time a server answers after its client has sent something.
+    std::uint64_t roundTrips() const { return roundTrips_.load(); }
 
   private:
     static sockaddr_un address(const std::string& path) {
@@ -91,6 +94,7 @@ class CountingProxy {
     struct Pair {
         int client;
         int server;
+        bool asked = false;  // the client sent something the server has not answered yet
     };
 
     // Moves what is waiting on `from` to `to`; false when `from` has closed or either fails.
@@ -135,7 +139,7 @@ class CountingProxy {
                 const int client = ::accept(listener_, nullptr, nullptr);
                 const int server = client >= 0 ? connectToServer() : -1;
                 if (server >= 0) {
-                    pairs.push_back({client, server});
+                    pairs.push_back({client, server, false});
                 } else if (client >= 0) {
                     ::close(client);
                 }
@@ -148,8 +152,11 @@ class CountingProxy {
                 bool alive = true;
                 if (client.revents != 0) {
                     alive = forward(pairs[i].client, pairs[i].server, nullptr);
+                    pairs[i].asked = true;
                 }
                 if (alive && server.revents != 0) {
+                    // Counted before the client can have the answer, as the bytes are.
+                    roundTrips_ += std::exchange(pairs[i].asked, false) ? 1 : 0;
                     alive = forward(pairs[i].server, pairs[i].client, &fromServer_);
                 }
                 if (alive) {
@@ -172,6 +179,7 @@ class CountingProxy {
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     std::atomic<std::uint64_t> fromServer_ = 0;
+    std::atomic<std::uint64_t> roundTrips_ = 0;
     std::thread thread_;
 };
 
