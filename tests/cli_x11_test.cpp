@@ -338,8 +338,25 @@ class TarnwickCommand : public ServerTest<true> {
         return window;
     }
 
+    // A white 320 x 240 window, active, with a column and a row that change colour at every
+    // pixel, crossing at (150, 101); XCB_NONE when it does not become active.
+    xcb_window_t crossedWindow() {
+        crossed_ = [](std::int32_t x, std::int32_t y) {
+            const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
+            return x == 150 ? turns(y) : y == 101 ? turns(x) : White;
+        };
+        const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, crossed_);
+        if (!fixture_->waitUntilActive(window)) {
+            return XCB_NONE;
+        }
+        const POINT origin = fixture_->clientOrigin(window);
+        client_ = Geometry{origin.x, origin.y, 320, 240};
+        return window;
+    }
+
     Geometry client_;
     Pattern shown_;
+    Pattern crossed_;
 };
 
 TEST_F(TarnwickCommand, ReadsAWindowGivenByIdAtAPoint) {
@@ -613,19 +630,14 @@ TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
 // covers part of the white, away from the cross (a child window, so that no window manager frames
 // it), and is part of what is copied.
 TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
-    const Pattern crossed = [](std::int32_t x, std::int32_t y) {
-        const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
-        return x == 150 ? turns(y) : y == 101 ? turns(x) : White;
-    };
-    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, crossed);
-    ASSERT_TRUE(fixture_->waitUntilActive(window));
-    const POINT origin = fixture_->clientOrigin(window);
-    client_ = Geometry{origin.x, origin.y, 320, 240};
+    const xcb_window_t window = crossedWindow();
+    ASSERT_NE(window, XCB_NONE);
+    const POINT origin{client_.x, client_.y};
     const Geometry cover{10, 180, 60, 40};
     fixture_->createWindow(cover, uniform(Blue), window);
     shown_ = screenShowing(
         ScreenWidth, ScreenHeight,
-        {{client_, crossed},
+        {{client_, crossed_},
          {{origin.x + cover.x, origin.y + cover.y, cover.width, cover.height}, uniform(Blue)}});
 
     std::string expected;
@@ -635,6 +647,38 @@ TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const Finished run = tarnwick({"--suggest", "--count", "3", "--window", hex(window)});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+}
+
+// The same window with another one over the crossing, and its frame with it: no point whose scans
+// meet that window is suggested, whatever the copies show there.
+TEST_F(TarnwickCommand, SuggestsNoPointWhoseScansAnotherWindowCovers) {
+    const xcb_window_t window = crossedWindow();
+    ASSERT_NE(window, XCB_NONE);
+    const POINT origin{client_.x, client_.y};
+    const xcb_window_t over =
+        fixture_->createWindow(Geometry{origin.x + 140, origin.y + 90, 30, 30}, uniform(Yellow));
+    ASSERT_TRUE(fixture_->waitUntilActive(over));
+    const Geometry frame = fixture_->frameOf(over);
+    const platform::RECT covered{frame.x - origin.x, frame.y - origin.y,
+                                 frame.x - origin.x + frame.width,
+                                 frame.y - origin.y + frame.height};
+    shown_ = screenShowing(ScreenWidth, ScreenHeight, {{client_, crossed_}});
+
+    const Finished run = tarnwick({"--suggest", "--window", hex(window)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<rules::RuleLine> line = rules::parseRuleLine(secondLine(run.out)).rule;
+    ASSERT_TRUE(line);
+    const POINT point = line->point;
+    for (std::int32_t i = -32; i <= 31; ++i) {
+        for (const POINT pixel : {POINT{point.x, point.y + i}, POINT{point.x + i, point.y}}) {
+            EXPECT_FALSE(pixel.x >= covered.left && pixel.x < covered.right &&
+                         pixel.y >= covered.top && pixel.y < covered.bottom)
+                << "the scans through " << point.x << "," << point.y << " meet the window over it";
+        }
+    }
+    // Clear of it, the lines are those of a reading there.
+    EXPECT_EQ(run.out, linesOf(expectedReading(shown_, client_, Preset, point)));
     EXPECT_EQ(run.err, "");
 }
 

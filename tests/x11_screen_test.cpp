@@ -269,7 +269,7 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
 
 // Readings at many points of one capture give what single readings there give, and all the
 // points' pixels are asked for together: the same few round trips as one reading, however many
-// points there are.
+// points there are, and on the socket no more than each point's own 64 x 64 square of pixels.
 TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
     const Geometry client{0, 0, 1280, 1024};
     focusedWindow(client, stripes());
@@ -278,6 +278,13 @@ TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
     for (std::int32_t i = 0; i < 40; ++i) {
         points.push_back({(i * 211) % 1280, (i * 137) % 1024});
     }
+    const CountingProxy proxy(display());
+    const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
+    const std::uint64_t bytesBefore = proxy.bytesFromServer();
+    ASSERT_TRUE(ModuleMain::TakeReadingsAt(*counted, points));
+    constexpr std::uint64_t Square = reading::ScanLength * reading::ScanLength * 4;
+    EXPECT_LE(proxy.bytesFromServer() - bytesBefore, points.size() * Square + 2048);
+
     const X11Screen::Traffic before = screen_->traffic();
     const auto reports = ModuleMain::TakeReadingsAt(*screen_, points);
     const X11Screen::Traffic after = screen_->traffic();

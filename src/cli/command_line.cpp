@@ -306,9 +306,12 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
     }
+    // What other windows cover is theirs, not the window's: no point reads through it.
+    std::vector<platform::RECT> above;
+    screen.GetWindowsAbove(window, above);
     ModuleMain::Suggestion suggestion;
     try {
-        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count);
+        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count, above);
     } catch (const std::bad_alloc&) {
         console.err(join({"tarnwick: not enough memory to score a client area of ",
                           size(first->width, first->height)}));
