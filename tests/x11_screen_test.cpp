@@ -278,12 +278,12 @@ TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
     for (std::int32_t i = 0; i < 40; ++i) {
         points.push_back({(i * 211) % 1280, (i * 137) % 1024});
     }
-    const CountingProxy proxy(display());
+    RoundTripProxy proxy(display());
     const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
-    const std::uint64_t bytesBefore = proxy.bytesFromServer();
+    const std::uint64_t bytesBefore = proxy.count().bytesFromServer;
     ASSERT_TRUE(ModuleMain::TakeReadingsAt(*counted, points));
     constexpr std::uint64_t Square = reading::ScanLength * reading::ScanLength * 4;
-    EXPECT_LE(proxy.bytesFromServer() - bytesBefore, points.size() * Square + 2048);
+    EXPECT_LE(proxy.count().bytesFromServer - bytesBefore, points.size() * Square + 2048);
 
     const X11Screen::Traffic before = screen_->traffic();
     const auto reports = ModuleMain::TakeReadingsAt(*screen_, points);
