@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "client_size.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
@@ -36,11 +37,7 @@ using tarnwick::bench::timeMemcpy;
 using tarnwick::platform::x11::X11Screen;
 namespace fixtures = tarnwick::testing::x11;
 
-struct Size {
-    std::int32_t width;
-    std::int32_t height;
-    std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
+using tarnwick::bench::Size;
 
 const Size Sizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}, {7680, 4320}};
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "client_size.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/point_suggestion.h"
 #include "reading/scan_geometry.h"
@@ -31,11 +32,7 @@ using tarnwick::bench::timeMemcpy;
 using tarnwick::ModuleMain::ClientCopy;
 namespace fixtures = tarnwick::testing::x11;
 
-struct Size {
-    std::int32_t width;
-    std::int32_t height;
-    std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
+using tarnwick::bench::Size;
 
 const Size Sizes[] = {{1920, 1080}, {3840, 2160}};
 

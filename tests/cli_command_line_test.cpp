@@ -867,7 +867,8 @@ TEST_F(CommandLine, CheckReadsAtTheLinesPoint) {
         EXPECT_EQ(result.status, std::optional<int>(cli::Success));
         EXPECT_EQ(result.out, std::vector<std::string>{"match"});
     }
-    EXPECT_EQ(screen_.cursorQueries(), 3) << "one cursor query per reading, as the engine does";
+    EXPECT_EQ(screen_.cursorQueries(), 0)
+        << "a reading at a given point asks nothing of the cursor";
 }
 
 TEST_F(CommandLine, APointWhoseScansLeaveThe32BitRangeIsAUsageError) {

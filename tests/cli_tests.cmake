@@ -16,6 +16,9 @@ if(TARGET tarnwick AND TARGET tarnwick_x11_test_support)
                     LIBS tarnwick_cli tarnwick_ui tarnwick_x11 tarnwick_x11_test_support
                     LABELS "cli;x11")
   target_compile_definitions(cli_x11_test PRIVATE TARNWICK_PROGRAM="$<TARGET_FILE:tarnwick>")
+  # X-Resource, to tell when the program under test has connected.
+  pkg_check_modules(TARNWICK_TEST_XCB_RES REQUIRED IMPORTED_TARGET xcb-res)
+  target_link_libraries(cli_x11_test PRIVATE PkgConfig::TARNWICK_TEST_XCB_RES)
   add_dependencies(cli_x11_test tarnwick)
 endif()
 

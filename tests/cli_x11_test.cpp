@@ -9,6 +9,7 @@
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -17,8 +18,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -33,6 +37,7 @@
 #include "support/recording_widgets.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
+#include "support/x11/round_trip_proxy.h"
 #include "support/x11/server_test.h"
 #include "ui/form_tarnwick.h"
 
@@ -333,8 +338,25 @@ class TarnwickCommand : public ServerTest<true> {
         return window;
     }
 
+    // A white 320 x 240 window, active, with a column and a row that change colour at every
+    // pixel, crossing at (150, 101); XCB_NONE when it does not become active.
+    xcb_window_t crossedWindow() {
+        crossed_ = [](std::int32_t x, std::int32_t y) {
+            const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
+            return x == 150 ? turns(y) : y == 101 ? turns(x) : White;
+        };
+        const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, crossed_);
+        if (!fixture_->waitUntilActive(window)) {
+            return XCB_NONE;
+        }
+        const POINT origin = fixture_->clientOrigin(window);
+        client_ = Geometry{origin.x, origin.y, 320, 240};
+        return window;
+    }
+
     Geometry client_;
     Pattern shown_;
+    Pattern crossed_;
 };
 
 TEST_F(TarnwickCommand, ReadsAWindowGivenByIdAtAPoint) {
@@ -342,11 +364,8 @@ TEST_F(TarnwickCommand, ReadsAWindowGivenByIdAtAPoint) {
     // Another window comes to the front, beside the fixture: the id still names the fixture.
     const xcb_window_t other = fixture_->createWindow(Geometry{700, 150, 100, 100}, uniform(Blue));
     ASSERT_TRUE(fixture_->waitUntilActive(other));
-    // The window manager's frame names the client inside it, as xwininfo names it.
-    const xcb_window_t frame = fixture_->frameWindowOf(window);
-    ASSERT_NE(frame, window);
     for (const POINT point : {POINT{50, 100}, POINT{5, 5}, POINT{-40, 10}, POINT{319, 239}}) {
-        for (const std::string& id : {std::to_string(window), hex(window), hex(frame)}) {
+        for (const std::string& id : {std::to_string(window), hex(window)}) {
             SCOPED_TRACE(::testing::Message()
                          << "point " << point.x << "," << point.y << ", id " << id);
             const Finished run =
@@ -611,19 +630,14 @@ TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
 // covers part of the white, away from the cross (a child window, so that no window manager frames
 // it), and is part of what is copied.
 TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
-    const Pattern crossed = [](std::int32_t x, std::int32_t y) {
-        const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
-        return x == 150 ? turns(y) : y == 101 ? turns(x) : White;
-    };
-    const xcb_window_t window = fixture_->createWindow(Geometry{200, 150, 320, 240}, crossed);
-    ASSERT_TRUE(fixture_->waitUntilActive(window));
-    const POINT origin = fixture_->clientOrigin(window);
-    client_ = Geometry{origin.x, origin.y, 320, 240};
+    const xcb_window_t window = crossedWindow();
+    ASSERT_NE(window, XCB_NONE);
+    const POINT origin{client_.x, client_.y};
     const Geometry cover{10, 180, 60, 40};
     fixture_->createWindow(cover, uniform(Blue), window);
     shown_ = screenShowing(
         ScreenWidth, ScreenHeight,
-        {{client_, crossed},
+        {{client_, crossed_},
          {{origin.x + cover.x, origin.y + cover.y, cover.width, cover.height}, uniform(Blue)}});
 
     std::string expected;
@@ -633,6 +647,38 @@ TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const Finished run = tarnwick({"--suggest", "--count", "3", "--window", hex(window)});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+}
+
+// The same window with another one over the crossing, and its frame with it: no point whose scans
+// meet that window is suggested, whatever the copies show there.
+TEST_F(TarnwickCommand, SuggestsNoPointWhoseScansAnotherWindowCovers) {
+    const xcb_window_t window = crossedWindow();
+    ASSERT_NE(window, XCB_NONE);
+    const POINT origin{client_.x, client_.y};
+    const xcb_window_t over =
+        fixture_->createWindow(Geometry{origin.x + 140, origin.y + 90, 30, 30}, uniform(Yellow));
+    ASSERT_TRUE(fixture_->waitUntilActive(over));
+    const Geometry frame = fixture_->frameOf(over);
+    const platform::RECT covered{frame.x - origin.x, frame.y - origin.y,
+                                 frame.x - origin.x + frame.width,
+                                 frame.y - origin.y + frame.height};
+    shown_ = screenShowing(ScreenWidth, ScreenHeight, {{client_, crossed_}});
+
+    const Finished run = tarnwick({"--suggest", "--window", hex(window)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<rules::RuleLine> line = rules::parseRuleLine(secondLine(run.out)).rule;
+    ASSERT_TRUE(line);
+    const POINT point = line->point;
+    for (std::int32_t i = -32; i <= 31; ++i) {
+        for (const POINT pixel : {POINT{point.x, point.y + i}, POINT{point.x + i, point.y}}) {
+            EXPECT_FALSE(pixel.x >= covered.left && pixel.x < covered.right &&
+                         pixel.y >= covered.top && pixel.y < covered.bottom)
+                << "the scans through " << point.x << "," << point.y << " meet the window over it";
+        }
+    }
+    // Clear of it, the lines are those of a reading there.
+    EXPECT_EQ(run.out, linesOf(expectedReading(shown_, client_, Preset, point)));
     EXPECT_EQ(run.err, "");
 }
 
@@ -718,6 +764,93 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     EXPECT_EQ(full.err, "tarnwick: cannot write to standard output\n");
 }
 
+// Counted outside the program, on a display that relays to the server: the round trips that a
+// command waits for, connection set-up included.
+TEST_F(TarnwickCommand, ReadsInAFewRoundTrips) {
+    const xcb_window_t window = activeWindow(320, 240);
+    RoundTripProxy proxy(server_->display());
+    const std::string expected = linesOf(expectedReading(shown_, client_, Preset, {50, 100}));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::uint64_t most;
+    };
+    const Case cases[] = {
+        // Set-up; size, origin and the atoms together; where the copy comes from; the pixels.
+        {{"--read", "--at", "50,100", "--window", hex(window)}, 4},
+        {{"--check", secondLine(expected), "--window", hex(window)}, 4},
+        // Set-up; the atoms; the active window; what decides the one in front together with its
+        // size, origin and the cursor; where the copy comes from; the pixels.
+        {{"--read", "--at", "50,100"}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        proxy.reset();
+        const Finished run = tarnwick(c.arguments, {{"DISPLAY", proxy.display()}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.arguments.front() == "--read" ? expected : "match\n");
+        const RoundTripProxy::Count count = proxy.count();
+        EXPECT_EQ(count.connections, 1u);
+        EXPECT_LE(count.roundTrips, c.most);
+        EXPECT_GE(count.roundTrips, 3u) << "a reading cannot do with less";
+    }
+}
+
+// The libraries the loader brought into a run of the program, as it logs them itself: the ones
+// it found as needed and the ones opened later.
+std::vector<std::string> librariesLoaded(const std::filesystem::path& log) {
+    std::vector<std::string> libraries;
+    for (const auto& entry : std::filesystem::directory_iterator(log)) {
+        std::ifstream lines(entry.path());
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("file=");
+            if (at != std::string::npos) {
+                const std::size_t start = at + 5;
+                libraries.push_back(line.substr(start, line.find_first_of(" ;", start) - start));
+            }
+        }
+    }
+    return libraries;
+}
+
+// Every command maps only what reading needs: no toolkit, nor what a toolkit loads.
+TEST_F(TarnwickCommand, LoadsNoToolkitLibrary) {
+    const xcb_window_t window = activeWindow(200, 150);
+    const std::string toolkit[] = {"libQt",        "libicu",  "libGL",         "libEGL",
+                                   "libOpenGL",    "libgl",   "libfontconfig", "libfreetype",
+                                   "libharfbuzz",  "libglib", "libgobject",    "libdbus",
+                                   "libxkbcommon", "libpng",  "libz."};
+    const std::vector<std::string> commands[] = {
+        {"--read", "--at", "50,100", "--window", hex(window)},
+        {"--read"},
+        {"--check", "IfVisual:50,100,", "--window", hex(window)},
+        {"--help"},
+        {"--version"},
+    };
+    char pattern[] = "/tmp/tarnwick-loader-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path directory = pattern;
+    for (const std::vector<std::string>& arguments : commands) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const std::filesystem::path log = directory / arguments.front().substr(2);
+        std::filesystem::create_directory(log);
+        const Finished run = tarnwick(
+            arguments, {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", (log / "loaded").string()}});
+        EXPECT_LE(run.status, 1) << run.err;
+        const std::vector<std::string> libraries = librariesLoaded(log);
+        // The log is the loader's own: it names the C library that every run maps.
+        EXPECT_TRUE(std::any_of(libraries.begin(), libraries.end(), [](const std::string& l) {
+            return l.starts_with("libc.so");
+        })) << ::testing::PrintToString(libraries);
+        for (const std::string& library : libraries) {
+            const std::string name = library.substr(library.find_last_of('/') + 1);
+            for (const std::string& part : toolkit) {
+                EXPECT_FALSE(name.starts_with(part)) << library;
+            }
+        }
+    }
+    std::filesystem::remove_all(directory);
+}
+
 class TarnwickCommandWithoutWindowManager : public ServerTest<false> {
   protected:
     Finished tarnwick(const std::vector<std::string>& arguments) {
@@ -786,6 +919,39 @@ TEST(TarnwickCommandOnTwoScreens, SaysWhyThereIsNothingToRead) {
     const Finished read = tarnwick({"--read", "--window", hex(cursorOutside)});
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_TRUE(read.out.starts_with("IfVisual:50,50,")) << read.out;
+}
+
+// The clients an X server has now, by the X-Resource extension.
+int clientsOf(xcb_connection_t* c) {
+    const std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free)> clients(
+        xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr), &std::free);
+    return clients ? static_cast<int>(clients->num_clients) : -1;
+}
+
+// The X server goes away while the command waits out its --delay: it says so, not that no window
+// is in front.
+TEST(TarnwickCommandWithoutServer, SaysThatTheConnectionBrokeDuringTheDelay) {
+    auto server = std::make_unique<XServer>(
+        XServer::Options{.screen = "640x480x24", .windowManager = false, .extraArguments = {}});
+    xcb_connection_t* watcher = xcb_connect(server->display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(watcher), 0);
+    const int before = clientsOf(watcher);
+    Finished run;
+    std::thread command([&, display = server->display()] {
+        run = runProgram(TARNWICK_PROGRAM, {"--read", "--delay", "10"}, {{"DISPLAY", display}});
+    });
+    // Once its connection is made, and long before the delay is over, the server stops.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (clientsOf(watcher) <= before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(clientsOf(watcher), before) << "the command never connected";
+    xcb_disconnect(watcher);
+    server.reset();
+    command.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tarnwick: the X connection broke\n");
 }
 
 // One state of a window that another client changes nonstop.

@@ -15,12 +15,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QTextBlock>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -283,6 +286,98 @@ TEST_F(QtWindow, TicksAppendToExactlyWhatTheLogHolds) {
     ASSERT_EQ(edited, cut + u"\u00A0\u2028");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.text(ElementId::TextSigns) != edited; }, 4000));
     EXPECT_EQ(window.text(ElementId::TextSigns), ui::appendToLog(edited, lines));
+}
+
+// What a log box shows: its text as read back, its blocks with the break before each, where its
+// caret and its scroll bar stand and which block is at the top.
+struct Shown {
+    std::u16string text;
+    std::vector<std::pair<QString, int>> blocks;
+    int caret = 0;
+    int anchor = 0;
+    int scroll = 0;
+    int scrollMaximum = 0;
+    int topBlock = 0;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) {
+    *out << "text " << ::testing::PrintToString(std::string(shown.text.begin(), shown.text.end()))
+         << ", " << shown.blocks.size() << " blocks, caret " << shown.caret << "/" << shown.anchor
+         << ", scroll " << shown.scroll << " of " << shown.scrollMaximum << ", top block "
+         << shown.topBlock;
+}
+
+// The log is edited in place, yet it shows all that replacing its whole text with the same text
+// shows, whatever the operator had done to the caret and the scroll bar before.
+TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
+    showAndActivate();
+    click(ElementId::LabelMouse);
+    auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    const auto shown = [&] {
+        Shown result;
+        result.text = window.text(ElementId::TextSigns);
+        const QTextBlock first = box->document()->firstBlock();
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            result.blocks.emplace_back(block.text(), block == first ? -1 : block.userState());
+        }
+        result.caret = box->textCursor().position();
+        result.anchor = box->textCursor().anchor();
+        result.scroll = box->verticalScrollBar()->value();
+        result.scrollMaximum = box->verticalScrollBar()->maximum();
+        result.topBlock = box->cursorForPosition(QPoint(0, 0)).block().blockNumber();
+        return result;
+    };
+    const auto operatorWasHere = [&] {
+        box->moveCursor(QTextCursor::End);
+        box->moveCursor(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    };
+    const std::u16string reading = greyReading(u"50,100,") + u"\r\n";
+    std::u16string full;
+    while (full.size() + reading.size() <= ui::LogLimit) {
+        full += reading;
+    }
+    // More lines than the box shows, so that it scrolls.
+    std::u16string tall;
+    for (int i = 0; i < 300; ++i) {
+        tall += u"x\r\n";
+    }
+    struct Row {
+        std::u16string old;
+        std::size_t cut;
+        std::u16string added;
+    };
+    const Row rows[] = {
+        {u"", 0, reading},
+        {full, 100, reading},  // from the middle of a line
+        {tall, 100, reading},
+        {full, reading.size() - 2, reading},        // just before a line break
+        {full, reading.size() - 1, reading},        // between its CR and its LF
+        {u"0123456789\r\nabc", 12, u"x"},           // just after it
+        {u"ab\r", 0, u"\ncd\r\n"},                  // CR and LF meet: one break
+        {u"ab\r\n", 4, u"\u2029x\uFDD0y\r\r\n\n"},  // all of it, and every kind of break
+        {u"\nIfVisual:1,2,\r\n", 1, u"z"},          // a lone LF at the start
+        {u"a\u00A0b\u2028c", 2, u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "cut " << row.cut << " of " << row.old.size());
+        const std::u16string edited = row.old.substr(row.cut) + row.added;
+        window.setText(ElementId::TextSigns, row.old);
+        operatorWasHere();
+        window.setText(ElementId::TextSigns, edited);
+        QApplication::processEvents();
+        const Shown replaced = shown();
+        EXPECT_EQ(replaced.text, edited);
+
+        window.setText(ElementId::TextSigns, row.old);
+        operatorWasHere();
+        window.editLog(ElementId::TextSigns, row.cut, row.added);
+        QApplication::processEvents();
+        EXPECT_EQ(shown(), replaced);
+        // Nothing that the edit did can be undone, as after replacing the text.
+        EXPECT_FALSE(box->document()->isUndoAvailable());
+    }
 }
 
 // Where the text of an element starts and how much room it has, by the element's own style.

@@ -83,10 +83,28 @@ Reading readingAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
 
 // The ranking done the slow way: every point read by TakeReading over both copies, the keys
 // counted from the signs, all sorted.
-std::vector<SuggestedPoint> rankedByReadings(const ClientCopy& first, const ClientCopy& second) {
+// Points whose scans meet a covering rectangle are left out.
+std::vector<SuggestedPoint> rankedByReadings(const ClientCopy& first, const ClientCopy& second,
+                                             const std::vector<platform::RECT>& covering = {}) {
+    const auto coveredAt = [&](std::int32_t x, std::int32_t y) {
+        return std::any_of(covering.begin(), covering.end(), [&](const platform::RECT& r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        });
+    };
+    const auto scansCovered = [&](std::int32_t x, std::int32_t y) {
+        for (std::int32_t i = -32; i <= 31; ++i) {
+            if (coveredAt(x, y + i) || coveredAt(x + i, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
     std::vector<SuggestedPoint> points;
     for (std::int32_t y = 32; y + 31 < first.height; ++y) {
         for (std::int32_t x = 32; x + 31 < first.width; ++x) {
+            if (scansCovered(x, y)) {
+                continue;
+            }
             const std::u16string signs = signsOf(readingAt(first, x, y));
             if (signs != signsOf(readingAt(second, x, y))) {
                 continue;
@@ -194,9 +212,19 @@ TEST(PointSuggestion, RanksAsReadingsAtEveryPointWould) {
         rectangle(first);
         second.pixels[random() % second.pixels.size()] = Green;
 
-        const std::vector<SuggestedPoint> slow = rankedByReadings(first, second);
+        // Every other round, windows over parts of it, one reaching past the client area.
+        std::vector<platform::RECT> covering;
+        if (round % 2 == 1) {
+            for (int i = 0; i < 3; ++i) {
+                const std::int32_t x = static_cast<std::int32_t>(random() % width) - 10;
+                const std::int32_t y = static_cast<std::int32_t>(random() % height) - 10;
+                covering.push_back({x, y, x + 1 + static_cast<std::int32_t>(random() % 30),
+                                    y + 1 + static_cast<std::int32_t>(random() % 30)});
+            }
+        }
+        const std::vector<SuggestedPoint> slow = rankedByReadings(first, second, covering);
         const std::size_t count = 5;
-        const Suggestion suggestion = SuggestPoints(first, second, count);
+        const Suggestion suggestion = SuggestPoints(first, second, count, covering);
         const std::vector<SuggestedPoint> expected(
             slow.begin(), slow.begin() + static_cast<std::ptrdiff_t>(std::min(count, slow.size())));
         EXPECT_EQ(suggestion.points, expected);
@@ -243,6 +271,19 @@ TEST(PointSuggestion, SaysWhyThereIsNoPoint) {
         EXPECT_EQ(suggestion.none, row.none);
         EXPECT_FALSE(ModuleMain::whyNoPoint(row.none, row.first.width, row.first.height).empty());
     }
+    // A window over all of it: what the copies show is not the window's own.
+    const platform::RECT over[] = {{-5, -5, 200, 200}};
+    const Suggestion covered = SuggestPoints(crossed, crossed, 3, over);
+    EXPECT_TRUE(covered.points.empty());
+    EXPECT_EQ(covered.none, NoCandidate::Covered);
+    // One over the crossing: the best point left is on the column, its scans clear of it.
+    const std::vector<platform::RECT> crossing = {{60, 70, 80, 90}};
+    const Suggestion aside = SuggestPoints(crossed, crossed, 1, crossing);
+    const std::vector<SuggestedPoint> ranked = rankedByReadings(crossed, crossed, crossing);
+    ASSERT_EQ(aside.points.size(), 1u);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(aside.points[0], ranked.front());
+    EXPECT_EQ(aside.points[0].x, 70);
     EXPECT_EQ(
         ModuleMain::whyNoPoint(NoCandidate::TooSmall, 63, 140),
         "no point to suggest: the client area is 63 x 140, and a reading's scans need 64 x 64");

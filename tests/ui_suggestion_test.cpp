@@ -87,6 +87,17 @@ TEST(SuggestPoint, FillsThePresetPageWithTheBestPointAndTheNextTickReadsThere) {
     EXPECT_TRUE(f.form.isSuggesting());
 }
 
+// A window over the top of the column: the best point is the nearest whose scans stay clear of it.
+TEST(SuggestPoint, LeavesOutPointsThatAnotherWindowCovers) {
+    Form f(slowColumn());
+    f.screen.addWindowAbove({110, 0, 130, 70});
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    f.scheduler.runAll();
+    EXPECT_EQ(f.text(ElementId::TextX), u"120");
+    EXPECT_EQ(f.text(ElementId::TextY), u"102");
+    EXPECT_TRUE(allReleased(f.screen));
+}
+
 TEST(SuggestPoint, WithNoPointThePageStaysAndTheCrossWindowSaysWhy) {
     struct Case {
         const char* name;

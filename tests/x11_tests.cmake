@@ -10,7 +10,8 @@ pkg_check_modules(TARNWICK_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)
 add_library(tarnwick_x11_test_support STATIC
   support/x11/x_server.cpp
   support/x11/fixture_display.cpp
-  support/x11/reading_oracle.cpp)
+  support/x11/reading_oracle.cpp
+  support/x11/round_trip_proxy.cpp)
 target_link_libraries(tarnwick_x11_test_support PUBLIC tarnwick_test_support tarnwick_x11_internal
                       PkgConfig::TARNWICK_TEST_XCB PRIVATE tarnwick_warnings)
 target_compile_definitions(tarnwick_x11_test_support PRIVATE

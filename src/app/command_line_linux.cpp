@@ -80,13 +80,11 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     StandardStreams console;
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
-            return platform::x11::X11Screen::connect(reading::ScanReach);
+            auto screen = platform::x11::X11Screen::connect(reading::ScanReach);
+            // A single look tells what covers the scans; asked along, it costs no round trip.
+            screen->askWindowsAboveWithReadings(true);
+            return screen;
         },
-        // A window manager's frame reads as the client inside it, as xwininfo names a window.
-        .windowNamed =
-            [](platform::Screen& screen, platform::HWND window) {
-                return static_cast<platform::x11::X11Screen&>(screen).clientWindow(window);
-            },
         .interruptions = []() -> std::unique_ptr<cli::Interruption> {
             return std::make_unique<SignalInterruption>();
         },

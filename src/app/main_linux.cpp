@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral(TARNWICK_APP_ID), QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png"))));
+    // The picture the package puts in the icon theme travels inside the program: looking it up in
+    // the themes' folders would cost every start several milliseconds for the same icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png")));
 
     // The window runs the whole time, so it follows what the operator clicks and activates.
     const tarnwick::ui::qt::ForegroundListener listener(*screen);

@@ -306,9 +306,12 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
     }
+    // What other windows cover is theirs, not the window's: no point reads through it.
+    std::vector<platform::RECT> above;
+    screen.GetWindowsAbove(window, above);
     ModuleMain::Suggestion suggestion;
     try {
-        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count);
+        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count, above);
     } catch (const std::bad_alloc&) {
         console.err(join({"tarnwick: not enough memory to score a client area of ",
                           size(first->width, first->height)}));
@@ -328,11 +331,39 @@ int suggest(const Command& command, platform::Screen& screen, Environment& envir
     return Success;
 }
 
+// The screen a command reads through: the window given by id stands in the foreground, and a
+// reading at a given point asks nothing of the cursor. Whether the named window was there can be
+// learnt from the reading's own question for its size, rather than from one more of its own.
+class CommandScreen : public platform::ForwardingScreen {
+  public:
+    CommandScreen(platform::Screen& inner, std::optional<platform::HWND> window, bool cursor)
+        : ForwardingScreen(inner), window_(window), cursor_(cursor) {}
+
+    platform::HWND GetForegroundWindow() override {
+        return window_ ? *window_ : ForwardingScreen::GetForegroundWindow();
+    }
+    bool GetClientRect(platform::HWND window, platform::RECT& rect) override {
+        const bool found = ForwardingScreen::GetClientRect(window, rect);
+        missing_ = missing_ || (window_ && window == *window_ && !found);
+        return found;
+    }
+    // The reading takes the cursor only to work out a point it has been given.
+    bool GetCursorPos(platform::POINT& point) override {
+        return cursor_ ? ForwardingScreen::GetCursorPos(point) : (point = {}, true);
+    }
+    bool windowMissing() const { return missing_; }
+
+  private:
+    std::optional<platform::HWND> window_;
+    bool cursor_;
+    bool missing_ = false;
+};
+
 // The screen to read and the window on it that reads as the foreground one.
 struct Target {
     std::unique_ptr<platform::Screen> screen;
-    platform::HWND window;  // the window that --window names on that screen
-    std::optional<platform::NamedForegroundScreen> named;
+    std::optional<platform::HWND> window;  // the window that --window names on that screen
+    std::optional<CommandScreen> named;
     platform::Screen* reading = nullptr;
 };
 
@@ -364,20 +395,25 @@ struct Look {
     std::vector<const BookRule*> matching;  // --match
 };
 
+std::string notShown(const Command& command) {
+    return join({"window ", command.windowText, " does not exist or is not shown"});
+}
+
+// How a look learns whether the window given by id is there: asked first, or from the reading.
+enum class Aim { AskFirst, ByTheReading };
+
 // Finds the window to read, which may have gone since the last look.
-bool aim(const Command& command, Target& target, Look& look) {
-    target.reading = target.screen.get();
-    if (command.window) {
-        platform::RECT client;
-        if (!target.screen->GetClientRect(target.window, client)) {
-            look.status = Failure;
-            look.problem =
-                target.screen->lostConnection()
-                    ? nothingToRead(moments::Verdict::LostConnection, command)
-                    : join({"window ", command.windowText, " does not exist or is not shown"});
-            return false;
-        }
-        target.reading = &target.named.emplace(*target.screen, target.window);
+bool aim(const Command& command, Target& target, Look& look, bool cursor = true,
+         Aim how = Aim::AskFirst) {
+    CommandScreen& named = target.named.emplace(*target.screen, target.window, cursor);
+    target.reading = &named;
+    platform::RECT client;
+    if (target.window && how == Aim::AskFirst && !named.GetClientRect(*target.window, client)) {
+        look.status = Failure;
+        look.problem = target.screen->lostConnection()
+                           ? nothingToRead(moments::Verdict::LostConnection, command)
+                           : notShown(command);
+        return false;
     }
     return true;
 }
@@ -405,13 +441,17 @@ reading::CoveredScans coveredOf(platform::RememberingScreen& screen,
 // --read and --check: one reading, at the cursor or the preset point.
 Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     Look look;
-    if (!aim(command, target, look)) {
-        return look;
-    }
     const bool check = command.action == Action::Check;
     const std::int16_t fixedPoint = check || command.at ? -1 : 0;
     const platform::POINT point =
         check ? command.rule.point : command.at.value_or(platform::POINT{});
+    aim(command, target, look, fixedPoint == 0, Aim::ByTheReading);
+    // Known without asking the server: nothing to read through a connection that broke.
+    if (target.screen->lostConnection()) {
+        look.status = Failure;
+        look.problem = nothingToRead(moments::Verdict::LostConnection, command);
+        return look;
+    }
     // A watch looks again and again; a single look also tells what covers the scans.
     const bool coverage = !command.watch;
     platform::RememberingScreen remembering(*target.reading);
@@ -421,14 +461,23 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
         judged = moments::takeWholeReading(remembering, fixedPoint, point.x, point.y,
                                            {.pointInside = command.window && fixedPoint == 0});
     } catch (const std::overflow_error&) {
+        if (target.named->windowMissing()) {
+            look.status = Failure;
+            look.problem = notShown(command);
+            return look;
+        }
         look.status = Usage;
         look.problem = tooCloseToTheEnd(
             fixedPoint != 0 ? std::to_string(point.x) + "," + std::to_string(point.y) : "cursor");
         return look;
     }
-    if (judged.verdict != moments::Verdict::Whole) {
+    if (target.named->windowMissing() || judged.verdict != moments::Verdict::Whole) {
+        // A window given by id that the reading's first question did not find was never there
+        // to read.
+        const bool missing =
+            target.named->windowMissing() && judged.verdict != moments::Verdict::LostConnection;
         look.status = Failure;
-        look.problem = nothingToRead(judged.verdict, command);
+        look.problem = missing ? notShown(command) : nothingToRead(judged.verdict, command);
         return look;
     }
     taken.text = std::move(judged.lines);
@@ -470,22 +519,14 @@ Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
     if (!aim(command, target, look)) {
         return look;
     }
-    std::optional<std::vector<ModuleMain::ReadingReport>> reports;
-    moments::Verdict verdict = moments::Verdict::Changing;
-    for (int attempt = 0;
-         attempt < moments::Options{}.attempts && verdict == moments::Verdict::Changing;
-         ++attempt) {
-        reports = ModuleMain::TakeReadingsAt(*target.reading, pointsOf(book));
-        verdict = !reports || reports->empty()
-                      ? (reports ? moments::Verdict::Whole
-                                 : moments::judge(*target.reading, std::nullopt, false))
-                      : moments::judge(*target.reading, reports->front(), false);
-    }
-    if (verdict != moments::Verdict::Whole) {
+    const moments::JudgedReadings judged =
+        moments::takeWholeReadingsAt(*target.reading, pointsOf(book));
+    if (judged.verdict != moments::Verdict::Whole) {
         look.status = Failure;
-        look.problem = nothingToRead(verdict, command);
+        look.problem = nothingToRead(judged.verdict, command);
         return look;
     }
+    const std::optional<std::vector<ModuleMain::ReadingReport>>& reports = judged.reports;
     look.width = reports->empty() ? 0 : reports->front().width;
     look.height = reports->empty() ? 0 : reports->front().height;
     look.matching = matchingRules(book, *reports);

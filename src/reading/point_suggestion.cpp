@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <queue>
+#include <span>
 #include <type_traits>
 
 #include "capture/module_capture_visual.h"
@@ -260,7 +261,79 @@ std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
     return signs;
 }
 
-Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count) {
+namespace {
+
+// Which pixels of one row lie under any of the rectangles: 1 for covered, 0 for not.
+void coveredAlong(std::span<const RECT> covering, std::int32_t y, std::int32_t width,
+                  std::vector<std::int32_t>& marks) {
+    std::fill(marks.begin(), marks.end(), 0);
+    for (const RECT& rect : covering) {
+        const std::int32_t from = std::clamp(rect.left, 0, width);
+        const std::int32_t to = std::clamp(rect.right, 0, width);
+        if (y >= rect.top && y < rect.bottom && from < to) {
+            ++marks[from];
+            --marks[to];
+        }
+    }
+    std::int32_t depth = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        depth += marks[x];
+        marks[x] = depth > 0;
+    }
+}
+
+// Whether the scans through each point of a row meet a covering window: down each column a count
+// of the covered pixels of the rows a scan from there covers, moved on a row at a time; along the
+// row, covered pixels summed from the left.
+class Cover {
+  public:
+    Cover(std::span<const RECT> covering, std::int32_t width)
+        : covering_(covering),
+          width_(width),
+          marks_(static_cast<std::size_t>(width) + 1),
+          down_(static_cast<std::size_t>(width), 0),
+          along_(static_cast<std::size_t>(width) + 1, 0) {}
+
+    bool any() const { return !covering_.empty(); }
+
+    // Readies the row through points at row y, the rows before it having been readied in order
+    // from the first.
+    void row(std::int32_t y, bool first) {
+        const auto add = [&](std::int32_t row, int sign) {
+            coveredAlong(covering_, row, width_, marks_);
+            for (std::int32_t x = 0; x < width_; ++x) {
+                down_[x] += sign * marks_[x];
+            }
+        };
+        if (first) {
+            for (std::int32_t row = y - Before; row < y + After; ++row) {
+                add(row, 1);
+            }
+        } else {
+            add(y - Before - 1, -1);
+        }
+        add(y + After, 1);
+        coveredAlong(covering_, y, width_, marks_);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            along_[x + 1] = along_[x] + marks_[x];
+        }
+    }
+    bool covers(std::int32_t x) const {
+        return down_[x] > 0 || along_[x + After + 1] - along_[x - Before] > 0;
+    }
+
+  private:
+    std::span<const RECT> covering_;
+    std::int32_t width_;
+    std::vector<std::int32_t> marks_;
+    std::vector<std::int32_t> down_;
+    std::vector<std::int32_t> along_;
+};
+
+}  // namespace
+
+Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count,
+                         std::span<const RECT> covering) {
     Suggestion suggestion;
     if (first.width != second.width || first.height != second.height) {
         suggestion.none = NoCandidate::Resized;
@@ -322,6 +395,8 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
     std::vector<std::uint16_t> downPart(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> scores(static_cast<std::size_t>(width));
     bool steady = false;
+    bool coveredTelling = false;  // a steady point with a sign above 0 left out for a cover
+    Cover cover(covering, width);
     Best best(count);
 
     for (std::int32_t py = top; py <= bottom; ++py) {
@@ -436,6 +511,17 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
         } else {
             scoreAlong(std::true_type{});
         }
+        if (cover.any()) {
+            cover.row(py, py == top);
+            rowBest = 0;
+            for (std::int32_t px = left; px <= right; ++px) {
+                if (scores[px] > 1 && cover.covers(px)) {
+                    scores[px] = 0;
+                    coveredTelling = true;
+                }
+                rowBest = std::max<int>(rowBest, scores[px]);
+            }
+        }
 
         // The fewest signs above 0, plus one, that a point needs to be kept.
         int needed = best.fewestToTake() + 1;
@@ -458,7 +544,9 @@ Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std:
             {point.x, point.y, point.aboveZero, point.distinct, SignsAt(first, point.x, point.y)});
     }
     if (suggestion.points.empty()) {
-        suggestion.none = steady ? NoCandidate::Flat : NoCandidate::Changing;
+        suggestion.none = coveredTelling ? NoCandidate::Covered
+                          : steady       ? NoCandidate::Flat
+                                         : NoCandidate::Changing;
     }
     return suggestion;
 }
@@ -490,6 +578,9 @@ std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height
             return "no point to suggest: every point changed between the two copies";
         case NoCandidate::Flat:
             return "no point to suggest: every steady point reads only 0 signs";
+        case NoCandidate::Covered:
+            return "no point to suggest: other windows cover the scans of every point that tells "
+                   "something";
     }
     return {};
 }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ enum class NoCandidate {
     Resized,   // the two copies are of different sizes
     Changing,  // every point whose scans fit has signs that changed between the copies
     Flat,      // every steady point has only signs of 0 (or "/")
+    Covered,   // other windows lie over the scans of every steady point that tells something
 };
 
 struct Suggestion {
@@ -72,8 +74,11 @@ struct Suggestion {
 // How long apart the two copies of a suggestion are taken.
 inline constexpr std::chrono::milliseconds SuggestionGap{1000};
 
-// The `count` best points of `first`, steady against `second`.
-Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count);
+// The `count` best points of `first`, steady against `second`, leaving out every point whose scans
+// meet one of the rectangles `covering` (client coordinates, right and bottom edges outside): the
+// windows that lie over the window copied, whose pixels the copies hold instead of its own.
+Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count,
+                         std::span<const platform::RECT> covering = {});
 
 // The signs TakeReading writes at (x, y) over these pixels, for a point whose scans lie inside.
 std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y);

@@ -51,4 +51,22 @@ Judged takeWholeReading(platform::Screen& screen, std::int16_t fixedPoint, std::
     return judged;
 }
 
+JudgedReadings takeWholeReadingsAt(platform::Screen& screen,
+                                   std::span<const platform::POINT> points, int attempts) {
+    JudgedReadings judged;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        judged.reports = ModuleMain::TakeReadingsAt(screen, points);
+        const bool none = judged.reports && judged.reports->empty();
+        judged.verdict =
+            none ? Verdict::Whole
+                 : judge(screen,
+                         judged.reports ? std::optional(judged.reports->front()) : std::nullopt,
+                         false);
+        if (judged.verdict != Verdict::Changing) {
+            break;
+        }
+    }
+    return judged;
+}
+
 }  // namespace tarnwick::moments

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 #include "reading/module_main.h"
@@ -53,5 +55,16 @@ struct Options {
 // while the verdict is Changing. Throws what TakeReading throws.
 Judged takeWholeReading(platform::Screen& screen, std::int16_t fixedPoint, std::int32_t presetX,
                         std::int32_t presetY, Options options = {});
+
+// TakeReadingsAt with the same arguments, judged by the first report (all come from one copy);
+// taken again, up to `attempts` times in all, while the verdict is Changing. Throws what
+// TakeReadingsAt throws.
+struct JudgedReadings {
+    std::optional<std::vector<ModuleMain::ReadingReport>> reports;
+    Verdict verdict = Verdict::NoWindow;
+};
+JudgedReadings takeWholeReadingsAt(platform::Screen& screen,
+                                   std::span<const platform::POINT> points,
+                                   int attempts = Options{}.attempts);
 
 }  // namespace tarnwick::moments

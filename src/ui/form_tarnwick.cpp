@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "platform/remembering_screen.h"
 #include "reading/covered_scans.h"
@@ -81,7 +82,8 @@ void FormTarnwick::OnTimerTick() {
         // given back by its owners on the way out.
         return;
     }
-    widgets_.setText(log, appendToLog(old, lines));
+    const LogEdit edit = logEdit(old, lines);
+    widgets_.editLog(log, edit.cut, edit.added);
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
     // The log holds the reading as it was taken, one per tick; only the cross view says that the
     // window moved or was resized meanwhile.
@@ -143,6 +145,7 @@ struct FormTarnwick::Suggesting {
     platform::HWND window;
     std::optional<ModuleMain::ClientCopy> first;
     std::optional<ModuleMain::ClientCopy> second;
+    std::vector<platform::RECT> above;  // the windows over it when it was copied
     ModuleMain::Suggestion suggestion;
     std::int32_t width = 0;  // of the first copy
     std::int32_t height = 0;
@@ -192,13 +195,15 @@ void FormTarnwick::takeSecondCopy(std::shared_ptr<Suggesting> job) {
         endSuggestion(*job);
         return;
     }
+    screen_.GetWindowsAbove(job->window, job->above);
     // The scoring reads the copies only, never the screen or the widgets.
     scheduler_->inBackground(
         [job] {
             job->width = job->first->width;
             job->height = job->first->height;
             try {
-                job->suggestion = ModuleMain::SuggestPoints(*job->first, *job->second, 1);
+                job->suggestion =
+                    ModuleMain::SuggestPoints(*job->first, *job->second, 1, job->above);
             } catch (const std::bad_alloc&) {
                 // Off the interface thread nothing may escape; the window goes on without a point.
                 job->problem = sentence(

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "reading/text.h"
 
@@ -140,34 +141,28 @@ std::u16string clientSizeLine(std::int32_t width, std::int32_t height) {
     return u"WndWidth=" + toText(width) + u", WndHeight=" + toText(height);
 }
 
-std::u16string appendToLog(std::u16string_view log, std::u16string_view lines) {
-    constexpr std::u16string_view lineBreak = u"\r\n";
-    const std::size_t total = log.size() + lines.size() + lineBreak.size();
-    // Only the tail can survive the cut; one unit more tells whether it starts inside a pair.
-    const std::size_t cut = total > LogLimit ? total - LogLimit : 0;
-    const std::size_t from = cut > 0 ? cut - 1 : 0;
-    std::u16string all;
-    all.reserve(total - from);
-    if (from < log.size()) {
-        all.append(log.substr(from));
-    }
-    const std::size_t linesFrom = from > log.size() ? from - log.size() : 0;
-    if (linesFrom < lines.size()) {
-        all.append(lines.substr(linesFrom));
-    }
-    const std::size_t breakFrom =
-        from > log.size() + lines.size() ? from - log.size() - lines.size() : 0;
-    all.append(lineBreak.substr(breakFrom));
-    if (cut == 0) {
-        return all;
-    }
-    std::size_t start = 1;
+LogEdit logEdit(std::u16string_view log, std::u16string_view lines) {
+    std::u16string block;
+    block.reserve(lines.size() + 2);
+    block.append(lines);
+    block.append(u"\r\n");
+    const std::size_t total = log.size() + block.size();
+    std::size_t cut = total > LogLimit ? total - LogLimit : 0;
+    const auto at = [&](std::size_t i) { return i < log.size() ? log[i] : block[i - log.size()]; };
     const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
     const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
-    if (isHigh(all[0]) && isLow(all[1])) {
-        ++start;
+    if (cut > 0 && isHigh(at(cut - 1)) && isLow(at(cut))) {
+        ++cut;
     }
-    return all.substr(start);
+    if (cut <= log.size()) {
+        return LogEdit{cut, std::move(block)};
+    }
+    return LogEdit{log.size(), block.substr(cut - log.size())};
+}
+
+std::u16string appendToLog(std::u16string_view log, std::u16string_view lines) {
+    LogEdit edit = logEdit(log, lines);
+    return std::u16string(log.substr(edit.cut)) + edit.added;
 }
 
 std::optional<double> readNumber(std::u16string_view raw) {

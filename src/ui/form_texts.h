@@ -29,6 +29,14 @@ std::u16string clientSizeLine(std::int32_t width, std::int32_t height);
 // surrogate pair at the start, that half goes too, so the log never starts with half a character.
 std::u16string appendToLog(std::u16string_view log, std::u16string_view lines);
 
+// The same as an edit of the log: its first `cut` units go (never more than it holds) and `added`
+// follows what stays, so that log.substr(cut) + added is appendToLog(log, lines).
+struct LogEdit {
+    std::size_t cut = 0;
+    std::u16string added;
+};
+LogEdit logEdit(std::u16string_view log, std::u16string_view lines);
+
 // The classic lenient number reading: blanks, tabs and line feeds anywhere are skipped; then the
 // longest leading decimal number (sign, digits, a period, digits, an exponent with E or D) or an
 // &H / &O integer gives the value; the rest is ignored; no number reads as 0. Empty when the

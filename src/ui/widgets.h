@@ -4,6 +4,8 @@
 // widgets it built from the element table. Texts are 16-bit units, because the log cut counts
 // them; a log box's text reads back with exactly the CR LF breaks that were written into it.
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "ui/element_table.h"
@@ -18,6 +20,13 @@ class Widgets {
     virtual std::u16string text(ElementId element) const = 0;
     // Replaces the whole text; sets no caret or scroll position of its own.
     virtual void setText(ElementId element, const std::u16string& text) = 0;
+    // A log box's text without its first `cut` units and with `added` after the rest: the same as
+    // setText of that text, caret and scroll position included, but a toolkit may edit only what
+    // changes.
+    virtual void editLog(ElementId element, std::size_t cut, const std::u16string& added) {
+        const std::u16string old = text(element);
+        setText(element, old.substr(std::min(cut, old.size())) + added);
+    }
     virtual void setBold(ElementId element, bool bold) = 0;
 
     virtual void show(ElementId element) = 0;

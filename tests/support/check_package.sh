@@ -34,7 +34,7 @@ case "$kind" in
       { cat "$out/cpack.log" >&2; fail "cpack -G DEB"; }
     deb=$(ls "$out"/*.deb)
     contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    for path in ./usr/bin/tarnwick \
+    for path in ./usr/bin/tarnwick ./usr/libexec/tarnwick/tarnwick-window \
                 "./usr/share/applications/$app_id.desktop" \
                 "./usr/share/metainfo/$app_id.metainfo.xml" \
                 "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
@@ -62,7 +62,14 @@ case "$kind" in
       fail "desktop entry does not validate"
     appstreamcli validate --no-net "$root/share/metainfo/$app_id.metainfo.xml" ||
       fail "AppStream metainfo does not validate"
-    [ -x "$root/bin/tarnwick" ] || fail "tarnwick is not executable"
+    for program in bin/tarnwick libexec/tarnwick/tarnwick-window; do
+      [ -x "$root/$program" ] || fail "$program is not executable"
+    done
+    # The command line as unpacked starts the window program it came with.
+    if (cd "$root/bin" && DISPLAY= WAYLAND_DISPLAY= ./tarnwick 2>&1) |
+        grep -q 'cannot start the window program'; then
+      fail "the unpacked tarnwick cannot find its window program"
+    fi
 
     # The man page shows what --help says, line for line.
     "$root/bin/tarnwick" --help >"$out/help.txt" || fail "tarnwick --help"

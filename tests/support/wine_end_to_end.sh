@@ -101,6 +101,10 @@ echo "read now to the pair on the clipboard: $stopped_ms ms stopped, $running_ms
   "(including the Ctrl+Shift+F11 and probe round trips)"
 [ "$(xclip -o -selection clipboard | tr -d '\r')" = "$(printf '%b' "${at_120_40//\\r/}")" ] ||
   fail "the X clipboard does not hold the pair: $(xclip -o -selection clipboard)"
+# The pair as it was copied, pasted whole into tarnwick.exe --check, matches the window in front.
+checked=$("$wine_run" --prefix "$prefix" "$tarnwick" --check "$(xclip -o -selection clipboard)" \
+  2>&1 | tr -d '\r') || true
+[ "$checked" = match ] || fail "the copied pair did not match the window it was read from: $checked"
 
 # Inside tarnwick.exe, with the focus in its log box, Ctrl+Shift+C copies the same way.
 xdotool key ctrl+shift+F10

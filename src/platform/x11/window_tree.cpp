@@ -26,6 +26,9 @@ xcb_window_t WindowTree::foreground() {
         // The window manager keeps the active window: 0 is its word for none (the bare desktop),
         // and the focus then rests on a helper window of its own.
         if (activeWindow[0] != XCB_NONE && tree) {
+            // Most often the active window is the one in front: what the reading asks of it goes
+            // in the same round trip as what decides it.
+            askAhead(activeWindow[0], true);
             const xcb_window_t* children = xcb_query_tree_children(tree.get());
             found =
                 clientInFront(activeWindow[0],
@@ -36,26 +39,30 @@ xcb_window_t WindowTree::foreground() {
                focus->focus != root) {
         found = clientOf(focus->focus);
     }
-    prepare(found);
+    if (found != ahead_.window) {
+        prepare(found);
+    }
     return found;
 }
 
 void WindowTree::prepare(xcb_window_t window) {
     forgetAhead();
     if (window != 0) {
-        askAhead(window);
+        askAhead(window, true);
     }
 }
 
 // Sent, not flushed: the server answers them when the reading first waits, so they describe the
 // window as it is then, not as it was when it was found.
-void WindowTree::askAhead(xcb_window_t window) {
+void WindowTree::askAhead(xcb_window_t window, bool pointer) {
     xcb_connection_t* c = display_.connection();
     ahead_.window = window;
     ahead_.attributesCookie = display_.ask(xcb_get_window_attributes(c, window));
     ahead_.geometry = display_.ask(xcb_get_geometry(c, window));
     ahead_.translate = display_.ask(xcb_translate_coordinates(c, window, display_.root(), 0, 0));
-    ahead_.pointer = display_.ask(xcb_query_pointer(c, display_.root()));
+    if (pointer) {
+        ahead_.pointer = display_.ask(xcb_query_pointer(c, display_.root()));
+    }
 }
 
 void WindowTree::forgetAhead() {
@@ -88,6 +95,10 @@ bool WindowTree::clientSize(xcb_window_t window, std::int32_t& width, std::int32
     Reply<xcb_get_window_attributes_reply_t> fresh;
     Reply<xcb_get_geometry_reply_t> geometry;
     const xcb_get_window_attributes_reply_t* attributes = nullptr;
+    if (ahead_.window == 0) {
+        // A window named by id: its origin is the reading's next question.
+        askAhead(window, false);
+    }
     if (window == ahead_.window && ahead_.geometry) {
         const auto cookie = *std::exchange(ahead_.geometry, std::nullopt);
         attributes = aheadAttributes();
@@ -218,14 +229,14 @@ xcb_window_t WindowTree::clientOf(xcb_window_t window) {
 xcb_window_t WindowTree::clientInFront(xcb_window_t active,
                                        const std::vector<xcb_window_t>& children) {
     xcb_connection_t* c = display_.connection();
-    // Sent ahead of the top-level windows' questions, so that all of them cost one round trip.
-    const auto activeAttributesCookie = display_.ask(xcb_get_window_attributes(c, active));
+    // Sent with the top-level windows' questions and the ones asked ahead of the active window's
+    // reading, so that all of them cost one round trip; its attributes are among the latter.
     const auto parentCookie = display_.ask(xcb_query_tree(c, active));
     const std::vector<TopLevel> levels = topLevels(display_, children);
-    const auto activeAttributes =
-        display_.wait(xcb_get_window_attributes_reply, activeAttributesCookie);
+    const xcb_get_window_attributes_reply_t* activeAttributes = aheadAttributes();
     const auto parent = display_.wait(xcb_query_tree_reply, parentCookie);
-    if (!activeAttributes || !parent || activeAttributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+    if (activeAttributes == nullptr || !parent ||
+        activeAttributes->map_state != XCB_MAP_STATE_VIEWABLE) {
         return 0;
     }
     const auto levelOf = [&](xcb_window_t window) {

@@ -57,7 +57,9 @@ class WindowTree {
         std::optional<xcb_query_pointer_cookie_t> pointer;
     };
 
-    void askAhead(xcb_window_t window);
+    // The pointer too only where a reading may need the cursor: the foreground's reading does, a
+    // window named by id is read at a point at least as often.
+    void askAhead(xcb_window_t window, bool pointer);
     // The attributes of the window asked ahead, waited for once for both questions that need them.
     const xcb_get_window_attributes_reply_t* aheadAttributes();
     bool originFrom(const xcb_get_window_attributes_reply_t* attributes,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace tarnwick::platform::x11 {
 
@@ -17,69 +18,107 @@ int indexIn(const xcb_window_t* children, int count, xcb_window_t window) {
 
 }  // namespace
 
-bool findWindowsAbove(XDisplay& display, ShapeExtension& shape, xcb_window_t window,
-                      std::vector<RECT>& above) {
+WindowsAboveQuery::WindowsAboveQuery(XDisplay& display, ShapeExtension& shape, xcb_window_t window)
+    : display_(display), shape_(shape), window_(window) {
     xcb_connection_t* c = display.connection();
     const xcb_window_t root = display.root();
     if (window == XCB_NONE || window == root) {
-        return false;
+        return;
     }
     // The extension's query goes in the same flush as the first questions, so that it costs no
     // round trip of its own.
-    const bool askShape = !shape.present.has_value();
-    if (askShape) {
+    askShape_ = !shape.present.has_value();
+    if (askShape_) {
         xcb_prefetch_extension_data(c, &xcb_shape_id);
         display.countRequest();
     }
-    const auto rootTreeCookie = display.ask(xcb_query_tree(c, root));
-    const auto treeCookie = display.ask(xcb_query_tree(c, window));
-    const auto translateCookie = display.ask(xcb_translate_coordinates(c, window, root, 0, 0));
-    if (askShape) {
+    rootTreeCookie_ = display.ask(xcb_query_tree(c, root));
+    treeCookie_ = display.ask(xcb_query_tree(c, window));
+    translateCookie_ = display.ask(xcb_translate_coordinates(c, window, root, 0, 0));
+}
+
+WindowsAboveQuery::~WindowsAboveQuery() {
+    for (const std::optional<unsigned int> sequence :
+         {rootTreeCookie_ ? std::optional(rootTreeCookie_->sequence) : std::nullopt,
+          treeCookie_ ? std::optional(treeCookie_->sequence) : std::nullopt,
+          translateCookie_ ? std::optional(translateCookie_->sequence) : std::nullopt,
+          upCookie_ ? std::optional(upCookie_->sequence) : std::nullopt}) {
+        if (sequence) {
+            display_.discard(*sequence);
+        }
+    }
+    for (const Asked& one : asked_) {
+        display_.discard(one.attributes.sequence);
+        display_.discard(one.geometry.sequence);
+        if (one.shape) {
+            display_.discard(one.shape->sequence);
+        }
+    }
+}
+
+void WindowsAboveQuery::askChildren() {
+    if (childrenAsked_ || !rootTreeCookie_) {
+        childrenAsked_ = true;
+        return;
+    }
+    childrenAsked_ = true;
+    xcb_connection_t* c = display_.connection();
+    const xcb_window_t root = display_.root();
+    if (askShape_) {
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_shape_id);
-        display.countWait();
-        shape.present = extension != nullptr && extension->present;
+        display_.countWait();
+        shape_.present = extension != nullptr && extension->present;
     }
-    const auto rootTree = display.wait(xcb_query_tree_reply, rootTreeCookie);
-    const auto tree = display.wait(xcb_query_tree_reply, treeCookie);
-    const auto translated = display.wait(xcb_translate_coordinates_reply, translateCookie);
-    if (!rootTree || !tree || !translated || !translated->same_screen) {
-        return false;
+    rootTree_ = display_.wait(xcb_query_tree_reply, *std::exchange(rootTreeCookie_, std::nullopt));
+    const auto tree =
+        display_.wait(xcb_query_tree_reply, *std::exchange(treeCookie_, std::nullopt));
+    translated_ = display_.wait(xcb_translate_coordinates_reply,
+                                *std::exchange(translateCookie_, std::nullopt));
+    if (!rootTree_ || !tree || !translated_ || !translated_->same_screen) {
+        rootTree_.reset();
+        return;
     }
-    const xcb_window_t* children = xcb_query_tree_children(rootTree.get());
-    const int count = xcb_query_tree_children_length(rootTree.get());
-    const xcb_window_t parent = tree->parent;
-    int frame = indexIn(children, count, parent == root ? window : parent);
+    const xcb_window_t* children = xcb_query_tree_children(rootTree_.get());
+    const int count = xcb_query_tree_children_length(rootTree_.get());
+    parent_ = tree->parent;
+    frame_ = indexIn(children, count, parent_ == root ? window_ : parent_);
 
     // Until the frame is known every child of the root may be above it; asked all at once with
     // the next step up, the answers for the ones below it are dropped.
-    struct Asked {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-        std::optional<xcb_shape_get_rectangles_cookie_t> shape;
-    };
-    std::optional<xcb_query_tree_cookie_t> upCookie;
-    if (frame < 0) {
-        upCookie = display.ask(xcb_query_tree(c, parent));
+    if (frame_ < 0) {
+        upCookie_ = display_.ask(xcb_query_tree(c, parent_));
     }
-    const int first = frame < 0 ? 0 : frame + 1;
-    std::vector<Asked> asked;
-    asked.reserve(static_cast<std::size_t>(std::max(count - first, 0)));
-    for (int i = first; i < count; ++i) {
-        Asked one{display.ask(xcb_get_window_attributes(c, children[i])),
-                  display.ask(xcb_get_geometry(c, children[i])), std::nullopt};
-        if (*shape.present) {
+    first_ = frame_ < 0 ? 0 : frame_ + 1;
+    asked_.reserve(static_cast<std::size_t>(std::max(count - first_, 0)));
+    for (int i = first_; i < count; ++i) {
+        Asked one{display_.ask(xcb_get_window_attributes(c, children[i])),
+                  display_.ask(xcb_get_geometry(c, children[i])), std::nullopt};
+        if (*shape_.present) {
             one.shape =
-                display.ask(xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING));
+                display_.ask(xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING));
         }
-        asked.push_back(one);
+        asked_.push_back(one);
     }
-    if (upCookie) {
-        const auto up = display.wait(xcb_query_tree_reply, *upCookie);
-        xcb_window_t child = parent;
+}
+
+bool WindowsAboveQuery::collect(std::vector<RECT>& above) {
+    askChildren();
+    if (!rootTree_) {
+        return false;
+    }
+    xcb_connection_t* c = display_.connection();
+    const xcb_window_t root = display_.root();
+    const xcb_window_t* children = xcb_query_tree_children(rootTree_.get());
+    const int count = xcb_query_tree_children_length(rootTree_.get());
+    int frame = frame_;
+    if (upCookie_) {
+        const auto up =
+            display_.wait(xcb_query_tree_reply, *std::exchange(upCookie_, std::nullopt));
+        xcb_window_t child = parent_;
         xcb_window_t next = up ? up->parent : XCB_NONE;
         while (next != XCB_NONE && next != root) {
             const auto step =
-                display.wait(xcb_query_tree_reply, display.ask(xcb_query_tree(c, next)));
+                display_.wait(xcb_query_tree_reply, display_.ask(xcb_query_tree(c, next)));
             child = next;
             next = step ? step->parent : XCB_NONE;
         }
@@ -87,17 +126,18 @@ bool findWindowsAbove(XDisplay& display, ShapeExtension& shape, xcb_window_t win
     }
 
     // Every reply is collected, so none is left behind in the connection.
-    const std::int32_t originX = translated->dst_x;
-    const std::int32_t originY = translated->dst_y;
+    const std::int32_t originX = translated_->dst_x;
+    const std::int32_t originY = translated_->dst_y;
     std::vector<RECT> found;
+    const std::vector<Asked> asked = std::exchange(asked_, {});
     for (std::size_t k = 0; k < asked.size(); ++k) {
-        const auto attributes = display.wait(xcb_get_window_attributes_reply, asked[k].attributes);
-        const auto geometry = display.wait(xcb_get_geometry_reply, asked[k].geometry);
+        const auto attributes = display_.wait(xcb_get_window_attributes_reply, asked[k].attributes);
+        const auto geometry = display_.wait(xcb_get_geometry_reply, asked[k].geometry);
         Reply<xcb_shape_get_rectangles_reply_t> bounding;
         if (asked[k].shape) {
-            bounding = display.wait(xcb_shape_get_rectangles_reply, *asked[k].shape);
+            bounding = display_.wait(xcb_shape_get_rectangles_reply, *asked[k].shape);
         }
-        if (frame < 0 || first + static_cast<int>(k) <= frame || !attributes || !geometry ||
+        if (frame < 0 || first_ + static_cast<int>(k) <= frame || !attributes || !geometry ||
             attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
             continue;
@@ -124,6 +164,12 @@ bool findWindowsAbove(XDisplay& display, ShapeExtension& shape, xcb_window_t win
     }
     above.insert(above.end(), found.begin(), found.end());
     return true;
+}
+
+bool findWindowsAbove(XDisplay& display, ShapeExtension& shape, xcb_window_t window,
+                      std::vector<RECT>& above) {
+    WindowsAboveQuery query(display, shape, window);
+    return query.collect(above);
 }
 
 }  // namespace tarnwick::platform::x11

@@ -45,6 +45,9 @@ struct X11Screen::State {
     ForegroundTracker tracker;
     ShapeExtension shape;
     Objects objects;
+    bool windowsAboveWithReadings = false;
+    // What lies above the window a reading reads, asked a step at a time with its round trips.
+    std::optional<WindowsAboveQuery> above;
 
     // What GetClientRect and ClientToScreen last told of a window, for the copy to compare with.
     struct Told {
@@ -108,16 +111,35 @@ void X11Screen::handleEvents() {
 
 HWND X11Screen::clientWindow(HWND window) {
     State& s = *state_;
-    s.tree.forgetAhead();
-    if (!window || window.value == s.display.root() ||
-        s.tree.frameOf(window.value) != window.value) {
+    XDisplay& display = s.display;
+    if (!window || window.value == display.root()) {
         return window;
     }
-    const xcb_window_t client = clientInside(s.display, window.value);
+    // One round trip for a client or a child window, the ids one usually gives.
+    const auto stateCookie = display.ask(xcb_get_property(
+        display.connection(), 0, window.value, display.atoms().wmState, XCB_ATOM_ANY, 0, 0));
+    const auto treeCookie = display.ask(xcb_query_tree(display.connection(), window.value));
+    const auto state = display.wait(xcb_get_property_reply, stateCookie);
+    const auto tree = display.wait(xcb_query_tree_reply, treeCookie);
+    if (!state || !tree || state->type != XCB_ATOM_NONE || tree->parent != display.root()) {
+        return window;
+    }
+    const xcb_window_t client = clientInside(display, window.value);
     return client == 0 ? window : HWND{client};
 }
 
+void X11Screen::askWindowsAboveWithReadings(bool ask) {
+    state_->windowsAboveWithReadings = ask;
+    state_->above.reset();
+}
+
 bool X11Screen::GetClientRect(HWND window, RECT& rect) {
+    State& s = *state_;
+    // A reading asks for the client size first: the first step goes in the same flush.
+    if (s.windowsAboveWithReadings && window) {
+        s.above.reset();
+        s.above.emplace(s.display, s.shape, window.value);
+    }
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (!window) {
@@ -266,6 +288,10 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
     if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
         return CLR_INVALID;
+    }
+    // The first pixel waits for the block: the next step goes with it.
+    if (s.above && !s.above->childrenAsked()) {
+        s.above->askChildren();
     }
     LazyPixels::ReadNote note;
     const COLORREF colour = bitmap->pixels.read(s.display, x, y, &note);
@@ -419,6 +445,11 @@ std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
 bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
     State& s = *state_;
     s.tree.forgetAhead();
+    if (s.above && s.above->window() == window.value) {
+        const bool found = s.above->collect(above);
+        s.above.reset();
+        return found;
+    }
     return findWindowsAbove(s.display, s.shape, window.value, above);
 }
 

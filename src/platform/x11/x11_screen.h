@@ -120,6 +120,10 @@ class X11Screen final : public Screen, public ForegroundEvents {
     // two round trips under a window manager that frames a window directly or through one window
     // more.
     bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
+    // For a caller that asks GetWindowsAbove after each reading (the command line): its questions
+    // then go a step at a time with the reading's own round trips, from the client size on, and
+    // describe the screen as the copy saw it.
+    void askWindowsAboveWithReadings(bool ask);
 
     // Listens on the screen's own connection for raw button presses and activations; -1 when
     // the server has no XInput 2.1.

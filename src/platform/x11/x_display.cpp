@@ -1,11 +1,11 @@
 #include "platform/x11/x_display.h"
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/x11/screen_visuals.h"
 
@@ -57,29 +57,54 @@ XDisplay::XDisplay(const char* displayName) {
     colormapEntries_ = visual->colormapEntries;
     paletteDisplay_ =
         visual->visualClass == XCB_VISUAL_CLASS_PSEUDO_COLOR && visual->colormapEntries == 256;
-    internAtoms();
+    askAtoms();
 }
 
-void XDisplay::internAtoms() {
-    const std::pair<const char*, xcb_atom_t*> names[] = {
-        {"_NET_ACTIVE_WINDOW", &atoms_.netActiveWindow},
-        {"_NET_WM_WINDOW_TYPE", &atoms_.netWmWindowType},
-        {"_NET_WM_WINDOW_TYPE_DOCK", &atoms_.netWmWindowTypeDock},
-        {"_NET_WM_WINDOW_TYPE_DESKTOP", &atoms_.netWmWindowTypeDesktop},
-        {"WM_STATE", &atoms_.wmState},
-        {"WM_PROTOCOLS", &atoms_.wmProtocols},
-        {"WM_TAKE_FOCUS", &atoms_.wmTakeFocus},
-    };
-    std::vector<xcb_intern_atom_cookie_t> cookies;
-    for (const auto& [name, atom] : names) {
-        cookies.push_back(ask(xcb_intern_atom(
+namespace {
+
+// The order of the atoms as asked and answered.
+constexpr const char* AtomNames[] = {
+    "_NET_ACTIVE_WINDOW",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "WM_STATE",
+    "WM_PROTOCOLS",
+    "WM_TAKE_FOCUS",
+};
+
+}  // namespace
+
+void XDisplay::askAtoms() {
+    for (const char* name : AtomNames) {
+        atomCookies_.push_back(ask(xcb_intern_atom(
             connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name)));
     }
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-        if (const auto reply = wait(xcb_intern_atom_reply, cookies[i])) {
-            *names[i].second = reply->atom;
+}
+
+const Atoms& XDisplay::atoms() {
+    if (atomCookies_.empty()) {
+        return atoms_;
+    }
+    xcb_atom_t* const targets[] = {
+        &atoms_.netActiveWindow,
+        &atoms_.netClientListStacking,
+        &atoms_.netWmWindowType,
+        &atoms_.netWmWindowTypeDock,
+        &atoms_.netWmWindowTypeDesktop,
+        &atoms_.wmState,
+        &atoms_.wmProtocols,
+        &atoms_.wmTakeFocus,
+    };
+    static_assert(std::size(targets) == std::size(AtomNames));
+    for (std::size_t i = 0; i < atomCookies_.size(); ++i) {
+        if (const auto reply = wait(xcb_intern_atom_reply, atomCookies_[i])) {
+            *targets[i] = reply->atom;
         }
     }
+    atomCookies_.clear();
+    return atoms_;
 }
 
 }  // namespace tarnwick::platform::x11

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/x11/pixel_format.h"
 #include "platform/x11/xcb_reply.h"
@@ -15,6 +16,7 @@ namespace tarnwick::platform::x11 {
 
 struct Atoms {
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
+    xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowTypeDock = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowTypeDesktop = XCB_ATOM_NONE;
@@ -41,7 +43,9 @@ class XDisplay {
     // A 256-entry PseudoColor root visual.
     bool paletteDisplay() const { return paletteDisplay_; }
     const PixelFormat& format() const { return format_; }
-    const Atoms& atoms() const { return atoms_; }
+    // Asked at connection and sent with the first requests that wait; waited for only here, the
+    // first time they are needed, so a reading that needs none costs no round trip for them.
+    const Atoms& atoms();
 
     // Every request goes out through ask() and every reply comes back through wait(), so that the
     // account holds: the first wait after new requests is one round trip.
@@ -77,7 +81,7 @@ class XDisplay {
             unanswered_ = false;
         }
     }
-    void internAtoms();
+    void askAtoms();
 
     Connection connection_;
     xcb_window_t root_ = 0;
@@ -89,6 +93,7 @@ class XDisplay {
     bool paletteDisplay_ = false;
     PixelFormat format_;
     Atoms atoms_;
+    std::vector<xcb_intern_atom_cookie_t> atomCookies_;
     std::uint64_t requests_ = 0;
     std::uint64_t roundTrips_ = 0;
     bool unanswered_ = false;

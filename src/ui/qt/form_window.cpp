@@ -18,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -75,10 +76,15 @@ std::u16string_view blockBreak(int state) {
                : BlockBreaks[0];
 }
 
-void setLogText(QPlainTextEdit& box, std::u16string_view text) {
-    QString blocks;
-    blocks.reserve(static_cast<qsizetype>(text.size()));
+// A text as a document holds it: the runs between its breaks, and for each break the state of
+// the block it starts.
+struct Blocks {
+    std::vector<std::u16string_view> runs;  // one more than states
     std::vector<int> states;
+};
+
+Blocks splitBlocks(std::u16string_view text) {
+    Blocks blocks;
     std::size_t runStart = 0;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -89,21 +95,117 @@ void setLogText(QPlainTextEdit& box, std::u16string_view text) {
             ++at;
             continue;
         }
-        blocks.append(QStringView(text.substr(runStart, at - runStart)));
-        blocks.append(QLatin1Char('\n'));
-        states.push_back(blockState(static_cast<std::size_t>(found - BlockBreaks.begin())));
+        blocks.runs.push_back(text.substr(runStart, at - runStart));
+        blocks.states.push_back(blockState(static_cast<std::size_t>(found - BlockBreaks.begin())));
         at += found->size();
         runStart = at;
     }
-    blocks.append(QStringView(text.substr(runStart)));
+    blocks.runs.push_back(text.substr(runStart));
+    return blocks;
+}
+
+void setLogText(QPlainTextEdit& box, std::u16string_view text) {
+    const Blocks split = splitBlocks(text);
+    QString blocks;
+    blocks.reserve(static_cast<qsizetype>(text.size()));
+    for (std::size_t i = 0; i < split.runs.size(); ++i) {
+        if (i > 0) {
+            blocks.append(QLatin1Char('\n'));
+        }
+        blocks.append(QStringView(split.runs[i]));
+    }
 
     box.setPlainText(blocks);
     QTextBlock block = box.document()->firstBlock();
     block.setUserState(-1);
-    for (const int state : states) {
+    for (const int state : split.states) {
         block = block.next();
         block.setUserState(state);
     }
+}
+
+void removeFront(QTextCursor& cursor, int end) {
+    cursor.setPosition(0);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+// Drops the first `units` of the text that logText() reads.
+void cutLogFront(QTextDocument& document, QTextCursor& cursor, std::size_t units) {
+    std::size_t remaining = units;
+    for (QTextBlock block = document.firstBlock(); block.isValid() && remaining > 0;
+         block = block.next()) {
+        const auto length = static_cast<std::size_t>(block.length() - 1);
+        if (remaining <= length) {
+            removeFront(cursor, block.position() + static_cast<int>(remaining));
+            return;
+        }
+        remaining -= length;
+        const QTextBlock next = block.next();
+        if (!next.isValid()) {
+            removeFront(cursor, block.position() + static_cast<int>(length));
+            return;
+        }
+        const std::size_t breakLength = blockBreak(next.userState()).size();
+        if (remaining < breakLength) {
+            // Between the CR and the LF of a break: the LF stays and now starts the text.
+            removeFront(cursor, next.position() - 1);
+            document.firstBlock().next().setUserState(blockState(1));
+            return;
+        }
+        remaining -= breakLength;
+        if (remaining == 0) {
+            removeFront(cursor, next.position());
+        }
+    }
+}
+
+// Appends `added` as setLogText() would have read it after the text the document holds.
+void appendLogText(QTextDocument& document, QTextCursor& cursor, std::u16string_view added) {
+    const Blocks split = splitBlocks(added);
+    cursor.movePosition(QTextCursor::End);
+    std::size_t first = 0;
+    QTextBlock last = document.lastBlock();
+    // A CR that ends the text and an LF that starts what follows are one CR LF.
+    if (!split.states.empty() && split.runs.front().empty() && split.states.front() == 1 &&
+        last != document.firstBlock() && last.length() == 1 && last.userState() == 2) {
+        last.setUserState(blockState(0));
+        first = 1;
+    }
+    cursor.insertText(QString::fromUtf16(split.runs[first].data(),
+                                         static_cast<qsizetype>(split.runs[first].size())));
+    for (std::size_t i = first; i < split.states.size(); ++i) {
+        cursor.insertBlock();
+        cursor.block().setUserState(split.states[i]);
+        cursor.insertText(QString::fromUtf16(split.runs[i + 1].data(),
+                                             static_cast<qsizetype>(split.runs[i + 1].size())));
+    }
+}
+
+// Keeps each block's shaped glyphs after its layout, so that a repaint of lines that did not
+// change draws them again without shaping them anew; a log holds too little for the memory to
+// matter.
+void keepGlyphs(QTextDocument& document) {
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+    }
+}
+
+// The same text, caret and scroll position as setLogText() of the edited text would give, with
+// only the cut and the added text laid out anew.
+void editLogText(QPlainTextEdit& box, std::size_t cut, std::u16string_view added) {
+    QTextDocument& document = *box.document();
+    // Replacing the text would forget what could be undone; so does this.
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cutLogFront(document, cursor, cut);
+    appendLogText(document, cursor, added);
+    cursor.endEditBlock();
+    keepGlyphs(document);
+    document.setUndoRedoEnabled(true);
+    box.setTextCursor(QTextCursor(&document));
+    box.verticalScrollBar()->setValue(box.verticalScrollBar()->minimum());
 }
 
 // Block texts hold no-break spaces and line separators as they are, which toPlainText() does not.
@@ -306,6 +408,10 @@ void FormWindow::setText(ElementId id, const std::u16string& text) {
         case ElementKind::Timer:
             break;
     }
+}
+
+void FormWindow::editLog(ElementId id, std::size_t cut, const std::u16string& added) {
+    editLogText(*static_cast<QPlainTextEdit*>(element(id)), cut, added);
 }
 
 void FormWindow::fitCaptions() {

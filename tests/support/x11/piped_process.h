@@ -23,12 +23,13 @@ class PipedProcess {
     // given. Throws std::runtime_error when it cannot be started.
     explicit PipedProcess(const std::vector<std::string>& arguments,
                           const std::string& errorLog = {}) {
+        // Close-on-exec, so that no other program the test starts holds this one's input open.
         int input[2];
         int output[2];
-        if (pipe(input) != 0) {
+        if (pipe2(input, O_CLOEXEC) != 0) {
             throw std::runtime_error("no pipes for " + arguments[0]);
         }
-        if (pipe(output) != 0) {
+        if (pipe2(output, O_CLOEXEC) != 0) {
             close(input[0]);
             close(input[1]);
             throw std::runtime_error("no pipes for " + arguments[0]);
