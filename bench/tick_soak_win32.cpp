@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/win32/win32_screen.h"
-#include "support/win32/fixture_window.h"
+#include "preset_window_win32.h"
 #include "support/win32/message_loop.h"
 #include "ui/element_table.h"
 #include "ui/win32/form_window.h"
@@ -97,18 +97,9 @@ Figures measure() {
 
 int main(int argc, char** argv) {
     const long ticksWanted = argc > 1 ? std::atol(argv[1]) : 43200;
-    tarnwick::platform::win32::Win32Screen screen;
-    tarnwick::ui::win32::FormWindow form(screen);
-    ::ShowWindow(form.window(), SW_SHOWNOACTIVATE);
-    // A fixture window in front, read at a preset point as an operator would set it up.
-    tarnwick::testing::FixtureWindow fixture;
-    fixture.paint([](std::int32_t x, std::int32_t) {
-        return x % 2 == 0 ? tarnwick::platform::RGB(255, 0, 0) : tarnwick::platform::RGB(0, 0, 255);
-    });
-    form.hide(ElementId::FrameMouse);
-    form.show(ElementId::FrameFixed);
-    form.setText(ElementId::TextX, u"50");
-    form.setText(ElementId::TextY, u"100");
+    tarnwick::bench::PresetWindow preset;
+    tarnwick::platform::win32::Win32Screen& screen = preset.screen;
+    tarnwick::ui::win32::FormWindow& form = preset.form;
 
     long ticks = 0;
     const auto tick = [&](long count) {

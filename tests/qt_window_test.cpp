@@ -30,6 +30,7 @@
 
 #include "reading/text.h"
 #include "support/caption_texts.h"
+#include "support/log_edit_cases.h"
 #include "support/memory_screen.h"
 #include "support/window_layout.h"
 #include "ui/element_table.h"
@@ -333,34 +334,8 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         box->moveCursor(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
         box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
     };
-    const std::u16string reading = greyReading(u"50,100,") + u"\r\n";
-    std::u16string full;
-    while (full.size() + reading.size() <= ui::LogLimit) {
-        full += reading;
-    }
-    // More lines than the box shows, so that it scrolls.
-    std::u16string tall;
-    for (int i = 0; i < 300; ++i) {
-        tall += u"x\r\n";
-    }
-    struct Row {
-        std::u16string old;
-        std::size_t cut;
-        std::u16string added;
-    };
-    const Row rows[] = {
-        {u"", 0, reading},
-        {full, 100, reading},  // from the middle of a line
-        {tall, 100, reading},
-        {full, reading.size() - 2, reading},        // just before a line break
-        {full, reading.size() - 1, reading},        // between its CR and its LF
-        {u"0123456789\r\nabc", 12, u"x"},           // just after it
-        {u"ab\r", 0, u"\ncd\r\n"},                  // CR and LF meet: one break
-        {u"ab\r\n", 4, u"\u2029x\uFDD0y\r\r\n\n"},  // all of it, and every kind of break
-        {u"\nIfVisual:1,2,\r\n", 1, u"z"},          // a lone LF at the start
-        {u"a\u00A0b\u2028c", 2, u""},
-    };
-    for (const Row& row : rows) {
+    const std::vector<LogEditCase> rows = logEditCases(greyReading(u"50,100,") + u"\r\n");
+    for (const LogEditCase& row : rows) {
         SCOPED_TRACE(::testing::Message() << "cut " << row.cut << " of " << row.old.size());
         const std::u16string edited = row.old.substr(row.cut) + row.added;
         window.setText(ElementId::TextSigns, row.old);

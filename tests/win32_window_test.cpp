@@ -18,6 +18,7 @@
 
 #include "platform/win32/win32_screen.h"
 #include "support/caption_texts.h"
+#include "support/log_edit_cases.h"
 #include "support/win32/form_test.h"
 #include "support/win32/message_loop.h"
 #include "support/win32/screen_pixels.h"
@@ -323,6 +324,79 @@ TEST_F(Win32WindowTest, LogReadsBackWithTheBreaksWrittenAndTyped) {
     ::SetFocus(form.element(ElementId::TextSigns));
     keys({'A', VK_RETURN, 'B'});
     EXPECT_EQ(narrow(form.text(ElementId::TextSigns)), "a\r\nb");
+}
+
+TEST_F(Win32WindowTest, LogEditShowsWhatReplacingItsTextShows) {
+    click(ElementId::LabelMouse);
+    form.stopTimer();  // no tick of its own in between
+    ::SetFocus(form.element(ElementId::CommandStop));
+    const ::HWND box = form.element(ElementId::TextSigns);
+    struct Shown {
+        std::u16string text;
+        DWORD selectionStart = 0;
+        DWORD selectionEnd = 0;
+        LRESULT topLine = 0;
+        int scroll = 0;
+        bool modified = false;
+        bool canUndo = false;
+        std::vector<COLORREF> pixels;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&] {
+        ::RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW);
+        Shown result;
+        result.text = form.text(ElementId::TextSigns);
+        ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&result.selectionStart),
+                       reinterpret_cast<LPARAM>(&result.selectionEnd));
+        result.topLine = ::SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+        result.scroll = ::GetScrollPos(box, SB_VERT);
+        result.modified = ::SendMessageW(box, EM_GETMODIFY, 0, 0) != 0;
+        result.canUndo = ::SendMessageW(box, EM_CANUNDO, 0, 0) != 0;
+        ::RECT rect;
+        ::GetWindowRect(box, &rect);
+        result.pixels = screenPixels(rect).pixels;
+        return result;
+    };
+    // What an operator may have left: a selection, the view at the end, the box marked changed.
+    const auto operatorWasHere = [&] {
+        ::SendMessageW(box, EM_SETSEL, 3, 8);
+        ::SendMessageW(box, WM_VSCROLL, SB_BOTTOM, 0);
+        ::SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+    };
+    const std::vector<LogEditCase> rows =
+        logEditCases(u"IfVisual:50,100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\r\n");
+    for (const LogEditCase& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "cut " << row.cut << " of " << row.old.size());
+        const std::u16string edited = row.old.substr(row.cut) + row.added;
+        form.setText(ElementId::TextSigns, row.old);
+        operatorWasHere();
+        form.setText(ElementId::TextSigns, edited);
+        // Drawn once it looks the same twice running.
+        Shown replaced = shown();
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                Shown again = shown();
+                const bool settled = again == replaced;
+                replaced = std::move(again);
+                return settled;
+            },
+            20s));
+        EXPECT_EQ(replaced.text, edited);
+
+        form.setText(ElementId::TextSigns, row.old);
+        operatorWasHere();
+        form.editLog(ElementId::TextSigns, row.cut, row.added);
+        EXPECT_TRUE(pumpUntil([&] { return shown() == replaced; }, 20s));
+        const Shown edit = shown();
+        EXPECT_EQ(narrow(edit.text), narrow(replaced.text));
+        EXPECT_EQ(edit.selectionStart, replaced.selectionStart);
+        EXPECT_EQ(edit.selectionEnd, replaced.selectionEnd);
+        EXPECT_EQ(edit.topLine, replaced.topLine);
+        EXPECT_EQ(edit.scroll, replaced.scroll);
+        EXPECT_EQ(edit.modified, replaced.modified);
+        EXPECT_EQ(edit.canUndo, replaced.canUndo);
+        EXPECT_TRUE(edit.pixels == replaced.pixels) << "the box is drawn otherwise";
+    }
 }
 
 TEST_F(Win32WindowTest, MovingToA144DpiMonitorLaysTheWindowOutAgain) {

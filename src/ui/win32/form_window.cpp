@@ -467,6 +467,35 @@ void FormWindow::setText(ElementId id, const std::u16string& text) {
     }
 }
 
+void FormWindow::editLog(ElementId id, std::size_t cut, const std::u16string& added) {
+    const ::HWND control = element(id);
+    if (control == nullptr) {
+        return;
+    }
+    // Setting the whole text makes the control measure and lay out every line again. Cutting the
+    // front and appending costs only what changes; the box then ends as setting its text leaves it:
+    // caret and view at the start, nothing to undo, not modified. It is drawn once, at the end,
+    // not at each step's scrolling.
+    ::SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+    const auto length = static_cast<std::size_t>(::GetWindowTextLengthW(control));
+    if (cut > 0) {
+        ::SendMessageW(control, EM_SETSEL, 0, static_cast<LPARAM>(std::min(cut, length)));
+        ::SendMessageW(control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    }
+    if (!added.empty()) {
+        const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(control));
+        ::SendMessageW(control, EM_SETSEL, end, static_cast<LPARAM>(end));
+        ::SendMessageW(control, EM_REPLACESEL, FALSE,
+                       reinterpret_cast<LPARAM>(toWide(added).c_str()));
+    }
+    ::SendMessageW(control, EM_SETSEL, 0, 0);
+    ::SendMessageW(control, EM_SCROLLCARET, 0, 0);
+    ::SendMessageW(control, EM_EMPTYUNDOBUFFER, 0, 0);
+    ::SendMessageW(control, EM_SETMODIFY, FALSE, 0);
+    ::SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(control, nullptr, TRUE);
+}
+
 void FormWindow::setBold(ElementId id, bool bold) {
     bold_[index(id)] = bold;
     if (const ::HWND control = element(id); control != nullptr) {

@@ -48,6 +48,7 @@ class FormWindow final : public Widgets {
 
     std::u16string text(ElementId element) const override;
     void setText(ElementId element, const std::u16string& text) override;
+    void editLog(ElementId element, std::size_t cut, const std::u16string& added) override;
     void setBold(ElementId element, bool bold) override;
     void show(ElementId element) override;
     void hide(ElementId element) override;
