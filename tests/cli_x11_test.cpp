@@ -364,8 +364,11 @@ TEST_F(TarnwickCommand, ReadsAWindowGivenByIdAtAPoint) {
     // Another window comes to the front, beside the fixture: the id still names the fixture.
     const xcb_window_t other = fixture_->createWindow(Geometry{700, 150, 100, 100}, uniform(Blue));
     ASSERT_TRUE(fixture_->waitUntilActive(other));
+    // The window manager's frame names the client inside it, as xwininfo names it.
+    const xcb_window_t frame = fixture_->frameWindowOf(window);
+    ASSERT_NE(frame, window);
     for (const POINT point : {POINT{50, 100}, POINT{5, 5}, POINT{-40, 10}, POINT{319, 239}}) {
-        for (const std::string& id : {std::to_string(window), hex(window)}) {
+        for (const std::string& id : {std::to_string(window), hex(window), hex(frame)}) {
             SCOPED_TRACE(::testing::Message()
                          << "point " << point.x << "," << point.y << ", id " << id);
             const Finished run =
