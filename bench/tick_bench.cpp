@@ -86,6 +86,7 @@ struct Row {
     double tickOwnRoundTrips = 0;
     double threadWakeups = 0;
     std::size_t threadsAfterStart = 0;
+    std::size_t threadsAfterFilling = 0;
     std::size_t threadsAfterTicks = 0;
 };
 
@@ -188,6 +189,7 @@ void windowTick(benchmark::State& state, Size size) {
         static_cast<double>(b.windowScreen->traffic().roundTrips - ownBefore) / n;
     row.threadWakeups = static_cast<double>(after.othersSwitches - before.othersSwitches) / n;
     row.threadsAfterStart = b.threadsAfterStart;
+    row.threadsAfterFilling = before.count;
     row.threadsAfterTicks = after.count;
     state.counters["vs_reading"] = row.readingCpu > 0 ? row.tickCpu / row.readingCpu : 0;
     state.counters["roundtrips"] = row.tickRoundTrips;
@@ -260,13 +262,14 @@ int main(int argc, char** argv) {
     std::printf(
         "\n| client area | reading CPU | tick CPU | tick / reading | reading round trips | "
         "tick round trips (Tarnwick's) | other threads woken per tick | threads after start, "
-        "after the ticks |\n|---|---|---|---|---|---|---|---|\n");
+        "with the log full, after the ticks |\n|---|---|---|---|---|---|---|---|\n");
     for (const auto& [name, row] : b.rows) {
-        std::printf("| %s | %.0f us | %.0f us | %.2f | %.1f | %.1f (%.1f) | %.1f | %zu, %zu |\n",
-                    name.c_str(), row.readingCpu * 1e6, row.tickCpu * 1e6,
-                    row.readingCpu > 0 ? row.tickCpu / row.readingCpu : 0, row.readingRoundTrips,
-                    row.tickRoundTrips, row.tickOwnRoundTrips, row.threadWakeups,
-                    row.threadsAfterStart, row.threadsAfterTicks);
+        std::printf(
+            "| %s | %.0f us | %.0f us | %.2f | %.1f | %.1f (%.1f) | %.1f | %zu, %zu, %zu |\n",
+            name.c_str(), row.readingCpu * 1e6, row.tickCpu * 1e6,
+            row.readingCpu > 0 ? row.tickCpu / row.readingCpu : 0, row.readingRoundTrips,
+            row.tickRoundTrips, row.tickOwnRoundTrips, row.threadWakeups, row.threadsAfterStart,
+            row.threadsAfterFilling, row.threadsAfterTicks);
     }
     b.window.reset();
     b.display.reset();

@@ -85,7 +85,10 @@ QStringList fixtureLines(const QString& point, const QString& signs) {
 // Copies the text of the log box at `at` through the clipboard, with the breaks as plain line
 // feeds. The timer must be stopped, or a tick would read the operator window meanwhile.
 QString copyLog(const QString& window, const char* const (&at)[2]) {
-    xdotool({"windowactivate", "--sync", window});
+    // Without a window manager there is no activating, and the click gives the focus.
+    QProcess activate;
+    activate.start("xdotool", {"windowactivate", "--sync", window});
+    EXPECT_TRUE(activate.waitForFinished(20000));
     click(window, at);
     return tarnwick::testing::copyThroughClipboard();
 }
@@ -134,10 +137,12 @@ TEST_F(Program, LogsAnEmptyLineForTheBareDesktop) {
     };
     // Until a tick has seen the desktop. Each look at the log brings the operator window to the
     // front, so the desktop is clicked again before the next: the bottom right corner of the
-    // 1280 x 1024 screen, where no window reaches.
+    // 1280 x 1024 screen, where no window reaches. A look comes only after one interval of the
+    // timer, or it could bring the operator window back before any tick.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             xdotool({"mousemove", "1270", "1010", "click", "1"});
+            QTest::qWait(2100);
             return emptyLine(untrimmedLog());
         },
         60000));
@@ -219,15 +224,19 @@ std::optional<qint64> copiedWithin(const QString& expected, int limit = 6000) {
 class Keys : public Program {
   protected:
     void startWithTheFixtureInFront() {
+        startWithTheFixtureAt(800, 300);
+        activateFixture();
+    }
+    // In mouse mode, with the fixture shown at (x, y).
+    void startWithTheFixtureAt(int x, int y) {
         tarnwick.start(program, {});
         ASSERT_TRUE(tarnwick.waitForStarted());
         window = OperatorWindow::find();
         click(window.id, LabelMouse);
-        fixture.move(800, 300);
+        fixture.move(x, y);
         fixture.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture));
         fixtureId = QString::number(fixture.winId());
-        activateFixture();
     }
     // In front, and painted again: this process paints it, while it is not waiting for a tool.
     void activateFixture() {
@@ -330,6 +339,29 @@ QImage tooltipImage(const QPoint& at, const QString& text, QRect& where) {
     QToolTip::hideText();
     QTest::qWait(300);
     return image;
+}
+
+// Under every window manager, and without one, the window read is the one clicked last: the
+// fixture once it is clicked, the operator window once it is, never the window that merely kept
+// the focus.
+TEST_F(Keys, TheWindowClickedLastIsRead) {
+    // Clear of the operator window wherever a window manager puts it, so that neither covers the
+    // other when it is raised.
+    ASSERT_NO_FATAL_FAILURE(startWithTheFixtureAt(1040, 60));
+
+    xdotool({"mousemove", "--window", fixtureId, "50", "100", "click", "1"});
+    EXPECT_TRUE(copiedWithin(at50x100, 20000));
+    // A click into the operator window: it reads itself at the cursor, its own client size.
+    click(window.id, LabelMouse);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            press("ctrl+shift+F11");
+            return clipboard().contains("IfVisualForcingSizing:56,16,661,578,");
+        },
+        20000))
+        << clipboard().toStdString();
+    xdotool({"mousemove", "--window", fixtureId, "20", "30", "click", "1"});
+    EXPECT_TRUE(copiedWithin(at20x30, 20000)) << clipboard().toStdString();
 }
 
 // Another client holds Ctrl+Shift+F10 before Tarnwick starts: the other two keys work, one line

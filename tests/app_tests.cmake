@@ -8,10 +8,26 @@ if(TARGET tarnwick)
   target_link_libraries(app_end_to_end_test PRIVATE Qt6::Widgets Qt6::Test GTest::gtest
                         PkgConfig::TARNWICK_APP_TEST_XCB tarnwick_ui tarnwick_test_support
                         tarnwick_warnings)
+  set(foreground_cases Keys.TheWindowClickedLastIsRead:Program.LogsAnEmptyLineForTheBareDesktop)
   add_test(NAME app_end_to_end_test
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
-                   $<TARGET_FILE:app_end_to_end_test> --gtest_color=no $<TARGET_FILE:tarnwick>)
+                   $<TARGET_FILE:app_end_to_end_test> --gtest_color=no
+                   --gtest_filter=-${foreground_cases} $<TARGET_FILE:tarnwick>)
   set_tests_properties(app_end_to_end_test PROPERTIES LABELS "app;x11" ENVIRONMENT "${TARNWICK_QT_LSAN}")
+  # Which window the program reads, under window managers that keep their focus differently.
+  foreach(wm openbox fluxbox none)
+    if(wm STREQUAL "none")
+      set(wm_arguments)
+    else()
+      set(wm_arguments --wm-name ${wm})
+    endif()
+    add_test(NAME app_foreground_${wm}_test
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh ${wm_arguments} --
+                     $<TARGET_FILE:app_end_to_end_test> --gtest_color=no
+                     --gtest_filter=${foreground_cases} $<TARGET_FILE:tarnwick>)
+    set_tests_properties(app_foreground_${wm}_test PROPERTIES LABELS "app;x11"
+                         ENVIRONMENT "${TARNWICK_QT_LSAN}")
+  endforeach()
 endif()
 
 # The program on an 8-bit PseudoColor display with openbox, where the readings go through the

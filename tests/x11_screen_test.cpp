@@ -20,11 +20,11 @@
 #include "reading/module_main.h"
 #include "reading/rule_line.h"
 #include "reading/scan_geometry.h"
-#include "support/x11/counting_proxy.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/process_checks.h"
 #include "support/x11/reading_oracle.h"
+#include "support/x11/round_trip_proxy.h"
 #include "support/x11/server_test.h"
 #include "support/x11/x_server.h"
 
@@ -238,7 +238,7 @@ TEST_F(NoWindowManager, AWindowMovedDuringAReadingIsCopiedWhereItIsNow) {
 // the screen has no say: at most one 128 x 128 block of 32-bit pixels and a few small replies,
 // where the whole client area would be far more even at 200 x 160.
 TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
-    const CountingProxy proxy(display());
+    RoundTripProxy proxy(display());
     const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
     constexpr std::uint64_t Block = 2 * reading::ScanReach * 2 * reading::ScanReach * 4;
     constexpr std::uint64_t SmallReplies = 2048;
@@ -255,14 +255,14 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             EXPECT_LE(after.roundTrips - before.roundTrips, 5u);
             EXPECT_LE(after.requests - before.requests, 18u);
 
-            const std::uint64_t bytesBefore = proxy.bytesFromServer();
-            const std::uint64_t tripsBefore = proxy.roundTrips();
+            const std::uint64_t bytesBefore = proxy.count().bytesFromServer;
+            const std::uint64_t tripsBefore = proxy.count().roundTrips;
             const Reading reading = read(*counted, mode, POINT{50, 100});
             EXPECT_EQ(reading.width, client.width);
-            EXPECT_LE(proxy.bytesFromServer() - bytesBefore, Block + SmallReplies);
+            EXPECT_LE(proxy.count().bytesFromServer - bytesBefore, Block + SmallReplies);
             // The window's state checked again with the pixels rides in their round trip.
-            EXPECT_LE(proxy.roundTrips() - tripsBefore, 5u);
-            EXPECT_GE(proxy.roundTrips() - tripsBefore, 3u) << "the counter counts";
+            EXPECT_LE(proxy.count().roundTrips - tripsBefore, 5u);
+            EXPECT_GE(proxy.count().roundTrips - tripsBefore, 3u) << "the counter counts";
         }
     }
 }
@@ -278,12 +278,12 @@ TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
     for (std::int32_t i = 0; i < 40; ++i) {
         points.push_back({(i * 211) % 1280, (i * 137) % 1024});
     }
-    const CountingProxy proxy(display());
+    RoundTripProxy proxy(display());
     const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
-    const std::uint64_t bytesBefore = proxy.bytesFromServer();
+    const std::uint64_t bytesBefore = proxy.count().bytesFromServer;
     ASSERT_TRUE(ModuleMain::TakeReadingsAt(*counted, points));
     constexpr std::uint64_t Square = reading::ScanLength * reading::ScanLength * 4;
-    EXPECT_LE(proxy.bytesFromServer() - bytesBefore, points.size() * Square + 2048);
+    EXPECT_LE(proxy.count().bytesFromServer - bytesBefore, points.size() * Square + 2048);
 
     const X11Screen::Traffic before = screen_->traffic();
     const auto reports = ModuleMain::TakeReadingsAt(*screen_, points);

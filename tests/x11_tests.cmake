@@ -32,3 +32,15 @@ target_compile_definitions(x11_wm_test PRIVATE
                            TARNWICK_FIXTURE_WINDOW="$<TARGET_FILE:x11_fixture_window>")
 add_dependencies(x11_wm_test x11_fixture_window)
 endif()
+
+# Which window is read, under each window manager that keeps its lists and its focus differently.
+pkg_check_modules(TARNWICK_TEST_XCB_SHAPE REQUIRED IMPORTED_TARGET xcb-shape)
+add_executable(x11_foreground_test x11_foreground_test.cpp)
+target_link_libraries(x11_foreground_test PRIVATE tarnwick_x11 tarnwick_x11_test_support
+                      PkgConfig::TARNWICK_TEST_XCB_SHAPE GTest::gtest GTest::gtest_main
+                      tarnwick_warnings)
+foreach(wm openbox twm icewm fluxbox none)
+  add_test(NAME x11_foreground_${wm}_test COMMAND x11_foreground_test --gtest_color=no)
+  set_tests_properties(x11_foreground_${wm}_test PROPERTIES LABELS x11
+                       ENVIRONMENT TARNWICK_TEST_WM=${wm})
+endforeach()

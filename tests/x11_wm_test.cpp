@@ -2,9 +2,6 @@
 // sits in a frame that is not part of its client area.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +21,8 @@
 #include "support/x11/piped_process.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/server_test.h"
+#include "support/x11/spawned_program.h"
 #include "support/x11/x_server.h"
-
-extern char** environ;
 
 namespace tarnwick::testing::x11 {
 namespace {
@@ -173,9 +169,15 @@ TEST_F(UnderOpenbox, AnIconifiedWindowReadsAsAWindowWithNoClientArea) {
     EXPECT_EQ(screen_->liveObjects(), X11Screen::LiveObjects{});
 }
 
-// The foreground window is the client the operator clicked last and that is now in front.
+// The foreground window is the client the operator clicked last and that is now in front, for a
+// screen that follows the clicks as the window program's does.
 class Clicks : public UnderOpenbox {
   protected:
+    void SetUp() override {
+        UnderOpenbox::SetUp();
+        ASSERT_GE(screen_->listen(), 0);
+    }
+
     // A spot of the bare desktop: no fixture window reaches there.
     static constexpr POINT Desktop{ScreenWidth - 20, ScreenHeight - 20};
 
@@ -235,12 +237,8 @@ TEST_F(Clicks, AWindowThatTakesNoFocusIsReadOnceClickedAndUntilAnotherIs) {
 TEST_F(Clicks, XclockIsReadOnceClicked) {
     const xcb_window_t window = fixture_->createWindow(Geometry{100, 100, 320, 240}, stripes());
     ASSERT_TRUE(fixture_->waitUntilActive(window));
-    pid_t clock = -1;
     const std::string display = server_->display();
-    char* argv[] = {const_cast<char*>("xclock"),          const_cast<char*>("-display"),
-                    const_cast<char*>(display.c_str()),   const_cast<char*>("-geometry"),
-                    const_cast<char*>("150x150+700+300"), nullptr};
-    ASSERT_EQ(posix_spawnp(&clock, "xclock", nullptr, nullptr, argv, environ), 0);
+    const SpawnedProgram clock({"xclock", "-display", display, "-geometry", "150x150+700+300"});
     // A click before it shows would be a click on the desktop.
     ASSERT_EQ(std::system(("DISPLAY=" + display +
                            " xdotool search --sync --onlyvisible --class xclock >/dev/null")
@@ -261,9 +259,6 @@ TEST_F(Clicks, XclockIsReadOnceClicked) {
     EXPECT_TRUE(screen_->GetClientRect(found, rect));
     EXPECT_EQ((std::array{rect.right, rect.bottom}), (std::array{150, 150}));
     EXPECT_EQ(fixture_->activeWindow(), window);
-    kill(clock, SIGTERM);
-    int status = 0;
-    waitpid(clock, &status, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/scan_geometry.h"
+#include "ui/qt/foreground_events.h"
 #include "ui/qt/form_window.h"
 #include "ui/qt/x11_display.h"
 
@@ -83,9 +84,12 @@ int main(int argc, char** argv) {
     QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral(TARNWICK_APP_ID), QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png"))));
+    // The picture the package puts in the icon theme travels inside the program: looking it up in
+    // the themes' folders would cost every start several milliseconds for the same icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png")));
 
+    // The window runs the whole time, so it follows what the operator clicks and activates.
+    const tarnwick::ui::qt::ForegroundListener listener(*screen);
     tarnwick::ui::qt::FormWindow window(*screen);
     if (const auto failed = tarnwick::ui::qt::prepareColormap(window)) {
         std::fprintf(stderr, "tarnwick: %s; the window may show in false colours\n",

@@ -362,6 +362,7 @@ class CommandScreen : public platform::ForwardingScreen {
 // The screen to read and the window on it that reads as the foreground one.
 struct Target {
     std::unique_ptr<platform::Screen> screen;
+    std::optional<platform::HWND> window;  // the window that --window names on that screen
     std::optional<CommandScreen> named;
     platform::Screen* reading = nullptr;
 };
@@ -374,6 +375,9 @@ std::optional<int> connect(const Command& command, Environment& environment, Con
     } catch (const std::runtime_error& error) {
         console.err(join({"tarnwick: ", error.what()}));
         return Failure;
+    }
+    if (command.window) {
+        target.window = environment.windowNamed(*target.screen, *command.window);
     }
     if (command.delay.count() > 0) {
         environment.wait(command.delay);
@@ -401,10 +405,10 @@ enum class Aim { AskFirst, ByTheReading };
 // Finds the window to read, which may have gone since the last look.
 bool aim(const Command& command, Target& target, Look& look, bool cursor = true,
          Aim how = Aim::AskFirst) {
-    CommandScreen& named = target.named.emplace(*target.screen, command.window, cursor);
+    CommandScreen& named = target.named.emplace(*target.screen, target.window, cursor);
     target.reading = &named;
     platform::RECT client;
-    if (command.window && how == Aim::AskFirst && !named.GetClientRect(*command.window, client)) {
+    if (target.window && how == Aim::AskFirst && !named.GetClientRect(*target.window, client)) {
         look.status = Failure;
         look.problem = target.screen->lostConnection()
                            ? nothingToRead(moments::Verdict::LostConnection, command)

@@ -98,6 +98,10 @@ bool readTextFile(const std::string& name, std::string& text, std::string& probl
 struct Environment {
     // The screen to read. Throws std::runtime_error whose what() is one line for the operator.
     std::function<std::unique_ptr<platform::Screen>()> connect;
+    // The window that an id given with --window names on that screen; the id's own window where
+    // the platform has nothing to add.
+    std::function<platform::HWND(platform::Screen&, platform::HWND)> windowNamed =
+        [](platform::Screen&, platform::HWND window) { return window; };
     // How --delay and the gap between the two copies of --suggest wait.
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
     // How --match reads its rule book.

@@ -3,35 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/x11/client_window.h"
+
 namespace tarnwick::platform::x11 {
-
-namespace {
-
-// The 32-bit values of a property reply (none when the property is missing or of another form).
-std::vector<std::uint32_t> values32(xcb_get_property_reply_t* reply, xcb_atom_t type) {
-    if (reply == nullptr || reply->type != type || reply->format != 32) {
-        return {};
-    }
-    const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    return std::vector<std::uint32_t>(
-        first, first + xcb_get_property_value_length(reply) / sizeof(std::uint32_t));
-}
-
-}  // namespace
 
 xcb_window_t WindowTree::foreground() {
     forgetAhead();
     xcb_connection_t* c = display_.connection();
     const xcb_window_t root = display_.root();
-    const Atoms& atoms = display_.atoms();
-    // Everything either rule may need, asked at once: one round trip whichever decides.
-    const auto activeCookie =
-        display_.ask(xcb_get_property(c, 0, root, atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1));
-    const auto stackingCookie = display_.ask(
-        xcb_get_property(c, 0, root, atoms.netClientListStacking, XCB_ATOM_WINDOW, 0, 1 << 16));
+    // Everything either rule may need first, asked at once: one round trip whichever decides.
+    const auto activeCookie = display_.ask(
+        xcb_get_property(c, 0, root, display_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1));
+    const auto treeCookie = display_.ask(xcb_query_tree(c, root));
     const auto focusCookie = display_.ask(xcb_get_input_focus(c));
     const auto active = display_.wait(xcb_get_property_reply, activeCookie);
-    const auto stacking = display_.wait(xcb_get_property_reply, stackingCookie);
+    const auto tree = display_.wait(xcb_query_tree_reply, treeCookie);
     const auto focus = display_.wait(xcb_get_input_focus_reply, focusCookie);
 
     xcb_window_t found = 0;
@@ -39,23 +25,31 @@ xcb_window_t WindowTree::foreground() {
     if (!activeWindow.empty()) {
         // The window manager keeps the active window: 0 is its word for none (the bare desktop),
         // and the focus then rests on a helper window of its own.
-        if (activeWindow[0] != XCB_NONE) {
+        if (activeWindow[0] != XCB_NONE && tree) {
             // Most often the active window is the one in front: what the reading asks of it goes
             // in the same round trip as what decides it.
             askAhead(activeWindow[0], true);
-            found = clientInFront(activeWindow[0], values32(stacking.get(), XCB_ATOM_WINDOW));
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            found =
+                clientInFront(activeWindow[0],
+                              std::vector<xcb_window_t>(
+                                  children, children + xcb_query_tree_children_length(tree.get())));
         }
     } else if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
                focus->focus != root) {
         found = clientOf(focus->focus);
     }
     if (found != ahead_.window) {
-        forgetAhead();
-        if (found != 0) {
-            askAhead(found, true);
-        }
+        prepare(found);
     }
     return found;
+}
+
+void WindowTree::prepare(xcb_window_t window) {
+    forgetAhead();
+    if (window != 0) {
+        askAhead(window, true);
+    }
 }
 
 // Sent, not flushed: the server answers them when the reading first waits, so they describe the
@@ -195,19 +189,7 @@ bool WindowTree::pointer(std::int32_t& x, std::int32_t& y) {
 }
 
 xcb_window_t WindowTree::frameOf(xcb_window_t window) {
-    const xcb_window_t root = display_.root();
-    while (window != root) {
-        const auto tree = display_.wait(
-            xcb_query_tree_reply, display_.ask(xcb_query_tree(display_.connection(), window)));
-        if (!tree) {
-            return 0;
-        }
-        if (tree->parent == root || tree->parent == XCB_NONE) {
-            return window;
-        }
-        window = tree->parent;
-    }
-    return window;
+    return topLevelOf(display_, window);
 }
 
 // Without a window manager that keeps _NET_ACTIVE_WINDOW: from the focused window up to the
@@ -240,65 +222,57 @@ xcb_window_t WindowTree::clientOf(xcb_window_t window) {
     return 0;
 }
 
-// The client in front, given the active window and the stacking order (bottom first): the topmost
-// client above the active one that takes no keyboard focus (a window manager raises such a window
-// when it is clicked but cannot make it active, so for the operator it is the window in front),
-// else the active window while it is viewable. 0 when there is none.
+// The client in front, given the active window and the root's children (bottom first): the
+// topmost client above the active one and overlapping it that takes no keyboard focus (a window
+// manager raises such a window when it is clicked but cannot make it active, so for the operator
+// it is the window in front), else the active window while it is viewable. 0 when there is none.
 xcb_window_t WindowTree::clientInFront(xcb_window_t active,
-                                       const std::vector<std::uint32_t>& stacking) {
+                                       const std::vector<xcb_window_t>& children) {
     xcb_connection_t* c = display_.connection();
-    const Atoms& atoms = display_.atoms();
-    struct Asked {
-        xcb_window_t window;
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_property_cookie_t hints;
-        xcb_get_property_cookie_t protocols;
-        xcb_get_property_cookie_t type;
-    };
-    std::vector<Asked> above;
-    if (std::find(stacking.begin(), stacking.end(), active) != stacking.end()) {
-        for (auto window = stacking.rbegin(); *window != active; ++window) {
-            above.push_back(Asked{
-                *window, display_.ask(xcb_get_window_attributes(c, *window)),
-                display_.ask(
-                    xcb_get_property(c, 0, *window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 2)),
-                display_.ask(
-                    xcb_get_property(c, 0, *window, atoms.wmProtocols, XCB_ATOM_ATOM, 0, 64)),
-                display_.ask(
-                    xcb_get_property(c, 0, *window, atoms.netWmWindowType, XCB_ATOM_ATOM, 0, 64))});
-        }
+    // Sent with the top-level windows' questions and the ones asked ahead of the active window's
+    // reading, so that all of them cost one round trip; its attributes are among the latter.
+    const auto parentCookie = display_.ask(xcb_query_tree(c, active));
+    const std::vector<TopLevel> levels = topLevels(display_, children);
+    const xcb_get_window_attributes_reply_t* activeAttributes = aheadAttributes();
+    const auto parent = display_.wait(xcb_query_tree_reply, parentCookie);
+    if (activeAttributes == nullptr || !parent ||
+        activeAttributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return 0;
     }
-    // Every reply is collected, so none is left behind in the connection.
-    xcb_window_t found = 0;
-    for (const Asked& asked : above) {
-        const auto attributes = display_.wait(xcb_get_window_attributes_reply, asked.attributes);
-        const auto hints = display_.wait(xcb_get_property_reply, asked.hints);
-        const auto protocols = display_.wait(xcb_get_property_reply, asked.protocols);
-        const auto type = display_.wait(xcb_get_property_reply, asked.type);
-        if (found != 0 || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attributes->override_redirect) {
+    const auto levelOf = [&](xcb_window_t window) {
+        return std::find_if(levels.begin(), levels.end(),
+                            [&](const TopLevel& level) { return level.window == window; });
+    };
+    // The frame that holds the active window, walked up to only when it is not its parent.
+    auto own = levelOf(active);
+    if (own == levels.end()) {
+        own = levelOf(parent->parent);
+    }
+    if (own == levels.end()) {
+        own = levelOf(topLevelOf(display_, parent->parent));
+    }
+    if (own == levels.end()) {
+        return active;
+    }
+    std::vector<xcb_window_t> clients;
+    for (auto above = levels.rbegin(); above->window != own->window; ++above) {
+        if (!above->viewable || above->inputOnly || !above->overlaps(*own)) {
             continue;
         }
-        // ICCCM WM_HINTS: flags, then input; InputHint is bit 0.
-        const std::vector<std::uint32_t> hint = values32(hints.get(), XCB_ATOM_WM_HINTS);
-        const bool refusesInput = hint.size() >= 2 && (hint[0] & 1) != 0 && hint[1] == 0;
-        const std::vector<std::uint32_t> offered = values32(protocols.get(), XCB_ATOM_ATOM);
-        const bool takesFocus =
-            std::find(offered.begin(), offered.end(), atoms.wmTakeFocus) != offered.end();
-        const std::vector<std::uint32_t> types = values32(type.get(), XCB_ATOM_ATOM);
-        const bool panel = std::any_of(types.begin(), types.end(), [&](std::uint32_t t) {
-            return t == atoms.netWmWindowTypeDock || t == atoms.netWmWindowTypeDesktop;
-        });
-        if (refusesInput && !takesFocus && !panel) {
-            found = asked.window;
+        bool managed = false;
+        const xcb_window_t client = clientInside(display_, above->window, &managed);
+        // Override-redirect and not a frame: a menu or a tooltip.
+        if (client != 0 && (managed || !above->overrideRedirect)) {
+            clients.push_back(client);
         }
     }
-    // The active window's attributes are the ones asked ahead of its reading.
-    const xcb_get_window_attributes_reply_t* attributes = aheadAttributes();
-    if (found == 0 && attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-        found = active;
+    const std::vector<ClientTraits> traits = clientTraits(display_, clients);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (clients[i] != 0 && traits[i].refusesInput && !traits[i].desktop && !traits[i].dock) {
+            return clients[i];
+        }
     }
-    return found;
+    return active;
 }
 
 }  // namespace tarnwick::platform::x11

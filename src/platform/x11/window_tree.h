@@ -22,9 +22,13 @@ class WindowTree {
     WindowTree& operator=(const WindowTree&) = delete;
     ~WindowTree() { forgetAhead(); }
 
-    // The client window the operator clicked or activated last and that is now in front; 0 for
-    // none.
+    // The client window in front as the screen shows it now, without knowing what the operator
+    // did last: the active window where the window manager keeps one, or a client above it and
+    // overlapping it that takes no keyboard focus; without such a window manager the input focus
+    // walked up to its client window. 0 for none. Asks ahead for that window, as prepare() does.
     xcb_window_t foreground();
+    // Asks ahead for the size and origin of `window` (0: none) and for the pointer.
+    void prepare(xcb_window_t window);
     // False for a window that is gone or not viewable.
     bool clientSize(xcb_window_t window, std::int32_t& width, std::int32_t& height);
     bool rootOrigin(xcb_window_t window, std::int64_t& x, std::int64_t& y);
@@ -62,7 +66,7 @@ class WindowTree {
                     const xcb_translate_coordinates_reply_t* translated, std::int64_t& x,
                     std::int64_t& y) const;
     xcb_window_t clientOf(xcb_window_t focus);
-    xcb_window_t clientInFront(xcb_window_t active, const std::vector<std::uint32_t>& stacking);
+    xcb_window_t clientInFront(xcb_window_t active, const std::vector<xcb_window_t>& children);
 
     XDisplay& display_;
     Ahead ahead_;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/gdi_objects.h"
+#include "platform/x11/client_window.h"
+#include "platform/x11/foreground_tracker.h"
 #include "platform/x11/lazy_pixels.h"
 #include "platform/x11/window_tree.h"
 #include "platform/x11/windows_above.h"
@@ -35,11 +37,12 @@ using Objects = GdiObjects<LazyPixels>;
 
 struct X11Screen::State {
     State(std::int64_t fetchReach, const char* displayName)
-        : fetchReach(fetchReach), display(displayName), tree(display) {}
+        : fetchReach(fetchReach), display(displayName), tree(display), tracker(display) {}
 
     std::int64_t fetchReach;
     XDisplay display;
     WindowTree tree;
+    ForegroundTracker tracker;
     ShapeExtension shape;
     Objects objects;
     bool windowsAboveWithReadings = false;
@@ -83,7 +86,46 @@ X11Screen::Traffic X11Screen::traffic() const {
 }
 
 HWND X11Screen::GetForegroundWindow() {
-    return HWND{state_->tree.foreground()};
+    State& s = *state_;
+    handleEvents();
+    if (const std::optional<xcb_window_t> decided = s.tracker.decided()) {
+        s.tree.prepare(*decided);
+        return HWND{*decided};
+    }
+    return HWND{s.tree.foreground()};
+}
+
+int X11Screen::listen() {
+    State& s = *state_;
+    return s.tracker.listen() ? xcb_get_file_descriptor(s.display.connection()) : -1;
+}
+
+// Errors of requests that nobody waits for (a watched window that is gone) come this way too and
+// are dropped with the rest.
+void X11Screen::handleEvents() {
+    State& s = *state_;
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(s.display.connection())}) {
+        s.tracker.handle(*event);
+    }
+}
+
+HWND X11Screen::clientWindow(HWND window) {
+    State& s = *state_;
+    XDisplay& display = s.display;
+    if (!window || window.value == display.root()) {
+        return window;
+    }
+    // One round trip for a client or a child window, the ids one usually gives.
+    const auto stateCookie = display.ask(xcb_get_property(
+        display.connection(), 0, window.value, display.atoms().wmState, XCB_ATOM_ANY, 0, 0));
+    const auto treeCookie = display.ask(xcb_query_tree(display.connection(), window.value));
+    const auto state = display.wait(xcb_get_property_reply, stateCookie);
+    const auto tree = display.wait(xcb_query_tree_reply, treeCookie);
+    if (!state || !tree || state->type != XCB_ATOM_NONE || tree->parent != display.root()) {
+        return window;
+    }
+    const xcb_window_t client = clientInside(display, window.value);
+    return client == 0 ? window : HWND{client};
 }
 
 void X11Screen::askWindowsAboveWithReadings(bool ask) {

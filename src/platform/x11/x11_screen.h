@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/foreground_events.h"
 #include "platform/screen.h"
 
 namespace tarnwick::platform::x11 {
 
-class X11Screen final : public Screen {
+class X11Screen final : public Screen, public ForegroundEvents {
   public:
     // Opens its own xcb connection (nullptr = $DISPLAY). Throws std::runtime_error whose what() is
     // one clear line for an operator, e.g. "cannot open X display \":7\"" or
@@ -42,14 +43,17 @@ class X11Screen final : public Screen {
     };
     Traffic traffic() const;
 
-    // Foreground: the client window the operator clicked or activated last and that is now in
-    // front. Where the window manager keeps _NET_ACTIVE_WINDOW, that window, or a client above it
-    // in _NET_CLIENT_LIST_STACKING that takes no keyboard focus (the manager raises such a window
-    // on a click but cannot make it active); docks, desktops and override-redirect windows never
-    // count, and an active window of 0 means none. Only without such a window manager the input
-    // focus, walked up to its client window (None and PointerRoot mean no foreground window).
-    // It asks ahead for that window's client size and origin and for the pointer: those three
-    // answers describe one moment, the first of them that is waited for.
+    // Once listening: the client window the operator clicked (the top-level client under the
+    // pointer in the real stacking order, menus and tooltips passed through; none for the bare
+    // desktop) or activated (another window named by _NET_ACTIVE_WINDOW than at the click) last,
+    // while it is viewable. Until then, when that window has gone, and where the server cannot
+    // tell of clicks: the active window where the window manager keeps one, or a client above it
+    // in the real stacking order and overlapping it that takes no keyboard focus (the manager
+    // raises such a window on a click but cannot make it active); docks, desktops and
+    // override-redirect windows never count, and an active window of 0 means none. Without such
+    // a window manager the input focus, walked up to its client window (None and PointerRoot mean
+    // no foreground window). It asks ahead for that window's client size and origin and for the
+    // pointer: those three answers describe one moment, the first of them that is waited for.
     HWND GetForegroundWindow() override;
     // These fail (false, output untouched) for a window that is gone or not viewable.
     bool GetClientRect(HWND window, RECT& rect) override;
@@ -120,6 +124,15 @@ class X11Screen final : public Screen {
     // then go a step at a time with the reading's own round trips, from the client size on, and
     // describe the screen as the copy saw it.
     void askWindowsAboveWithReadings(bool ask);
+
+    // Listens on the screen's own connection for raw button presses and activations; -1 when
+    // the server has no XInput 2.1.
+    int listen() override;
+    void handleEvents() override;
+
+    // The client window that a window id names, as xwininfo names it: the client inside a frame
+    // of the window manager, any other window as itself.
+    HWND clientWindow(HWND window);
 
   private:
     struct State;

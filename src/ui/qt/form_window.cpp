@@ -18,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -181,6 +182,15 @@ void appendLogText(QTextDocument& document, QTextCursor& cursor, std::u16string_
     }
 }
 
+// Keeps each block's shaped glyphs after its layout, so that a repaint of lines that did not
+// change draws them again without shaping them anew; a log holds too little for the memory to
+// matter.
+void keepGlyphs(QTextDocument& document) {
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+    }
+}
+
 // The same text, caret and scroll position as setLogText() of the edited text would give, with
 // only the cut and the added text laid out anew.
 void editLogText(QPlainTextEdit& box, std::size_t cut, std::u16string_view added) {
@@ -192,6 +202,7 @@ void editLogText(QPlainTextEdit& box, std::size_t cut, std::u16string_view added
     cutLogFront(document, cursor, cut);
     appendLogText(document, cursor, added);
     cursor.endEditBlock();
+    keepGlyphs(document);
     document.setUndoRedoEnabled(true);
     box.setTextCursor(QTextCursor(&document));
     box.verticalScrollBar()->setValue(box.verticalScrollBar()->minimum());

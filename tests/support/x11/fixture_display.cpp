@@ -341,7 +341,7 @@ void FixtureDisplay::click(std::int32_t x, std::int32_t y) {
     sync();
 }
 
-Geometry FixtureDisplay::frameOf(xcb_window_t window) {
+xcb_window_t FixtureDisplay::frameWindowOf(xcb_window_t window) {
     for (;;) {
         const auto tree =
             own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
@@ -349,10 +349,14 @@ Geometry FixtureDisplay::frameOf(xcb_window_t window) {
             throw std::runtime_error("fixture window is gone");
         }
         if (tree->parent == root_) {
-            break;
+            return window;
         }
         window = tree->parent;
     }
+}
+
+Geometry FixtureDisplay::frameOf(xcb_window_t window) {
+    window = frameWindowOf(window);
     const auto geometry =
         own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
     if (!geometry) {

@@ -75,7 +75,9 @@ class FixtureDisplay {
     // Waits until the window manager names `window` the active window (XCB_NONE: none); false on
     // timeout.
     bool waitUntilActive(xcb_window_t window);
-    // The geometry of the child of the root that holds `window` (its frame under a window manager).
+    // The child of the root that holds `window` (its frame under a reparenting window manager),
+    // and that child's geometry.
+    xcb_window_t frameWindowOf(xcb_window_t window);
     Geometry frameOf(xcb_window_t window);
     // Waits until the server has handled every request sent so far.
     void sync();

@@ -33,8 +33,8 @@ int connectUnix(const std::string& display) {
 }
 
 // Moves what is waiting on `from` to `to`, with any file descriptors it carries (shared memory
-// segments travel that way).
-bool relay(int from, int to) {
+// segments travel that way); how many bytes, or -1 when either side has closed.
+ssize_t relay(int from, int to) {
     char buffer[65536];
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)];
     iovec data{buffer, sizeof buffer};
@@ -45,7 +45,7 @@ bool relay(int from, int to) {
     message.msg_controllen = sizeof control;
     const ssize_t got = recvmsg(from, &message, MSG_CMSG_CLOEXEC);
     if (got <= 0) {
-        return false;
+        return -1;
     }
     std::vector<int> passed;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
@@ -79,7 +79,7 @@ bool relay(int from, int to) {
     for (const int fd : passed) {
         ::close(fd);
     }
-    return sentAll;
+    return sentAll ? got : -1;
 }
 
 }  // namespace
@@ -194,11 +194,14 @@ void RoundTripProxy::run() {
                         link.clientSpoke = false;
                     }
                 }
-                open = relay(link.server, link.client);
+                const ssize_t bytes = relay(link.server, link.client);
+                open = bytes > 0;
+                const std::lock_guard<std::mutex> lock(mutex_);
+                count_.bytesFromServer += static_cast<std::uint64_t>(std::max<ssize_t>(bytes, 0));
             }
             if (open && fromClient != 0) {
                 link.clientSpoke = true;
-                open = relay(link.client, link.server);
+                open = relay(link.client, link.server) > 0;
             }
             if (!open) {
                 close(link);

@@ -1,9 +1,9 @@
 #pragma once
 
 // An X display that relays every connection to a real server and counts, from the outside, the
-// round trips its clients wait for: each time the server answers after a client has sent
-// something since the server last answered it. Connection set-up counts as one. No client can
-// make its own account look better than this one.
+// round trips its clients wait for (each time the server answers after a client has sent
+// something since the server last answered it; connection set-up counts as one) and the bytes the
+// server sends. No client can make its own account look better than this one.
 
 #include <sys/types.h>
 
@@ -31,7 +31,8 @@ class RoundTripProxy {
     struct Count {
         std::uint64_t connections = 0;
         std::uint64_t roundTrips = 0;  // all connections together
-        double relaySeconds = 0;       // CPU time of the relay's own thread
+        std::uint64_t bytesFromServer = 0;
+        double relaySeconds = 0;  // CPU time of the relay's own thread
     };
     // What was counted since the last reset. An answer is counted before its client gets it.
     Count count() const;

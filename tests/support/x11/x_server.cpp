@@ -33,17 +33,23 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Maps a probe window until the window manager has put it on the screen: a manager that has just
-// claimed the screen may still drop the first map requests while it starts.
+// Maps a probe window until the window manager has put it on the screen and manages it (gave it
+// WM_STATE, as every manager does): a manager that has just claimed the screen may still drop the
+// first map requests while it starts, and one that has not claimed it yet lets them through.
 bool windowManagerMapsWindows(const std::string& display) {
     xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
     bool mapped = false;
     if (xcb_connection_has_error(connection) == 0) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const char name[] = "WM_STATE";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> wmState(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
+                                  nullptr),
+            &std::free);
         const xcb_window_t probe = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        for (int attempt = 0; attempt < 100 && !mapped; ++attempt) {
+        for (int attempt = 0; attempt < 400 && !mapped; ++attempt) {
             if (attempt % 10 == 0) {
                 xcb_unmap_window(connection, probe);
                 xcb_map_window(connection, probe);
@@ -53,7 +59,16 @@ bool windowManagerMapsWindows(const std::string& display) {
                 xcb_get_window_attributes_reply(
                     connection, xcb_get_window_attributes(connection, probe), nullptr),
                 &std::free);
-            mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
+                xcb_get_property_reply(
+                    connection,
+                    xcb_get_property(connection, 0, probe,
+                                     wmState ? wmState->atom : xcb_atom_t{XCB_ATOM_NONE},
+                                     XCB_ATOM_ANY, 0, 0),
+                    nullptr),
+                &std::free);
+            mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && state &&
+                     state->type != XCB_ATOM_NONE;
         }
         xcb_destroy_window(connection, probe);
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
@@ -76,7 +91,7 @@ XServer::XServer(Options options) {
 
     std::vector<std::string> arguments{TARNWICK_WITH_X_SERVER, "--screen", options.screen};
     if (options.windowManager) {
-        arguments.push_back("--wm");
+        arguments.insert(arguments.end(), {"--wm-name", options.windowManagerName});
     }
     for (const std::string& argument : options.extraArguments) {
         arguments.insert(arguments.end(), {"--xvfb-arg", argument});
@@ -105,7 +120,8 @@ XServer::XServer(Options options) {
     display_ = line.substr(0, line.find('\n'));
     if (options.windowManager && !windowManagerMapsWindows(display_)) {
         stop();
-        throw std::runtime_error("openbox does not map windows:\n" + readFile(log));
+        throw std::runtime_error(options.windowManagerName + " does not map windows:\n" +
+                                 readFile(log));
     }
 }
 

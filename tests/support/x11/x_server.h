@@ -1,8 +1,8 @@
 #pragma once
 
-// An X server of the test's own: Xvfb on a display number it picks itself, optionally with openbox
-// as window manager, started by the tests' one starter script. Both are stopped when the object
-// goes.
+// An X server of the test's own: Xvfb on a display number it picks itself, optionally with a window
+// manager (openbox unless another is named), started by the tests' one starter script. Both are
+// stopped when the object goes.
 
 #include <memory>
 #include <string>
@@ -17,7 +17,8 @@ class XServer {
     struct Options {
         std::string screen = "1280x1024x24";  // Xvfb's -screen 0 argument: WxHxD
         bool windowManager = false;
-        std::vector<std::string> extraArguments;  // e.g. {"-extension", "MIT-SHM"}
+        std::string windowManagerName = "openbox";  // or twm, icewm, fluxbox
+        std::vector<std::string> extraArguments;    // e.g. {"-extension", "MIT-SHM"}
     };
 
     // Throws std::runtime_error with the server's log when it does not come up.
