@@ -317,8 +317,11 @@ TEST_F(Foreground, IsTheWindowClickedOrActivatedLast) {
             return found == expected;
         })) << "expected "
             << expected.value << ", found " << found.value;
-        // It is read: its client size, or nothing at all on the bare desktop.
+        // It is read: its client size, or nothing at all on the bare desktop; what the operator
+        // did is known already, so the tick costs no more round trips than one without history.
+        const X11Screen::Traffic before = scene.screen->traffic();
         const Reading reading = read(*scene.screen, Preset, POINT{50, 40});
+        EXPECT_LE(scene.screen->traffic().roundTrips - before.roundTrips, 5u);
         if (!expected) {
             EXPECT_EQ(reading, (Reading{u"", Reading::Untouched, Reading::Untouched}));
         } else {
