@@ -90,7 +90,13 @@ struct Scene {
                                       FixtureDisplay::Input::Refuses)),
           xmessage(fixture.createWindow(XmessageAt, uniform(Blue))),
           screen(X11Screen::connect(reading::ScanReach, display.c_str())),
-          withoutHistory(X11Screen::connect(reading::ScanReach, display.c_str())) {}
+          withoutHistory(X11Screen::connect(reading::ScanReach, display.c_str())) {
+        // A window manager that activates new windows does so in its own time: only once it has
+        // activated the last one is what the test does next the last thing done.
+        if (keepsActiveWindow()) {
+            eventually([&] { return fixture.activeWindow() == xmessage; });
+        }
+    }
 
     FixtureDisplay fixture;
     xcb_window_t xterm;
