@@ -364,8 +364,11 @@ TEST_F(TarnwickCommand, ReadsAWindowGivenByIdAtAPoint) {
     // Another window comes to the front, beside the fixture: the id still names the fixture.
     const xcb_window_t other = fixture_->createWindow(Geometry{700, 150, 100, 100}, uniform(Blue));
     ASSERT_TRUE(fixture_->waitUntilActive(other));
+    // The window manager's frame names the client inside it, as xwininfo names it.
+    const xcb_window_t frame = fixture_->frameWindowOf(window);
+    ASSERT_NE(frame, window);
     for (const POINT point : {POINT{50, 100}, POINT{5, 5}, POINT{-40, 10}, POINT{319, 239}}) {
-        for (const std::string& id : {std::to_string(window), hex(window)}) {
+        for (const std::string& id : {std::to_string(window), hex(window), hex(frame)}) {
             SCOPED_TRACE(::testing::Message()
                          << "point " << point.x << "," << point.y << ", id " << id);
             const Finished run =
@@ -793,6 +796,27 @@ TEST_F(TarnwickCommand, ReadsInAFewRoundTrips) {
         EXPECT_LE(count.roundTrips, c.most);
         EXPECT_GE(count.roundTrips, 3u) << "a reading cannot do with less";
     }
+
+    // A book of rules at 15 distinct points: one copy, whose points' pixels are asked for
+    // together, so the round trips are those of one reading.
+    std::string book;
+    for (std::int32_t i = 0; i < 15; ++i) {
+        const std::string lines =
+            linesOf(expectedReading(shown_, client_, Preset, {(i * 37) % 320, (i * 53) % 240}));
+        book += lines.substr(0, lines.find('\n')) + "\n";
+    }
+    char path[] = "/tmp/tarnwick-rules-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+    close(file);
+    proxy.reset();
+    const Finished run =
+        tarnwick({"--match", path, "--window", hex(window)}, {{"DISPLAY", proxy.display()}});
+    unlink(path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 15);
+    EXPECT_LE(proxy.count().roundTrips, 5u);
 }
 
 // The libraries the loader brought into a run of the program, as it logs them itself: the ones

@@ -90,7 +90,13 @@ struct Scene {
                                       FixtureDisplay::Input::Refuses)),
           xmessage(fixture.createWindow(XmessageAt, uniform(Blue))),
           screen(X11Screen::connect(reading::ScanReach, display.c_str())),
-          withoutHistory(X11Screen::connect(reading::ScanReach, display.c_str())) {}
+          withoutHistory(X11Screen::connect(reading::ScanReach, display.c_str())) {
+        // A window manager that activates new windows does so in its own time: only once it has
+        // activated the last one is what the test does next the last thing done.
+        if (keepsActiveWindow()) {
+            eventually([&] { return fixture.activeWindow() == xmessage; });
+        }
+    }
 
     FixtureDisplay fixture;
     xcb_window_t xterm;
@@ -317,8 +323,11 @@ TEST_F(Foreground, IsTheWindowClickedOrActivatedLast) {
             return found == expected;
         })) << "expected "
             << expected.value << ", found " << found.value;
-        // It is read: its client size, or nothing at all on the bare desktop.
+        // It is read: its client size, or nothing at all on the bare desktop; what the operator
+        // did is known already, so the tick costs no more round trips than one without history.
+        const X11Screen::Traffic before = scene.screen->traffic();
         const Reading reading = read(*scene.screen, Preset, POINT{50, 40});
+        EXPECT_LE(scene.screen->traffic().roundTrips - before.roundTrips, 5u);
         if (!expected) {
             EXPECT_EQ(reading, (Reading{u"", Reading::Untouched, Reading::Untouched}));
         } else {

@@ -85,6 +85,11 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
             screen->askWindowsAboveWithReadings(true);
             return screen;
         },
+        // A window manager's frame reads as the client inside it, as xwininfo names a window.
+        .windowNamed =
+            [](platform::Screen& screen, platform::HWND window) {
+                return static_cast<platform::x11::X11Screen&>(screen).clientWindow(window);
+            },
         .interruptions = []() -> std::unique_ptr<cli::Interruption> {
             return std::make_unique<SignalInterruption>();
         },

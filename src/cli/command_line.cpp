@@ -376,11 +376,11 @@ std::optional<int> connect(const Command& command, Environment& environment, Con
         console.err(join({"tarnwick: ", error.what()}));
         return Failure;
     }
-    if (command.window) {
-        target.window = environment.windowNamed(*target.screen, *command.window);
-    }
     if (command.delay.count() > 0) {
         environment.wait(command.delay);
+    }
+    if (command.window) {
+        target.window = environment.windowNamed(*target.screen, *command.window);
     }
     return {};
 }

@@ -45,6 +45,14 @@ xcb_window_t WindowTree::foreground() {
     return found;
 }
 
+xcb_window_t WindowTree::parentOfNamed(xcb_window_t window) {
+    forgetAhead();
+    const auto treeCookie = display_.ask(xcb_query_tree(display_.connection(), window));
+    askAhead(window, false);
+    const auto tree = display_.wait(xcb_query_tree_reply, treeCookie);
+    return tree ? tree->parent : xcb_window_t{0};
+}
+
 void WindowTree::prepare(xcb_window_t window) {
     forgetAhead();
     if (window != 0) {

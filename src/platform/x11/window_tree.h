@@ -29,6 +29,9 @@ class WindowTree {
     xcb_window_t foreground();
     // Asks ahead for the size and origin of `window` (0: none) and for the pointer.
     void prepare(xcb_window_t window);
+    // The parent of a window named by id (0 when it is gone), asked with the questions of its
+    // reading, so that the answer costs no round trip of its own.
+    xcb_window_t parentOfNamed(xcb_window_t window);
     // False for a window that is gone or not viewable.
     bool clientSize(xcb_window_t window, std::int32_t& width, std::int32_t& height);
     bool rootOrigin(xcb_window_t window, std::int64_t& x, std::int64_t& y);

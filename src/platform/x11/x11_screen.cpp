@@ -111,21 +111,17 @@ void X11Screen::handleEvents() {
 
 HWND X11Screen::clientWindow(HWND window) {
     State& s = *state_;
-    XDisplay& display = s.display;
-    if (!window || window.value == display.root()) {
+    // A child window, as a client in a frame is, is itself; only a top-level one may be a frame.
+    if (!window || window.value == s.display.root() ||
+        s.tree.parentOfNamed(window.value) != s.display.root()) {
         return window;
     }
-    // One round trip for a client or a child window, the ids one usually gives.
-    const auto stateCookie = display.ask(xcb_get_property(
-        display.connection(), 0, window.value, display.atoms().wmState, XCB_ATOM_ANY, 0, 0));
-    const auto treeCookie = display.ask(xcb_query_tree(display.connection(), window.value));
-    const auto state = display.wait(xcb_get_property_reply, stateCookie);
-    const auto tree = display.wait(xcb_query_tree_reply, treeCookie);
-    if (!state || !tree || state->type != XCB_ATOM_NONE || tree->parent != display.root()) {
+    const xcb_window_t client = clientInside(s.display, window.value);
+    if (client == 0 || client == window.value) {
         return window;
     }
-    const xcb_window_t client = clientInside(display, window.value);
-    return client == 0 ? window : HWND{client};
+    s.tree.forgetAhead();
+    return HWND{client};
 }
 
 void X11Screen::askWindowsAboveWithReadings(bool ask) {
