@@ -88,21 +88,22 @@ UniqueFont makeFont(LOGFONTW font, bool bold) {
     return UniqueFont(::CreateFontIndirectW(&font));
 }
 
-// How a label or a frame's caption paints: its text over the window's face, which the control
-// has filled. Drawn opaque, the text's cell would take the face colour as the nearest entry of
-// the palette on a palette display, where the face itself is dithered: a bar of another colour
-// around the text, or a black one.
-LRESULT colourCaption(::HDC dc) {
+// How a label paints: its text over the window's face, which the label has filled with the brush
+// returned. Drawn opaque, the text's cell would take the face colour as the nearest entry of the
+// palette on a palette display, where the face itself is dithered: a bar of another colour around
+// the text, or a black one. A frame keeps the default, opaque text: its caption stands on its own
+// border line, which that cell covers.
+LRESULT colourLabel(::HDC dc) {
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     ::SetBkMode(dc, TRANSPARENT);
     return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
 }
 
-// A frame passes its labels' question on to the same answer as the window's.
+// A frame passes its labels' question on to the same answer as the window's labels get.
 LRESULT CALLBACK frameProcedure(::HWND frame, UINT message, WPARAM wParam, LPARAM lParam,
                                 UINT_PTR id, DWORD_PTR) {
     if (message == WM_CTLCOLORSTATIC) {
-        return colourCaption(reinterpret_cast<::HDC>(wParam));
+        return colourLabel(reinterpret_cast<::HDC>(wParam));
     }
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(frame, &frameProcedure, id);
@@ -316,7 +317,10 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_CTLCOLORSTATIC:
-            return colourCaption(reinterpret_cast<::HDC>(wParam));
+            if (!isFrame(reinterpret_cast<::HWND>(lParam))) {
+                return colourLabel(reinterpret_cast<::HDC>(wParam));
+            }
+            break;
         case WM_DPICHANGED:
             layout(HIWORD(wParam), reinterpret_cast<const ::RECT*>(lParam));
             return 0;
@@ -329,6 +333,10 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool FormWindow::isFrame(::HWND control) const {
+    return control == element(ElementId::FrameMouse) || control == element(ElementId::FrameFixed);
 }
 
 void FormWindow::onCommand(WPARAM wParam) {

@@ -76,6 +76,7 @@ class FormWindow final : public Widgets {
     // fits its element, bold or regular.
     void layout(UINT dpi, const ::RECT* suggested);
     void moveFocus(bool backwards);
+    bool isFrame(::HWND control) const;
 
     platform::win32::UniqueWindow window_;
     std::array<::HWND, Elements.size()> elements_{};
