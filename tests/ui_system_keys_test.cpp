@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace tarnwick::testing {
@@ -10,6 +12,24 @@ namespace {
 using ui::KeyStatus;
 using ui::KeyStatuses;
 using ui::SystemKeyId;
+
+#ifdef TARNWICK_SOURCE_DIR
+// The texts a user reads of the keys (the README, the man page, the Windows README.txt) name
+// every one of them.
+TEST(SystemKeys, AreInEveryTextOfThem) {
+    for (const char* path :
+         {"/README.md", "/packaging/tarnwick.1.in", "/packaging/README.txt.in"}) {
+        std::ifstream file(std::string(TARNWICK_SOURCE_DIR) + path);
+        ASSERT_TRUE(file) << path;
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        for (const ui::SystemKeySpec& key : ui::SystemKeys) {
+            const std::u16string name = ui::keyName(key);
+            EXPECT_NE(text.find(std::string(name.begin(), name.end())), std::string::npos)
+                << path << " lacks " << std::string(name.begin(), name.end());
+        }
+    }
+}
+#endif
 
 TEST(SystemKeys, TheTable) {
     EXPECT_EQ(ui::keyName(ui::systemKey(SystemKeyId::ReadNow)), u"Ctrl+Shift+F9");

@@ -6,6 +6,9 @@ tarnwick_add_test(ui_form_test SOURCES ui_form_test.cpp LIBS tarnwick_ui tarnwic
 tarnwick_add_test(ui_last_reading_test SOURCES ui_last_reading_test.cpp
                   LIBS tarnwick_ui tarnwick_test_support LABELS ui)
 tarnwick_add_test(ui_system_keys_test SOURCES ui_system_keys_test.cpp LIBS tarnwick_ui LABELS ui)
+if(NOT CMAKE_CROSSCOMPILING)
+  target_compile_definitions(ui_system_keys_test PRIVATE TARNWICK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
 tarnwick_add_test(ui_cross_test SOURCES ui_cross_test.cpp LIBS tarnwick_ui tarnwick_test_support
                   LABELS ui)
 tarnwick_add_test(ui_suggestion_test SOURCES ui_suggestion_test.cpp
