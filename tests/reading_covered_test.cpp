@@ -11,8 +11,8 @@
 namespace tarnwick::testing {
 namespace {
 
-using reading::CoveredScans;
 using platform::RECT;
+using reading::CoveredScans;
 
 std::vector<std::int32_t> from(std::int32_t first, std::int32_t last) {
     std::vector<std::int32_t> at;

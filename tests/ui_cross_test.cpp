@@ -101,8 +101,7 @@ TEST(RuleHints, OfOneReadingAndTheOneBefore) {
     EXPECT_EQ(ui::hintWord(RuleHint::Flat), u"flat");
     EXPECT_EQ(ui::hintWord(RuleHint::Changing), u"changing");
     EXPECT_EQ(ui::hintWord(RuleHint::Moving), u"changing");
-    EXPECT_EQ(ui::hintReason(RuleHint::Moving),
-              u"the window moved or changed during the reading");
+    EXPECT_EQ(ui::hintReason(RuleHint::Moving), u"the window moved or changed during the reading");
     EXPECT_EQ(ui::hintWord(RuleHint::Edge), u"edge");
 }
 

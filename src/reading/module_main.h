@@ -99,8 +99,9 @@ std::u16string TakeReading(platform::Screen& screen, const std::int16_t& fixedPo
 // read it, but from one capture of its client area for all of them: one report per point, in
 // order, each with both scans. A screen that fetches pixels lazily then fetches only around the
 // points. When the area is no larger than the points' scans' squares (ScanLength on a side), it
-// is copied whole in one call (GetDIBits) instead. Nothing without a foreground window. Throws std::overflow_error
-// before capturing anything when a point's scans leave the 32-bit range, as TakeReading does.
+// is copied whole in one call (GetDIBits) instead. Nothing without a foreground window. Throws
+// std::overflow_error before capturing anything when a point's scans leave the 32-bit range, as
+// TakeReading does.
 std::optional<std::vector<ReadingReport>> TakeReadingsAt(platform::Screen& screen,
                                                          std::span<const platform::POINT> points);
 

@@ -245,8 +245,8 @@ COLORREF Win32Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     return colour;
 }
 
-std::int32_t Win32Screen::GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width,
-                                    std::int32_t height, COLORREF* bits) {
+std::int32_t Win32Screen::GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
+                                    COLORREF* bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
