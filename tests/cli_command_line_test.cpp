@@ -57,6 +57,13 @@ class PixelCountingScreen : public platform::ForwardingScreen {
         ++count_;
         return ForwardingScreen::GetPixel(dc, x, y);
     }
+    void GetPixels(platform::HDC dc, const platform::RECT* areas, std::size_t count,
+                   COLORREF* colours) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            count_ += (areas[i].right - areas[i].left) * (areas[i].bottom - areas[i].top);
+        }
+        ForwardingScreen::GetPixels(dc, areas, count, colours);
+    }
 
   private:
     int& count_;

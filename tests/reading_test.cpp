@@ -351,10 +351,10 @@ TEST(TakeReading, CursorSubtractionOverflows) {
 
 // Readings at many points of one capture: each report is the one a preset reading at its point
 // gives, edges and points outside the client area included, and only one copy is made. Points
-// whose scans' squares add up to the client area or more read a copy of the whole area, taken in
-// one call; fewer read the bitmap pixel by pixel, and so does a copy that fails.
+// whose scans' pixels add up to the client area or more read a copy of the whole area, taken in
+// one call; fewer read only their scans' pixels from the bitmap, and so does a copy that fails.
 TEST(TakeReadingsAt, GiveTheReportsOfPresetReadingsFromOneCapture) {
-    const std::vector<POINT> many = {{50, 60}, {5, 5}, {90, 90}, {150, 150}, {-40, 10}, {50, 60}};
+    const std::vector<POINT> many = {{20, 10}, {5, 5}, {29, 24}, {150, 150}, {-40, 10}, {20, 10}};
     struct Case {
         const char* name;
         FakeWindow window;
@@ -363,8 +363,8 @@ TEST(TakeReadingsAt, GiveTheReportsOfPresetReadingsFromOneCapture) {
         bool copyFails = false;
     };
     const Case cases[] = {
-        {"many points, a small window", withOrigin(alternatingColumns(100, 100)), many, true},
-        {"a copy that fails", withOrigin(alternatingColumns(100, 100)), many, false, true},
+        {"many points, a small window", withOrigin(alternatingColumns(30, 25)), many, true},
+        {"a copy that fails", withOrigin(alternatingColumns(30, 25)), many, false, true},
         {"few points, a large window",
          withOrigin(alternatingColumns(400, 300)),
          {{50, 60}, {399, 299}, {-40, 10}},

@@ -269,7 +269,8 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
 
 // Readings at many points of one capture give what single readings there give, and all the
 // points' pixels are asked for together: the same few round trips as one reading, however many
-// points there are, and on the socket no more than each point's own 64 x 64 square of pixels.
+// points there are, and on the socket no more than each point's own two scans of pixels (and a
+// square's worth for how they are laid out), not a square around each.
 TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
     const Geometry client{0, 0, 1280, 1024};
     focusedWindow(client, stripes());
@@ -282,8 +283,10 @@ TEST_F(NoWindowManager, ReadingsAtManyPointsAskForAllTheirPixelsTogether) {
     const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
     const std::uint64_t bytesBefore = proxy.count().bytesFromServer;
     ASSERT_TRUE(ModuleMain::TakeReadingsAt(*counted, points));
-    constexpr std::uint64_t Square = reading::ScanLength * reading::ScanLength * 4;
-    EXPECT_LE(proxy.count().bytesFromServer - bytesBefore, points.size() * Square + 2048);
+    constexpr std::uint64_t Scan = reading::ScanLength * 4;
+    constexpr std::uint64_t Square = reading::ScanLength * Scan;
+    EXPECT_LE(proxy.count().bytesFromServer - bytesBefore,
+              points.size() * 2 * Scan + Square + 2048);
 
     const X11Screen::Traffic before = screen_->traffic();
     const auto reports = ModuleMain::TakeReadingsAt(*screen_, points);

@@ -514,13 +514,13 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
 }
 
 // --match: one reading per distinct point of the book, from one capture.
-Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+Look lookAtBook(const Command& command, const RuleBook& book,
+                const std::vector<platform::POINT>& points, Target& target) {
     Look look;
     if (!aim(command, target, look)) {
         return look;
     }
-    const moments::JudgedReadings judged =
-        moments::takeWholeReadingsAt(*target.reading, pointsOf(book));
+    const moments::JudgedReadings judged = moments::takeWholeReadingsAt(*target.reading, points);
     if (judged.verdict != moments::Verdict::Whole) {
         look.status = Failure;
         look.problem = nothingToRead(judged.verdict, command);
@@ -647,17 +647,18 @@ int match(const Command& command, Environment& environment, Console& console) {
     }
     // A book with lines that are no rule is exit status 2, whatever the window gives.
     const auto withProblems = [&](int status) { return rules.problems.empty() ? status : Usage; };
+    const std::vector<platform::POINT> points = pointsOf(rules);
 
     if (command.watch) {
         return withProblems(watch(command, environment, console, [&](Target& target) {
-            return lookAtBook(command, rules, target);
+            return lookAtBook(command, rules, points, target);
         }));
     }
     Target target;
     if (const std::optional<int> status = connect(command, environment, console, target)) {
         return withProblems(*status);
     }
-    const Look look = lookAtBook(command, rules, target);
+    const Look look = lookAtBook(command, rules, points, target);
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
     }

@@ -113,15 +113,17 @@ std::vector<platform::POINT> pointsOf(const RuleBook& book) {
 
 std::vector<const BookRule*> matchingRules(const RuleBook& book,
                                            const std::vector<ModuleMain::ReadingReport>& reports) {
-    std::map<std::pair<std::int32_t, std::int32_t>, const ModuleMain::ReadingReport*> windowAt;
+    // Each point's reading as a line once, not once for every rule at that point.
+    std::map<std::pair<std::int32_t, std::int32_t>, rules::RuleLine> windowAt;
     for (const ModuleMain::ReadingReport& report : reports) {
-        windowAt.emplace(std::pair(report.x, report.y), &report);
+        windowAt.try_emplace(std::pair(report.x, report.y),
+                             rules::ruleLineOf(rules::Kind::VisualForcingSizing, report));
     }
     std::vector<const BookRule*> matching;
     for (const BookRule& rule : book.rules) {
         const auto found = windowAt.find({rule.rule.point.x, rule.rule.point.y});
         if (found != windowAt.end() &&
-            rules::compare(rule.rule, *found->second).kind == rules::Difference::Kind::None) {
+            rules::compare(rule.rule, found->second).kind == rules::Difference::Kind::None) {
             matching.push_back(&rule);
         }
     }

@@ -32,8 +32,8 @@ class ForwardingScreen : public Screen {
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override {
         return inner_.GetPixel(dc, x, y);
     }
-    void PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) override {
-        inner_.PrefetchPixels(dc, areas, count);
+    void GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF* colours) override {
+        inner_.GetPixels(dc, areas, count, colours);
     }
     std::int32_t GetDIBits(HDC dc, HBITMAP b, std::int32_t w, std::int32_t h,
                            COLORREF* bits) override {

@@ -171,14 +171,18 @@ class Screen {
     // copied, 0 on failure.
     virtual std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
                                    COLORREF* bits) = 0;
-    // No Windows call: names `count` areas (left and top inside, right and bottom one past) of the
-    // bitmap selected into `dc` whose pixels are about to be read, so that a screen that fetches
-    // pixels from elsewhere can ask for all of them at once. It changes nothing that GetPixel
-    // gives; a screen that holds its pixels has nothing to do.
-    virtual void PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) {
-        (void)dc;
-        (void)areas;
-        (void)count;
+    // No Windows call: the pixels of `count` areas (left and top inside, right and bottom one
+    // past) of the bitmap selected into `dc` into `colours`, each area row by row and the areas
+    // one after another, each pixel as GetPixel gives it (CLR_INVALID outside the bitmap). A
+    // screen that fetches its pixels from elsewhere asks for all of them at once.
+    virtual void GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF* colours) {
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::int32_t y = areas[i].top; y < areas[i].bottom; ++y) {
+                for (std::int32_t x = areas[i].left; x < areas[i].right; ++x) {
+                    *colours++ = GetPixel(dc, x, y);
+                }
+            }
+        }
     }
 
     virtual std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) = 0;

@@ -1,7 +1,9 @@
 #include "reading/module_main.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <optional>
 
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
@@ -30,6 +32,10 @@ void scan(const Read& read, const ScanRange& range, At at, std::u16string& signs
     // At most a group's pixels fall between two reports, so this never leaves -1 ... 4.
     static_assert(GroupSize <= 4);
     std::int16_t counter = -1;
+    if (report && range.last >= range.first) {
+        report->pixels.reserve(static_cast<std::size_t>(range.last - range.first + 1));
+        report->digits.reserve(static_cast<std::size_t>(range.signs()));
+    }
     // A range that is not empty lies inside the client area, so within 32 bits.
     for (std::int64_t along = range.first; along <= range.last; ++along) {
         const auto i = static_cast<std::int32_t>(along);
@@ -195,7 +201,8 @@ std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
     MemoryDC memory(screen, HDC{});
     const HBITMAP bitmap{image.Handle()};
     std::vector<ReadingReport> reports(points.size());
-    const auto readAll = [&](const auto& read) {
+    // `readerOf(i)` reads the pixels of point i.
+    const auto readAll = [&](const auto& readerOf) {
         for (std::size_t i = 0; i < points.size(); ++i) {
             ReadingReport& report = reports[i];
             report.x = points[i].x;
@@ -203,17 +210,16 @@ std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
             report.width = client.right;
             report.height = client.bottom;
             std::u16string signs;
-            scanBoth(read, ranges[i], signs, report, true);
+            scanBoth(readerOf(i), ranges[i], signs, report, true);
         }
     };
 
-    // Read pixel by pixel, a screen may fetch a square around each point that holds both scans,
-    // but it turns only the pixels read into colours; a copy of the whole area in one call turns
-    // every pixel. So the copy is taken only when the area is no larger than the points' scans'
-    // own squares.
+    // Read area by area, a screen fetches only the pixels of the scans and turns only those into
+    // colours; a copy of the whole area in one call turns every pixel. So the copy is taken only
+    // when the area holds no more pixels than the scans read.
     const std::int64_t area = std::int64_t{client.right} * client.bottom;
-    const std::int64_t around = std::int64_t{reading::ScanLength} * reading::ScanLength *
-                                static_cast<std::int64_t>(points.size());
+    const std::int64_t around =
+        std::int64_t{2} * reading::ScanLength * static_cast<std::int64_t>(points.size());
     std::vector<COLORREF> copy;
     if (area > 0 && area <= around) {
         try {
@@ -227,34 +233,71 @@ std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
         }
     }
     if (!copy.empty()) {
-        readAll([&](std::int32_t x, std::int32_t y) {
+        const auto fromCopy = [&](std::int32_t x, std::int32_t y) {
             return x < 0 || y < 0 || x >= client.right || y >= client.bottom
                        ? CLR_INVALID
                        : copy[static_cast<std::size_t>(y) * static_cast<std::size_t>(client.right) +
                               static_cast<std::size_t>(x)];
-        });
+        };
+        readAll([&](std::size_t) { return fromCopy; });
     } else {
         SelectedBitmap selected(screen, memory.get(), bitmap);
         const HDC dc = memory.get();
-        // Each point's two scans lie in the rectangle of its row and column ranges.
+        // Each point's scans are a column and a row of pixels: only those are asked for, all in
+        // one call, not the square around them, so a large book brings a few KiB from the server.
+        struct Strip {
+            RECT area;
+            std::size_t start;  // of its pixels in `colours`
+
+            bool holds(std::int32_t x, std::int32_t y) const {
+                return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+            }
+            std::size_t at(std::int32_t x, std::int32_t y) const {
+                return start +
+                       static_cast<std::size_t>(y - area.top) *
+                           static_cast<std::size_t>(area.right - area.left) +
+                       static_cast<std::size_t>(x - area.left);
+            }
+        };
         std::vector<RECT> areas;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const ScanRange& rows = ranges[i].rows;
-            const ScanRange& columns = ranges[i].columns;
+        std::vector<std::array<std::optional<Strip>, 2>> strips(points.size());
+        std::size_t pixels = 0;
+        const auto strip = [&](std::int64_t left, std::int64_t top, std::int64_t right,
+                               std::int64_t bottom) -> std::optional<Strip> {
             const auto clip = [](std::int64_t value, std::int64_t end) {
                 return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, end));
             };
-            const RECT area{
-                clip(std::min<std::int64_t>(columns.first, points[i].x), client.right),
-                clip(std::min<std::int64_t>(rows.first, points[i].y), client.bottom),
-                clip(std::max<std::int64_t>(columns.last, points[i].x) + 1, client.right),
-                clip(std::max<std::int64_t>(rows.last, points[i].y) + 1, client.bottom)};
-            if (area.left < area.right && area.top < area.bottom) {
-                areas.push_back(area);
+            const RECT area{clip(left, client.right), clip(top, client.bottom),
+                            clip(right, client.right), clip(bottom, client.bottom)};
+            if (area.left >= area.right || area.top >= area.bottom) {
+                return {};
             }
+            areas.push_back(area);
+            const Strip made{area, pixels};
+            pixels += static_cast<std::size_t>(area.right - area.left) *
+                      static_cast<std::size_t>(area.bottom - area.top);
+            return made;
+        };
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const ScanRange& rows = ranges[i].rows;
+            const ScanRange& columns = ranges[i].columns;
+            strips[i] = {
+                strip(points[i].x, rows.first, std::int64_t{points[i].x} + 1, rows.last + 1),
+                strip(columns.first, points[i].y, columns.last + 1, std::int64_t{points[i].y} + 1)};
         }
-        screen.PrefetchPixels(dc, areas.data(), areas.size());
-        readAll([&](std::int32_t x, std::int32_t y) { return screen.GetPixel(dc, x, y); });
+        std::vector<COLORREF> colours(pixels);
+        screen.GetPixels(dc, areas.data(), areas.size(), colours.data());
+        readAll([&](std::size_t i) {
+            return [&, i](std::int32_t x, std::int32_t y) {
+                for (const std::optional<Strip>& held : strips[i]) {
+                    if (held && held->holds(x, y)) {
+                        return colours[held->at(x, y)];
+                    }
+                }
+                // Outside the client area: what the bitmap gives there.
+                return screen.GetPixel(dc, x, y);
+            };
+        });
         // The bitmap must be out of the context before the image lets it go.
         selected.restore();
     }

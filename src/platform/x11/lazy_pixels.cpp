@@ -1,7 +1,9 @@
 #include "platform/x11/lazy_pixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tarnwick::platform::x11 {
 
@@ -57,17 +59,79 @@ WindowCheck answer(XDisplay& display, const WindowQuestions& questions,
     return check;
 }
 
-// The parts of `copy` within `areas`, one GetImage each, all asked for before the first reply is
-// read. The pixels, their colours on an indexed visual and the watched window's state go inside
-// one grab, sent in the same flush as its release: one moment for all of them, at no extra round
-// trip.
+// Where blocks fetched together lie in the one pixmap that gathers them: in shelves, tallest
+// first, so that a book's rows and columns of pixels pack tightly.
+struct Packing {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;  // per block; unused if not fetched
+};
+
+constexpr std::int64_t LargestPixmap = 32767;  // on either side, as the server allows
+
+std::int64_t fetchedWidth(const PixelBlock& block) {
+    return block.fetchedRight - block.fetchedLeft;
+}
+std::int64_t fetchedHeight(const PixelBlock& block) {
+    return block.fetchedBottom - block.fetchedTop;
+}
+
+// Shelves as wide as the widest block first (a book's columns of pixels side by side, its rows
+// one above the other); where that grows too tall, shelves of a square's width.
+std::optional<Packing> pack(const std::vector<PixelBlock>& blocks) {
+    std::vector<std::size_t> order;
+    std::int64_t area = 0;
+    std::int64_t widest = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (fetchedWidth(blocks[i]) > 0) {
+            order.push_back(i);
+            area += fetchedWidth(blocks[i]) * fetchedHeight(blocks[i]);
+            widest = std::max(widest, fetchedWidth(blocks[i]));
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return fetchedHeight(blocks[a]) > fetchedHeight(blocks[b]);
+    });
+    const auto side = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(area))));
+    for (const std::int64_t shelfWidth : {widest, std::max(widest, side)}) {
+        Packing packing;
+        packing.places.resize(blocks.size());
+        std::int64_t x = 0;
+        std::int64_t shelfTop = 0;
+        std::int64_t shelfHeight = 0;
+        for (const std::size_t i : order) {
+            if (x + fetchedWidth(blocks[i]) > shelfWidth) {
+                shelfTop += shelfHeight;
+                x = 0;
+                shelfHeight = 0;
+            }
+            packing.places[i] = {x, shelfTop};
+            x += fetchedWidth(blocks[i]);
+            shelfHeight = std::max(shelfHeight, fetchedHeight(blocks[i]));
+            packing.width = std::max(packing.width, x);
+        }
+        packing.height = shelfTop + shelfHeight;
+        if (packing.width <= LargestPixmap && packing.height <= LargestPixmap) {
+            return packing;
+        }
+    }
+    return {};
+}
+
+// The parts of `copy` within `areas`, all asked for before the first reply is read. The pixels,
+// their colours on an indexed visual and the watched window's state go inside one grab, sent in
+// the same flush as its release: one moment for all of them, at no extra round trip. Several
+// blocks are gathered `together` into one pixmap of the server and come back as one image:
+// the server writes every reply on its own, and reading many small ones costs far more than
+// the pixels in them.
 std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
-                                    const std::vector<PixelBlock>& areas) {
+                                    const std::vector<PixelBlock>& areas, bool together = true) {
     const PixelFormat& format = display.format();
     xcb_connection_t* c = display.connection();
     std::vector<PixelBlock> blocks(areas.size());
     std::vector<std::optional<xcb_get_image_cookie_t>> images(areas.size());
     bool onScreen = false;
+    std::size_t fetched = 0;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         PixelBlock& block = blocks[i];
         block.left = std::max(areas[i].left, copy.left);
@@ -83,22 +147,60 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
             block.fetchedRight = block.fetchedLeft;  // all off the screen: black
         } else {
             onScreen = true;
+            ++fetched;
         }
     }
+    const std::optional<Packing> packing =
+        together && fetched > 1 ? pack(blocks) : std::optional<Packing>{};
     const xcb_window_t watched = copy.watched.window;
     const bool grab = onScreen && (format.indexed || watched != 0);
     if (grab) {
         display.ask(xcb_grab_server(c));
     }
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const PixelBlock& block = blocks[i];
-        if (block.fetchedRight > block.fetchedLeft) {
-            images[i] = display.ask(xcb_get_image(
-                c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
-                static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
-                static_cast<std::int16_t>(block.fetchedTop + copy.shiftY),
-                static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft),
-                static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop), ~0u));
+    std::optional<xcb_get_image_cookie_t> gathered;
+    std::vector<xcb_void_cookie_t> made;   // checked once the image is in: no round trip then
+    std::vector<xcb_void_cookie_t> after;  // their errors, if any, are dropped
+    if (packing) {
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const auto width = static_cast<std::uint16_t>(packing->width);
+        const auto height = static_cast<std::uint16_t>(packing->height);
+        made.push_back(
+            display.ask(xcb_create_pixmap_checked(c, static_cast<std::uint8_t>(display.rootDepth()),
+                                                  pixmap, display.root(), width, height)));
+        // What the screen shows, windows on the root included, as GetImage of the root gives it;
+        // and no exposure events for the copies.
+        const std::uint32_t values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+        made.push_back(display.ask(xcb_create_gc_checked(
+            c, gc, pixmap, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values)));
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const PixelBlock& block = blocks[i];
+            if (fetchedWidth(block) > 0) {
+                after.push_back(display.ask(xcb_copy_area_checked(
+                    c, display.root(), pixmap, gc,
+                    static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
+                    static_cast<std::int16_t>(block.fetchedTop + copy.shiftY),
+                    static_cast<std::int16_t>(packing->places[i].first),
+                    static_cast<std::int16_t>(packing->places[i].second),
+                    static_cast<std::uint16_t>(fetchedWidth(block)),
+                    static_cast<std::uint16_t>(fetchedHeight(block)))));
+            }
+        }
+        gathered = display.ask(
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, width, height, ~0u));
+        after.push_back(display.ask(xcb_free_gc_checked(c, gc)));
+        after.push_back(display.ask(xcb_free_pixmap_checked(c, pixmap)));
+    } else {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const PixelBlock& block = blocks[i];
+            if (fetchedWidth(block) > 0) {
+                images[i] = display.ask(
+                    xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(),
+                                  static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
+                                  static_cast<std::int16_t>(block.fetchedTop + copy.shiftY),
+                                  static_cast<std::uint16_t>(fetchedWidth(block)),
+                                  static_cast<std::uint16_t>(fetchedHeight(block)), ~0u));
+            }
         }
     }
     std::optional<xcb_query_colors_cookie_t> coloursCookie;
@@ -117,6 +219,18 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     if (grab) {
         display.ask(xcb_ungrab_server(c));
     }
+    std::shared_ptr<const xcb_get_image_reply_t> image;
+    if (gathered) {
+        image = display.wait(xcb_get_image_reply, *gathered);
+        for (const xcb_void_cookie_t cookie : made) {
+            if (checkedRequest(c, cookie)) {
+                image.reset();
+            }
+        }
+        for (const xcb_void_cookie_t cookie : after) {
+            display.discard(cookie.sequence);
+        }
+    }
     std::vector<COLORREF> colormap;
     if (coloursCookie) {
         colormap = colours(display.wait(xcb_query_colors_reply, *coloursCookie).get());
@@ -125,6 +239,27 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     if (questions) {
         check = answer(display, *questions, copy.watched);
     }
+    if (packing) {
+        const std::size_t stride = format.stride(static_cast<std::uint32_t>(packing->width));
+        if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) <
+                          stride * static_cast<std::size_t>(packing->height)) {
+            // The server could not gather them (no room for the pixmap): one image each.
+            return fetchBlocks(display, copy, areas, false);
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            PixelBlock& block = blocks[i];
+            block.check = check;
+            if (fetchedWidth(block) > 0) {
+                block.colormap = colormap;
+                block.image = image;
+                block.stride = stride;
+                block.offset =
+                    static_cast<std::size_t>(packing->places[i].second) * stride +
+                    static_cast<std::size_t>(packing->places[i].first) * (format.bitsPerPixel / 8);
+            }
+        }
+        return blocks;
+    }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         PixelBlock& block = blocks[i];
         block.check = check;
@@ -132,8 +267,8 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
             continue;
         }
         block.colormap = colormap;
-        const auto width = static_cast<std::uint16_t>(block.fetchedRight - block.fetchedLeft);
-        const auto height = static_cast<std::uint16_t>(block.fetchedBottom - block.fetchedTop);
+        const auto width = static_cast<std::uint16_t>(fetchedWidth(block));
+        const auto height = static_cast<std::uint16_t>(fetchedHeight(block));
         block.image = display.wait(xcb_get_image_reply, *images[i]);
         block.stride = format.stride(width);
         if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
@@ -161,7 +296,7 @@ COLORREF PixelBlock::at(const PixelFormat& format, std::int64_t x, std::int64_t 
     if (!fetched(x, y)) {
         return 0;
     }
-    const auto* data = xcb_get_image_data(image.get());
+    const auto* data = xcb_get_image_data(image.get()) + offset;
     return convertPixel(format, colormap,
                         data + static_cast<std::size_t>(y - fetchedTop) * stride +
                             static_cast<std::size_t>(x - fetchedLeft) * (format.bitsPerPixel / 8));
@@ -204,6 +339,68 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
         return block.at(display.format(), x, y);
     }
     return 0;  // never drawn on
+}
+
+void LazyPixels::readArea(XDisplay& display, const PixelBlock& area, COLORREF* out,
+                          AreaNote& note) {
+    const auto noted = [&](const WindowCheck& check) {
+        note.check.gone = note.check.gone || check.gone;
+        note.check.hidden = note.check.hidden || check.hidden;
+        note.check.changed = note.check.changed || check.changed;
+    };
+    const auto holds = [&](const PixelBlock& block) {
+        return block.contains(area.left, area.top) &&
+               block.contains(area.right - 1, area.bottom - 1);
+    };
+    // With one copy, the block that holds the whole area gives every pixel of it.
+    if (copies.size() == 1 && copies.front().contains(area.left, area.top) &&
+        copies.front().contains(area.right - 1, area.bottom - 1)) {
+        RecordedCopy& copy = copies.front();
+        const bool again = copy.lastRead < copy.blocks.size() && holds(copy.blocks[copy.lastRead]);
+        const auto found = again ? copy.blocks.begin() + static_cast<std::ptrdiff_t>(copy.lastRead)
+                                 : std::find_if(copy.blocks.begin(), copy.blocks.end(), holds);
+        if (found != copy.blocks.end()) {
+            copy.lastRead = static_cast<std::size_t>(found - copy.blocks.begin());
+            const PixelBlock& block = *found;
+            const PixelFormat& format = display.format();
+            noted(block.check);
+            if (!block.fetched(area.left, area.top) ||
+                !block.fetched(area.right - 1, area.bottom - 1)) {
+                for (std::int64_t y = area.top; y < area.bottom; ++y) {
+                    for (std::int64_t x = area.left; x < area.right; ++x) {
+                        *out++ = block.at(format, x, y);
+                        note.onScreen += block.fetched(x, y) ? 1 : 0;
+                    }
+                }
+                return;
+            }
+            // All of it came from the screen: row by row straight from the image.
+            const PixelConverter convert(format, block.colormap);
+            const std::size_t bytes = convert.bytesPerPixel();
+            for (std::int64_t y = area.top; y < area.bottom; ++y) {
+                const std::uint8_t* at =
+                    xcb_get_image_data(block.image.get()) + block.offset +
+                    static_cast<std::size_t>(y - block.fetchedTop) * block.stride +
+                    static_cast<std::size_t>(area.left - block.fetchedLeft) * bytes;
+                for (std::int64_t x = area.left; x < area.right; ++x, at += bytes) {
+                    *out++ = convert(at);
+                }
+            }
+            note.onScreen +=
+                static_cast<std::uint32_t>((area.right - area.left) * (area.bottom - area.top));
+            return;
+        }
+    }
+    for (std::int64_t y = area.top; y < area.bottom; ++y) {
+        for (std::int64_t x = area.left; x < area.right; ++x) {
+            ReadNote one;
+            *out++ = read(display, x, y, &one);
+            note.onScreen += one.onScreen ? 1 : 0;
+            if (one.check != nullptr) {
+                noted(*one.check);
+            }
+        }
+    }
 }
 
 void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& areas) {

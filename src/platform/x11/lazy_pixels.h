@@ -6,6 +6,7 @@
 // window size and nothing is held in proportion to the window.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/screen.h"
@@ -44,7 +45,9 @@ struct PixelBlock {
     std::int64_t fetchedTop = 0;
     std::int64_t fetchedRight = 0;
     std::int64_t fetchedBottom = 0;
-    Reply<xcb_get_image_reply_t> image;
+    // Blocks fetched together share one image; the block's pixels start `offset` bytes into it.
+    std::shared_ptr<const xcb_get_image_reply_t> image;
+    std::size_t offset = 0;
     std::size_t stride = 0;
     std::vector<COLORREF> colormap;  // of an indexed visual, as it was at the fetch
     WindowCheck check;               // of the watched window, at the fetch
@@ -93,6 +96,16 @@ struct LazyPixels {
     // The pixel at (x, y) of a bitmap, which the caller has checked lies inside it: what the last
     // copy that wrote it fetched, black where no copy did.
     COLORREF read(XDisplay& display, std::int64_t x, std::int64_t y, ReadNote* note = nullptr);
+    // What the reads of an area found: how many of its pixels lay on the screen, and the watched
+    // window's state at their fetches.
+    struct AreaNote {
+        std::uint32_t onScreen = 0;
+        WindowCheck check;
+    };
+    // The pixels of an area of a bitmap (inside it, as for read()) into `out`, row by row, as
+    // read() gives them; an area that one fetched block holds is read without looking for the
+    // block of every pixel.
+    void readArea(XDisplay& display, const PixelBlock& area, COLORREF* out, AreaNote& note);
     // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
     // fetched whole in one request and let go again, black where no copy wrote.
     void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);

@@ -279,6 +279,20 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
     return true;
 }
 
+namespace {
+
+// Reads of the bitmap that the last copy from a window went into count for that reading.
+void account(ReadingMoment& moment, std::uint32_t reads, std::uint32_t onScreen,
+             const WindowCheck& check) {
+    moment.reads += reads;
+    moment.readsOnScreen += onScreen;
+    moment.gone = moment.gone || check.gone;
+    moment.hidden = moment.hidden || check.hidden;
+    moment.changed = moment.changed || check.changed;
+}
+
+}  // namespace
+
 COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     State& s = *state_;
     Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
@@ -292,16 +306,72 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     LazyPixels::ReadNote note;
     const COLORREF colour = bitmap->pixels.read(s.display, x, y, &note);
     if (s.objects.context(dc)->bitmap == s.momentBitmap) {
-        ReadingMoment& moment = s.moment;
-        ++moment.reads;
-        moment.readsOnScreen += note.onScreen ? 1 : 0;
-        if (note.check != nullptr) {
-            moment.gone = moment.gone || note.check->gone;
-            moment.hidden = moment.hidden || note.check->hidden;
-            moment.changed = moment.changed || note.check->changed;
-        }
+        account(s.moment, 1, note.onScreen ? 1 : 0,
+                note.check != nullptr ? *note.check : WindowCheck{});
     }
     return colour;
+}
+
+void X11Screen::GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF* colours) {
+    State& s = *state_;
+    Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
+    // Each area's part inside the bitmap; what lies outside it reads CLR_INVALID.
+    std::vector<PixelBlock> inside(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        PixelBlock& area = inside[i];
+        area.left = std::max<std::int64_t>(areas[i].left, 0);
+        area.top = std::max<std::int64_t>(areas[i].top, 0);
+        area.right = std::min<std::int64_t>(areas[i].right, bitmap ? bitmap->width : 0);
+        area.bottom = std::min<std::int64_t>(areas[i].bottom, bitmap ? bitmap->height : 0);
+    }
+    std::vector<PixelBlock> wanted;
+    for (const PixelBlock& area : inside) {
+        if (area.left < area.right && area.top < area.bottom) {
+            PixelBlock& want = wanted.emplace_back();
+            want.left = area.left;
+            want.top = area.top;
+            want.right = area.right;
+            want.bottom = area.bottom;
+        }
+    }
+    if (!wanted.empty()) {
+        // The first wait is the pixels': the next step goes with it.
+        if (s.above && !s.above->childrenAsked()) {
+            s.above->askChildren();
+        }
+        bitmap->pixels.prefetch(s.display, wanted);
+    }
+    const bool counted = bitmap != nullptr && s.objects.context(dc)->bitmap == s.momentBitmap;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RECT& area = areas[i];
+        const PixelBlock& part = inside[i];
+        const bool whole = part.left == area.left && part.top == area.top &&
+                           part.right == area.right && part.bottom == area.bottom;
+        const std::int64_t width = std::max<std::int64_t>(area.right - area.left, 0);
+        const std::int64_t height = std::max<std::int64_t>(area.bottom - area.top, 0);
+        LazyPixels::AreaNote note;
+        if (whole && width > 0 && height > 0) {
+            bitmap->pixels.readArea(s.display, part, colours, note);
+        } else {
+            std::fill(colours, colours + width * height, CLR_INVALID);
+            for (std::int64_t y = part.top; y < part.bottom; ++y) {
+                PixelBlock row = part;
+                row.top = y;
+                row.bottom = y + 1;
+                if (row.left < row.right) {
+                    bitmap->pixels.readArea(
+                        s.display, row, colours + (y - area.top) * width + (part.left - area.left),
+                        note);
+                }
+            }
+        }
+        if (counted) {
+            const std::int64_t reads = std::max<std::int64_t>(part.right - part.left, 0) *
+                                       std::max<std::int64_t>(part.bottom - part.top, 0);
+            account(s.moment, static_cast<std::uint32_t>(reads), note.onScreen, note.check);
+        }
+        colours += width * height;
+    }
 }
 
 ReadingMoment X11Screen::lastReadingMoment() {
@@ -310,26 +380,6 @@ ReadingMoment X11Screen::lastReadingMoment() {
 
 bool X11Screen::lostConnection() {
     return xcb_connection_has_error(state_->display.connection()) != 0;
-}
-
-void X11Screen::PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) {
-    State& s = *state_;
-    Objects::Bitmap* bitmap = s.objects.selectedBitmap(dc);
-    if (bitmap == nullptr) {
-        return;
-    }
-    std::vector<PixelBlock> wanted;
-    for (std::size_t i = 0; i < count; ++i) {
-        PixelBlock area;
-        area.left = std::max<std::int64_t>(areas[i].left, 0);
-        area.top = std::max<std::int64_t>(areas[i].top, 0);
-        area.right = std::min<std::int64_t>(areas[i].right, bitmap->width);
-        area.bottom = std::min<std::int64_t>(areas[i].bottom, bitmap->height);
-        if (area.left < area.right && area.top < area.bottom) {
-            wanted.push_back(std::move(area));
-        }
-    }
-    bitmap->pixels.prefetch(s.display, wanted);
 }
 
 std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,

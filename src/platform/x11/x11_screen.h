@@ -84,12 +84,12 @@ class X11Screen final : public Screen, public ForegroundEvents {
                 std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
                 std::uint32_t rasterOperation) override;
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override;
+    // Asks for the areas' pixels together, in one flush and gathered into one image, so that
+    // reading them costs one round trip and one reply whatever their number.
+    void GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF* colours) override;
     // Fetches each copy made into the bitmap whole, in one GetImage of the root (one moment of the
     // screen), converts it and keeps nothing of it; a block that GetPixel fetched before keeps
     // the pixels of its own moment.
-    // Asks for the areas' pixels together, in one flush, so that reading them costs one round
-    // trip whatever their number.
-    void PrefetchPixels(HDC dc, const RECT* areas, std::size_t count) override;
     std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
                            COLORREF* bits) override;
 
