@@ -14,6 +14,7 @@
 #include "platform/screen_objects.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/point_suggestion.h"
+#include "reading/rule_line.h"
 #include "reading/scan_geometry.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
@@ -109,6 +110,34 @@ TEST_P(OnVisual, ReadsTheColoursTheServerShows) {
                     << "at " << x << "," << y;
             }
         }
+        // Areas asked for together and gathered into one image: a row running off the screen, a
+        // column, and an area partly outside the bitmap.
+        const platform::RECT areas[] = {{0, 7, 200, 8}, {139, 0, 140, 160}, {190, 150, 210, 170}};
+        std::vector<COLORREF> expected;
+        for (const platform::RECT& area : areas) {
+            for (std::int32_t y = area.top; y < area.bottom; ++y) {
+                for (std::int32_t x = area.left; x < area.right; ++x) {
+                    expected.push_back(x < client.width && y < client.height
+                                           ? shown(client.x + x, client.y + y)
+                                           : platform::CLR_INVALID);
+                }
+            }
+        }
+        std::vector<COLORREF> colours(expected.size());
+        screen->GetPixels(memory.get(), areas, std::size(areas), colours.data());
+        EXPECT_EQ(colours, expected);
+    }
+    // The same points read together from one copy, as a rule book reads them.
+    const std::vector<POINT> points = {{50, 100}, {5, 5}, {130, 40}, {160, 150}, {199, 159}};
+    const auto reports = ModuleMain::TakeReadingsAt(*screen, points);
+    ASSERT_TRUE(reports);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "together, point " << points[i].x << ","
+                                          << points[i].y);
+        const ModuleMain::ReadingReport& report = (*reports)[i];
+        EXPECT_EQ(rules::format(rules::ruleLineOf(rules::Kind::Visual, report)) + u"\r\n" +
+                      rules::format(rules::ruleLineOf(rules::Kind::VisualForcingSizing, report)),
+                  expectedReading(shown, client, -1, points[i]).text);
     }
     EXPECT_EQ(watch.created, kind.paletteDisplay ? 4 : 0);
     EXPECT_EQ(watch.realized, kind.paletteDisplay ? 4 : 0);
