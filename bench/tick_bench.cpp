@@ -3,7 +3,9 @@
 // tick is measured from the timer's signal until its repaint has gone to the server. Both run in
 // the same process on the same display, so the ratio of their CPU times is what compares between
 // machines. Round trips are counted from outside, by a display that relays every connection
-// (the window's own and the toolkit's); threads are counted in /proc.
+// (the window's own and the toolkit's); threads are counted in /proc. A watch of the command line
+// (`--check` one rule, `--match` a book of 200 rules at 50 points) looks at the same fixture
+// window, and each look's CPU time is set against the tick's.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -22,10 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "client_size.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/module_main.h"
 #include "reading/scan_geometry.h"
+#include "rule_book_looks.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/round_trip_proxy.h"
@@ -88,6 +92,8 @@ struct Row {
     std::size_t threadsAfterStart = 0;
     std::size_t threadsAfterFilling = 0;
     std::size_t threadsAfterTicks = 0;
+    double checkLookCpu = 0;  // a watch of --check with one rule
+    double bookLookCpu = 0;   // a watch of --match with the book of 200 rules
 };
 
 struct Bench {
@@ -196,6 +202,43 @@ void windowTick(benchmark::State& state, Size size) {
     state.counters["thread_wakeups"] = row.threadWakeups;
 }
 
+enum class Watched { Check, Book };
+
+// Looks of a watch at the window in front (the fixture), each look's CPU time as the tick's is
+// counted. A watch runs its looks back to back here; between looks it waits without using any.
+void watchLooks(benchmark::State& state, Size size, Watched watched) {
+    namespace cli = tarnwick::cli;
+    constexpr int LooksPerWatch = 20;
+    Bench& b = bench();
+    // Worked out once: the benchmark library runs this more than once.
+    static const std::string book = tarnwick::bench::bookFor(size, fixtures::stripes());
+    cli::Environment environment =
+        tarnwick::bench::environmentOn(*b.readingScreen, book, LooksPerWatch);
+    const std::vector<std::string> arguments =
+        watched == Watched::Check
+            ? std::vector<std::string>{"--check", tarnwick::bench::firstRule(book), "--watch"}
+            : std::vector<std::string>{"--match", "book", "--watch"};
+    tarnwick::bench::LastLine console;
+    std::uint64_t looks = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ownCpuSeconds();
+        cli::runCommandLine(arguments, environment, console);
+        const double spent = ownCpuSeconds() - start;
+        state.SetIterationTime(spent / LooksPerWatch);
+        cpu += spent;
+        looks += LooksPerWatch;
+    }
+    // "now 640 x 480: match" and "now 640 x 480: match: line 2 (Rule 0), ..."
+    if (console.last.find(": match") == std::string::npos) {
+        state.SkipWithError(("the watch did not see the rules match: " + console.last).c_str());
+    }
+    const double perLook = cpu / static_cast<double>(std::max<std::uint64_t>(looks, 1));
+    Row& row = rowFor(size);
+    (watched == Watched::Check ? row.checkLookCpu : row.bookLookCpu) = perLook;
+    state.counters["vs_tick"] = row.tickCpu > 0 ? perLook / row.tickCpu : 0;
+}
+
 // The fixture of `size` in the foreground, Tarnwick's window beside it.
 void showFixture(Size size, xcb_window_t& current) {
     Bench& b = bench();
@@ -255,6 +298,19 @@ int main(int argc, char** argv) {
                                      [size](benchmark::State& state) { windowTick(state, size); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+        // A look reads the same few pixels at every size: the smaller one is enough.
+        if (&size != &Sizes[0]) {
+            continue;
+        }
+        for (const auto& [name, watched] : {std::pair("watch_check/", Watched::Check),
+                                            std::pair("watch_book_of_200/", Watched::Book)}) {
+            benchmark::RegisterBenchmark((name + size.name()).c_str(),
+                                         [size, watched = watched](benchmark::State& state) {
+                                             watchLooks(state, size, watched);
+                                         })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -270,6 +326,18 @@ int main(int argc, char** argv) {
             row.readingCpu > 0 ? row.tickCpu / row.readingCpu : 0, row.readingRoundTrips,
             row.tickRoundTrips, row.tickOwnRoundTrips, row.threadWakeups, row.threadsAfterStart,
             row.threadsAfterFilling, row.threadsAfterTicks);
+    }
+    std::printf(
+        "\n| client area | tick CPU | watch --check, one look | / tick | watch --match of 200 "
+        "rules at 50 points, one look | / tick |\n|---|---|---|---|---|---|\n");
+    for (const auto& [name, row] : b.rows) {
+        if (row.bookLookCpu == 0) {
+            continue;
+        }
+        const double tick = row.tickCpu > 0 ? row.tickCpu : 1;
+        std::printf("| %s | %.0f us | %.0f us | %.2f | %.0f us | %.2f |\n", name.c_str(),
+                    row.tickCpu * 1e6, row.checkLookCpu * 1e6, row.checkLookCpu / tick,
+                    row.bookLookCpu * 1e6, row.bookLookCpu / tick);
     }
     b.window.reset();
     b.display.reset();
