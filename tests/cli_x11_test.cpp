@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1096,26 +1097,60 @@ bool isOneLineOfTarnwick(const std::string& text) {
 
 // Readings through the command line of a window that is destroyed, created again, resized, moved
 // and repainted all the time: each is of one state, or nothing with one line that says why; a
-// window that is gone is never read as a client area of 0 x 0, nor matched as one.
+// window that is gone is never read as a client area of 0 x 0, nor matched as one. A rule book of
+// every state's lines at two points, read from one copy, matches exactly the rules of one state.
 TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOrNotAtAll) {
     const std::vector<WindowState> states = flippingStates();
     const std::vector<std::string> oracle = oracleOf(states, ScreenWidth, ScreenHeight);
+    std::vector<std::string> rules;
+    std::vector<std::set<std::string>> linesOfState(states.size());
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const Pattern shown =
+            screenShowing(ScreenWidth, ScreenHeight, {{states[i].client, states[i].pattern}});
+        for (const POINT point : {RacePoint, POINT{20, 80}}) {
+            const std::string text =
+                linesOf(expectedReading(shown, states[i].client, Preset, point));
+            for (const std::string& line : {text.substr(0, text.find('\n')), secondLine(text)}) {
+                rules.push_back(line);
+                linesOfState[i].insert(line);
+            }
+        }
+    }
+    std::vector<std::string> matchOf(states.size());  // what --match prints for each state
+    std::string book;
+    for (std::size_t j = 0; j < rules.size(); ++j) {
+        book += rules[j] + "\n";
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            if (linesOfState[i].contains(rules[j])) {
+                matchOf[i] += std::to_string(j + 1) + "\t\t" + rules[j] + "\n";
+            }
+        }
+    }
+    char bookPath[] = "/tmp/tarnwick-race-rules-XXXXXX";
+    const int bookFile = mkstemp(bookPath);
+    ASSERT_GE(bookFile, 0);
+    ASSERT_EQ(write(bookFile, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+    close(bookFile);
     for (std::size_t i = 0; i < states.size(); ++i) {
         SCOPED_TRACE(i);
         const xcb_window_t steady = fixture_->createWindow(states[i].client, states[i].pattern);
         fixture_->focus(steady);
         const Finished run = tarnwick({"--read", "--at", "50,50"});
         EXPECT_EQ(run.out, oracle[i]) << run.err;
+        const Finished matched = tarnwick({"--match", bookPath});
+        EXPECT_EQ(matched.out, matchOf[i]) << matched.err;
         fixture_->destroy(steady);
     }
 
     constexpr int Readers = 4;
     constexpr int RunsEach = 500;
+    enum class Kind { Read, Check, Match };
     struct Run {
-        bool check = false;
+        Kind kind = Kind::Read;
         Finished finished;
     };
-    std::vector<std::vector<Run>> runs(Readers);
+    // The last reader runs the book.
+    std::vector<std::vector<Run>> runs(Readers + 1);
     {
         const FlippingWindow flipping(server_->display(), states);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -1124,18 +1159,22 @@ TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOr
         }
         ASSERT_NE(flipping.window(), 0u) << "the flipping window never came";
         std::vector<std::thread> readers;
-        for (int reader = 0; reader < Readers; ++reader) {
+        for (int reader = 0; reader <= Readers; ++reader) {
             readers.emplace_back([&, reader] {
                 for (int i = 0; i < RunsEach; ++i) {
-                    const bool check = i % 3 == 2;
+                    const Kind kind = reader == Readers ? Kind::Match
+                                      : i % 3 == 2      ? Kind::Check
+                                                        : Kind::Read;
                     std::vector<std::string> arguments =
-                        check ? std::vector<std::string>{"--check",
-                                                         "IfVisualForcingSizing:50,50,0,0,"}
-                              : std::vector<std::string>{"--read", "--at", "50,50"};
+                        kind == Kind::Match ? std::vector<std::string>{"--match", bookPath}
+                        : kind == Kind::Check
+                            ? std::vector<std::string>{"--check",
+                                                       "IfVisualForcingSizing:50,50,0,0,"}
+                            : std::vector<std::string>{"--read", "--at", "50,50"};
                     if (i % 2 == 1) {
                         arguments.insert(arguments.end(), {"--window", hex(flipping.window())});
                     }
-                    runs[reader].push_back({check, tarnwick(arguments)});
+                    runs[reader].push_back({kind, tarnwick(arguments)});
                 }
             });
         }
@@ -1145,14 +1184,20 @@ TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOr
         EXPECT_GT(flipping.changes(), 0u);
     }
 
+    unlink(bookPath);
     int whole = 0;
+    int wholeBooks = 0;
     int nothing = 0;
     std::map<std::string, int> why;
     for (const std::vector<Run>& reader : runs) {
         for (const Run& run : reader) {
             const Finished& f = run.finished;
             SCOPED_TRACE(f.out + f.err);
-            if (run.check) {
+            if (run.kind == Kind::Match && f.status == 0) {
+                EXPECT_NE(std::find(matchOf.begin(), matchOf.end(), f.out), matchOf.end());
+                EXPECT_EQ(f.err, "");
+                ++wholeBooks;
+            } else if (run.kind == Kind::Check) {
                 // A client area of 0 x 0 is no state of the window: never a match.
                 EXPECT_EQ(f.status, 1);
                 EXPECT_TRUE((f.out.starts_with("no match: client size: rule 0 x 0, window ") &&
@@ -1176,7 +1221,9 @@ TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOr
         }
     }
     EXPECT_GT(whole, 0);
-    std::cout << whole << " whole readings, " << nothing << " with nothing to read\n";
+    EXPECT_GT(wholeBooks, 0);
+    std::cout << whole << " whole readings, " << wholeBooks << " whole books, " << nothing
+              << " with nothing to read\n";
     for (const auto& [line, count] : why) {
         std::cout << count << " x " << line;
     }
