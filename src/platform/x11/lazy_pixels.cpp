@@ -161,6 +161,9 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     std::vector<xcb_void_cookie_t> made;   // checked once the image is in: no round trip then
     std::vector<xcb_void_cookie_t> after;  // their errors, if any, are dropped
     if (packing) {
+        // Room first, so that nothing can throw between making the pixmap and freeing it.
+        made.reserve(2);
+        after.reserve(blocks.size() + 2);
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
         const xcb_gcontext_t gc = xcb_generate_id(c);
         const auto width = static_cast<std::uint16_t>(packing->width);
