@@ -132,8 +132,8 @@ TEST_P(OnVisual, ReadsTheColoursTheServerShows) {
     const auto reports = ModuleMain::TakeReadingsAt(*screen, points);
     ASSERT_TRUE(reports);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        SCOPED_TRACE(::testing::Message() << "together, point " << points[i].x << ","
-                                          << points[i].y);
+        SCOPED_TRACE(::testing::Message()
+                     << "together, point " << points[i].x << "," << points[i].y);
         const ModuleMain::ReadingReport& report = (*reports)[i];
         EXPECT_EQ(rules::format(rules::ruleLineOf(rules::Kind::Visual, report)) + u"\r\n" +
                       rules::format(rules::ruleLineOf(rules::Kind::VisualForcingSizing, report)),

@@ -111,7 +111,8 @@ struct LazyPixels {
     void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);
     // Fetches each of `areas` (bitmap coordinates, inside the bitmap) that no block holds yet,
     // asking for all of them (in one grab, with the watched window's state) before waiting for
-    // the first, so that the reads inside them cost one round trip together.
+    // the first and gathering them on the server into one image, so that the reads inside them
+    // cost one round trip and one reply together.
     void prefetch(XDisplay& display, const std::vector<PixelBlock>& areas);
 };
 
