@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -325,15 +326,9 @@ void X11Screen::GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF
         area.bottom = std::min<std::int64_t>(areas[i].bottom, bitmap ? bitmap->height : 0);
     }
     std::vector<PixelBlock> wanted;
-    for (const PixelBlock& area : inside) {
-        if (area.left < area.right && area.top < area.bottom) {
-            PixelBlock& want = wanted.emplace_back();
-            want.left = area.left;
-            want.top = area.top;
-            want.right = area.right;
-            want.bottom = area.bottom;
-        }
-    }
+    std::copy_if(
+        inside.begin(), inside.end(), std::back_inserter(wanted),
+        [](const PixelBlock& area) { return area.left < area.right && area.top < area.bottom; });
     if (!wanted.empty()) {
         // The first wait is the pixels': the next step goes with it.
         if (s.above && !s.above->childrenAsked()) {
