@@ -115,7 +115,7 @@ TEST(TakeReading, WorkedCases) {
 // Keeps every report it is told of.
 struct Reports : ModuleMain::ReadingObserver {
     std::vector<ReadingReport> told;
-    void read(const ReadingReport& report) override { told.push_back(report); }
+    void read(const ModuleMain::WindowReading& reading) override { told.push_back(reading.report); }
 };
 
 // Every pixel read, with what it gave, in the order of the reads.
@@ -410,6 +410,121 @@ TEST(TakeReadingsAt, NothingWithoutAForegroundWindowAndNothingCapturedForAPointO
 // fault happens, the reading gives everything back, breaks no rule, and reads what the failed call
 // implies. (The calls that give things back have no failure a caller could mend, and are left out.)
 // By mouse, so that a lost origin or cursor moves the point.
+// The engine's entry reads the window it is given, wherever the foreground is, at a point
+// without asking for the cursor, and says how the window stood: the lines are the ones
+// TakeReading gives for the same window in the foreground.
+TEST(ReadWindow, ReadsTheWindowGivenAndJudgesIt) {
+    const FakeWindow shown = withOrigin(alternatingColumns());
+    MemoryScreen inFront;
+    inFront.setForeground(inFront.addWindow(shown));
+    const Reading expected = testing::read(inFront, Preset, {50, 100});
+
+    struct Row {
+        const char* name;
+        std::function<void(MemoryScreen&, HWND)> change;
+        ModuleMain::WindowRequest request;  // its window is filled in
+        ModuleMain::Verdict verdict;
+        bool measured;
+        bool windowChanged;
+    };
+    using ModuleMain::Verdict;
+    const auto at = [](POINT point, bool pointInside = false) {
+        ModuleMain::WindowRequest request;
+        request.at = point;
+        request.pointInside = pointInside;
+        return request;
+    };
+    ModuleMain::WindowRequest cursorInside;
+    cursorInside.pointInside = true;
+    ModuleMain::WindowRequest retried = at({50, 100});
+    retried.attempts = 3;
+    const std::vector<Row> rows = {
+        {"behind another", [](MemoryScreen&, HWND) {}, at({50, 100}), Verdict::Whole, true, false},
+        {"point outside, allowed", [](MemoryScreen&, HWND) {}, at({-5, 100}), Verdict::Whole, true,
+         false},
+        {"point outside where it must lie inside", [](MemoryScreen&, HWND) {}, at({-5, 100}, true),
+         Verdict::PointOutside, true, false},
+        {"cursor outside where it must lie inside",
+         [](MemoryScreen& screen, HWND) {
+             screen.setCursor({0, 0});
+         },
+         cursorInside, Verdict::PointOutside, true, false},
+        {"gone", [](MemoryScreen& screen, HWND window) { screen.destroy(window); }, at({50, 100}),
+         Verdict::Gone, false, false},
+        {"connection lost", [](MemoryScreen& screen, HWND) { screen.loseConnection(); },
+         at({50, 100}), Verdict::LostConnection, true, false},
+        {"moving while it is read",
+         [](MemoryScreen& screen, HWND window) {
+             screen.beforeCopy = [&screen, window] { screen.find(window)->origin.x += 7; };
+         },
+         retried, Verdict::Changing, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryScreen screen;
+        const HWND window = screen.addWindow(shown);
+        screen.setForeground(screen.addWindow(FakeWindow::filled(10, 10, Grey)));
+        screen.setCursor({Origin.x + 50, Origin.y + 100});
+        row.change(screen, window);
+        ModuleMain::WindowRequest request = row.request;
+        request.window = window;
+        const ModuleMain::WindowReading reading = ModuleMain::ReadWindow(screen, request);
+        EXPECT_EQ(reading.verdict, row.verdict);
+        EXPECT_EQ(reading.measured, row.measured);
+        EXPECT_EQ(reading.report.windowChanged, row.windowChanged);
+        EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), "GetForegroundWindow"),
+                  0);
+        EXPECT_EQ(screen.cursorQueries(), request.at ? 0 : 1);
+        EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), "BitBlt"),
+                  row.verdict == Verdict::Changing ? 3 : 1);
+        if (row.verdict == Verdict::Whole && request.at->x == 50) {
+            EXPECT_EQ((Reading{reading.lines, reading.width, reading.height}), expected);
+            ASSERT_TRUE(reading.origin);
+            EXPECT_EQ(reading.origin->x, Origin.x);
+            EXPECT_EQ(reading.origin->y, Origin.y);
+        }
+        EXPECT_TRUE(allReleased(screen));
+    }
+}
+
+// What covers the scans is asked only when wanted, and only of a window that is there.
+TEST(ReadWindow, TellsWhatCoversTheScansWhenAsked) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "there");
+        MemoryScreen screen;
+        const HWND window = screen.addWindow(withOrigin(FakeWindow::filled(200, 200, Grey)));
+        screen.addWindowAbove({Origin.x + 40, Origin.y + 90, Origin.x + 60, Origin.y + 95});
+        if (gone) {
+            screen.destroy(window);
+        }
+        ModuleMain::WindowRequest request;
+        request.window = window;
+        request.at = POINT{50, 100};
+        EXPECT_FALSE(ModuleMain::ReadWindow(screen, request).covered.any());
+        EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), "GetWindowsAbove"), 0);
+        request.covered = true;
+        const reading::CoveredScans covered = ModuleMain::ReadWindow(screen, request).covered;
+        EXPECT_EQ(std::count(screen.calls().begin(), screen.calls().end(), "GetWindowsAbove"),
+                  gone ? 0 : 1);
+        const std::vector<std::int32_t> rows =
+            gone ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{90, 91, 92, 93, 94};
+        EXPECT_EQ(covered.rows, rows);
+    }
+}
+
+// Nothing is asked of no window at all.
+TEST(ReadWindow, NothingForNoWindow) {
+    MemoryScreen screen;
+    ModuleMain::WindowRequest request;
+    EXPECT_EQ(ModuleMain::ReadWindow(screen, request).verdict, ModuleMain::Verdict::NoWindow);
+    const POINT points[] = {{50, 100}};
+    EXPECT_EQ(ModuleMain::ReadWindowAt(screen, HWND{}, points).verdict,
+              ModuleMain::Verdict::NoWindow);
+    EXPECT_TRUE(screen.calls().empty());
+    screen.loseConnection();
+    EXPECT_EQ(ModuleMain::ReadWindow(screen, request).verdict, ModuleMain::Verdict::LostConnection);
+}
+
 TEST(TakeReading, EachFailingCallReadsAsItImpliesAndLeaksNothing) {
     const std::u16string normal = repeat(u'0', 16) + u"2" + repeat(u'4', 15);
     const std::u16string invalid = repeat(u'0', 32);  // nothing but one colour, black or invalid

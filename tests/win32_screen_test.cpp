@@ -296,9 +296,8 @@ bool underWine() {
 void expectReadingsAtNegativeOrigins(
     Win32Screen& screen, ::HWND window,
     const std::function<COLORREF(::POINT, std::int32_t, std::int32_t)>& shows) {
-    platform::NamedForegroundScreen named(
-        screen,
-        platform::HWND{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))});
+    const platform::HWND named{
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))};
     for (const ::POINT origin : NegativeOrigins) {
         SCOPED_TRACE(::testing::Message() << "client origin " << origin.x << ", " << origin.y);
         moveClientTo(window, origin);
@@ -308,7 +307,7 @@ void expectReadingsAtNegativeOrigins(
         Reading real;
         EXPECT_TRUE(pumpUntil(
             [&] {
-                real = read(named, Preset, {OnScreenPoint.x, OnScreenPoint.y});
+                real = readWindow(screen, named, {OnScreenPoint.x, OnScreenPoint.y});
                 return real == expected;
             },
             std::chrono::seconds(20)))

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "cli/help_text.h"
+
 namespace tarnwick::cli {
 
 std::string quoted(std::string_view text) {
@@ -67,6 +69,109 @@ std::string wording(const rules::RuleProblem& problem) {
             break;
     }
     return {};
+}
+
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+std::string withHint(std::string_view problem) {
+    return join({"tarnwick: ", problem, " (see tarnwick --help)"});
+}
+
+std::string narrow(std::u16string_view text) {
+    // Everything a reading writes is ASCII.
+    return std::string(text.begin(), text.end());
+}
+
+std::string size(std::int32_t width, std::int32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+namespace {
+
+std::string placeText(const rules::SignPlace& place) {
+    const bool down = place.scan == reading::Scan::Vertical;
+    std::string text =
+        join({"scan ", down ? "down column " : "along row ", std::to_string(place.line), ", group ",
+              std::to_string(place.group), ": ", down ? "row" : "column"});
+    if (place.first == place.last) {
+        return text + " " + std::to_string(place.first);
+    }
+    return text + "s " + std::to_string(place.first) + " to " + std::to_string(place.last);
+}
+
+}  // namespace
+
+std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
+                     const ModuleMain::ReadingReport& window) {
+    using Kind = rules::Difference::Kind;
+    switch (difference.kind) {
+        case Kind::None:
+            return "match";
+        case Kind::Size:
+            return join({"client size: rule ", size(rule.width, rule.height), ", window ",
+                         size(window.width, window.height)});
+        case Kind::Sign:
+            return join({"sign ", std::to_string(difference.index + 1), " of ",
+                         std::to_string(window.signs().size()),
+                         difference.place ? " (" + placeText(*difference.place) + ")" : "",
+                         ": rule ", std::string(1, difference.ruleSign), ", window ",
+                         std::string(1, difference.windowSign)});
+        case Kind::SignCount:
+            break;
+    }
+    return join({"the rule has ", std::to_string(rule.signs.size()),
+                 rule.signs.size() == 1 ? " sign" : " signs", ", the window's ",
+                 size(window.width, window.height), " client area gives ",
+                 std::to_string(window.signs().size())});
+}
+
+std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command) {
+    using ModuleMain::Verdict;
+    const std::string window =
+        command.window ? "window " + command.windowText : "the foreground window";
+    switch (verdict) {
+        case Verdict::Whole:
+        case Verdict::NoWindow:
+            break;
+        case Verdict::Gone:
+            return join({window, " closed during the reading"});
+        case Verdict::Hidden:
+            return join({window, " is not shown (minimised or iconified)"});
+        case Verdict::Empty:
+            return join({window, " has an empty client area (0 x 0 or minimised)"});
+        case Verdict::OffScreen:
+            return join({"no pixel of the reading lies on the screen: ", window,
+                         " is off the screen or on another screen"});
+        case Verdict::PointOutside:
+            return join({"the mouse cursor is outside the client area of ", window,
+                         "; give --at X,Y to read at a point of it"});
+        case Verdict::Changing:
+            return "the window kept changing during the reading";
+        case Verdict::LostConnection:
+            return "the X connection broke";
+    }
+    return "no window is in the foreground";
+}
+
+std::vector<std::string> helpText() {
+    std::vector<std::string> lines;
+    for (std::string_view rest = HelpSource; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return lines;
+}
+
+std::vector<std::string> versionText() {
+    return {"tarnwick " TARNWICK_VERSION, "Copyright (c) " TARNWICK_COPYRIGHT
+                                          ", MIT License <https://opensource.org/licenses/MIT>"};
 }
 
 }  // namespace tarnwick::cli

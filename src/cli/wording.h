@@ -1,10 +1,16 @@
 #pragma once
 
-// How the command line words what it was given and what is wrong with it.
+// How the command line words what it was given, what it found and what is wrong: its messages,
+// the help and the version.
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/command_line.h"
+#include "reading/module_main.h"
 #include "reading/rule_line.h"
 
 namespace tarnwick::cli {
@@ -19,5 +25,24 @@ std::string_view wording(rules::NumberProblem problem);
 // One phrase naming what is wrong with a line that is not a rule line, such as
 // "X \"5a\" is not a whole number".
 std::string wording(const rules::RuleProblem& problem);
+
+// The parts one after another.
+std::string join(std::initializer_list<std::string_view> parts);
+
+// "tarnwick: PROBLEM (see tarnwick --help)", for a command line that is refused.
+std::string withHint(std::string_view problem);
+
+// A text the reading wrote, which is ASCII, as a line for the console.
+std::string narrow(std::u16string_view text);
+
+// "640 x 480".
+std::string size(std::int32_t width, std::int32_t height);
+
+// What differs between a rule and the window's reading, for a line after "no match: ".
+std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
+                     const ModuleMain::ReadingReport& window);
+
+// Why a reading gave nothing to read, for standard error without "tarnwick: ".
+std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command);
 
 }  // namespace tarnwick::cli

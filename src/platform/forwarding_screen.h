@@ -70,16 +70,4 @@ class ForwardingScreen : public Screen {
     Screen& inner_;
 };
 
-// Names `window` as the foreground window, whichever window the user works with; everything else
-// is the inner screen's, so a reading through it is the reading of that window in the foreground.
-class NamedForegroundScreen : public ForwardingScreen {
-  public:
-    NamedForegroundScreen(Screen& inner, HWND window) : ForwardingScreen(inner), window_(window) {}
-
-    HWND GetForegroundWindow() override { return window_; }
-
-  private:
-    HWND window_;
-};
-
 }  // namespace tarnwick::platform

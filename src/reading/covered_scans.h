@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "reading/module_main.h"
+#include "reading/reading_report.h"
 #include "reading/scan_geometry.h"
 
 namespace tarnwick::reading {

@@ -122,26 +122,64 @@ std::optional<SignPlace> ReadingReport::placeOfSign(std::size_t index) const {
     return {};
 }
 
-std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::int32_t presetX,
-                           std::int32_t presetY, std::int32_t& width, std::int32_t& height,
-                           ReadingObserver* observer) {
-    const HWND window = screen.GetForegroundWindow();
-    if (!window) {
-        return {};
-    }
+namespace {
 
+// The verdict on a reading of a window, from the screen's account of its last copy.
+Verdict judge(Screen& screen, const ReadingReport& report, bool pointInside) {
+    if (screen.lostConnection()) {
+        return Verdict::LostConnection;
+    }
+    const ReadingMoment moment = screen.lastReadingMoment();
+    if (moment.known && moment.gone) {
+        return Verdict::Gone;
+    }
+    if (moment.known && moment.hidden) {
+        return Verdict::Hidden;
+    }
+    if (report.width <= 0 || report.height <= 0) {
+        return Verdict::Empty;
+    }
+    if (moment.known && moment.changed) {
+        return Verdict::Changing;
+    }
+    if (moment.known && moment.reads > 0 && moment.readsOnScreen == 0) {
+        return Verdict::OffScreen;
+    }
+    if (pointInside &&
+        (report.x < 0 || report.y < 0 || report.x >= report.width || report.y >= report.height)) {
+        return Verdict::PointOutside;
+    }
+    return Verdict::Whole;
+}
+
+// Whether the window moved, was resized or went while its pixels were taken. One gone before it
+// was measured reads as 0 x 0 and changed nothing under the reading.
+bool changedDuring(Screen& screen, const ReadingReport& report) {
+    const ReadingMoment moment = screen.lastReadingMoment();
+    const bool wentDuring = (moment.gone || moment.hidden) && report.width > 0 && report.height > 0;
+    return moment.known && (moment.changed || wentDuring);
+}
+
+// One reading of the window, unjudged.
+void readOnce(Screen& screen, const WindowRequest& request, WindowReading& reading, bool recorded) {
+    const HWND window = request.window;
     RECT client;
-    screen.GetClientRect(window, client);
+    reading.measured = screen.GetClientRect(window, client);
     const std::int32_t clientWidth = client.right;
     const std::int32_t clientHeight = client.bottom;
     POINT origin;
-    screen.ClientToScreen(window, origin);
+    reading.origin.reset();
+    if (screen.ClientToScreen(window, origin)) {
+        reading.origin = origin;
+    }
     POINT cursor;
-    screen.GetCursorPos(cursor);
+    if (!request.at || request.askCursor) {
+        screen.GetCursorPos(cursor);
+    }
 
-    std::int32_t px = presetX;
-    std::int32_t py = presetY;
-    if (fixedPoint == 0) {
+    std::int32_t px = request.at ? request.at->x : 0;
+    std::int32_t py = request.at ? request.at->y : 0;
+    if (!request.at) {
         py = checked::sub(cursor.y, origin.y);
         px = checked::sub(cursor.x, origin.x);
     }
@@ -153,18 +191,19 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
 
     const ScanRanges ranges = rangesThrough(px, py, clientWidth, clientHeight);
 
-    width = clientWidth;
-    height = clientHeight;
+    reading.width = clientWidth;
+    reading.height = clientHeight;
 
     std::u16string signs;
-    ReadingReport report;
+    ReadingReport& report = reading.report;
+    report = {};
     report.x = px;
     report.y = py;
     report.width = clientWidth;
     report.height = clientHeight;
     const HDC dc = memory.get();
     scanBoth([&](std::int32_t x, std::int32_t y) { return screen.GetPixel(dc, x, y); }, ranges,
-             signs, report, observer != nullptr);
+             signs, report, recorded);
 
     // The bitmap must be out of the context before the image lets it go.
     selected.restore();
@@ -176,20 +215,72 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
     sized.kind = rules::Kind::VisualForcingSizing;
     sized.width = clientWidth;
     sized.height = clientHeight;
-    if (observer) {
-        observer->read(report);
-    }
-    return format(visual) + u"\r\n" + format(sized);
+    reading.lines = format(visual) + u"\r\n" + format(sized);
+    report.windowChanged = changedDuring(screen, report);
 }
 
-std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
-                                                         std::span<const POINT> points) {
+// ReadWindow; the report holds the scans' pixels and digits only when `recorded`.
+WindowReading readWindow(Screen& screen, const WindowRequest& request, bool recorded) {
+    WindowReading reading;
+    if (!request.window) {
+        reading.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::NoWindow;
+        return reading;
+    }
+    for (int attempt = 0; attempt < std::max(request.attempts, 1); ++attempt) {
+        readOnce(screen, request, reading, recorded);
+        reading.verdict = judge(screen, reading.report, request.pointInside);
+        if (reading.verdict != Verdict::Changing) {
+            break;
+        }
+    }
+    // What lies over a window that was there and shown, read whole or caught changing; over
+    // anything else there is nothing to tell of.
+    const bool shown = reading.measured &&
+                       (reading.verdict == Verdict::Whole || reading.verdict == Verdict::Changing);
+    std::vector<RECT> above;
+    if (request.covered && shown && screen.GetWindowsAbove(request.window, above)) {
+        reading.covered = reading::coveredScans(reading.report, above);
+    }
+    return reading;
+}
+
+}  // namespace
+
+WindowReading ReadWindow(Screen& screen, const WindowRequest& request) {
+    return readWindow(screen, request, true);
+}
+
+std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::int32_t presetX,
+                           std::int32_t presetY, std::int32_t& width, std::int32_t& height,
+                           ReadingObserver* observer) {
     const HWND window = screen.GetForegroundWindow();
     if (!window) {
         return {};
     }
+    WindowRequest request;
+    request.window = window;
+    if (fixedPoint != 0) {
+        request.at = POINT{presetX, presetY};
+    }
+    request.askCursor = true;
+    request.covered = observer != nullptr && observer->wantsCovered();
+    // Without an observer nobody looks at the scans' pixels, so they are not kept.
+    WindowReading reading = readWindow(screen, request, observer != nullptr);
+    width = reading.width;
+    height = reading.height;
+    if (observer) {
+        observer->read(reading);
+    }
+    return std::move(reading.lines);
+}
+
+namespace {
+
+// The reports of one capture of the window at each point, unjudged.
+std::vector<ReadingReport> readAt(Screen& screen, HWND window, std::span<const POINT> points,
+                                  bool& measured) {
     RECT client;
-    screen.GetClientRect(window, client);
+    measured = screen.GetClientRect(window, client);
     std::vector<ScanRanges> ranges;
     ranges.reserve(points.size());
     for (const POINT point : points) {
@@ -303,6 +394,44 @@ std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
     }
     memory.reset();
     return reports;
+}
+
+}  // namespace
+
+WindowReadings ReadWindowAt(Screen& screen, HWND window, std::span<const POINT> points,
+                            int attempts) {
+    WindowReadings readings;
+    if (!window) {
+        readings.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::NoWindow;
+        return readings;
+    }
+    for (int attempt = 0; attempt < std::max(attempts, 1); ++attempt) {
+        readings.reports = readAt(screen, window, points, readings.measured);
+        if (readings.reports.empty()) {
+            readings.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::Whole;
+            break;
+        }
+        ReadingReport& first = readings.reports.front();
+        first.windowChanged = changedDuring(screen, first);
+        for (ReadingReport& report : readings.reports) {
+            report.windowChanged = first.windowChanged;
+        }
+        readings.verdict = judge(screen, first, false);
+        if (readings.verdict != Verdict::Changing) {
+            break;
+        }
+    }
+    return readings;
+}
+
+std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
+                                                         std::span<const POINT> points) {
+    const HWND window = screen.GetForegroundWindow();
+    if (!window) {
+        return {};
+    }
+    bool measured = false;
+    return readAt(screen, window, points, measured);
 }
 
 }  // namespace tarnwick::ModuleMain

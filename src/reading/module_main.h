@@ -1,7 +1,8 @@
 #pragma once
 
-// One reading of the foreground window: the reading point, the capture of its client area, the
-// two scans through the point and the two rule lines built from them.
+// One reading of a window: the reading point, the capture of its client area, the two scans
+// through the point and the two rule lines built from them. TakeReading reads the foreground
+// window; ReadWindow, below it, any window given.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "reading/covered_scans.h"
+#include "reading/reading_report.h"
 #include "reading/scan_geometry.h"
 
 namespace tarnwick::ModuleMain {
@@ -18,70 +21,100 @@ namespace tarnwick::ModuleMain {
 // The colour each scan starts from (red 217, green 63, blue 0).
 inline constexpr platform::COLORREF ScanStartColor = 16345;
 
-// One pixel a scan read: its client coordinates and the colour value it gave.
-struct PixelRead {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    platform::COLORREF colour = 0;
-
-    friend bool operator==(const PixelRead&, const PixelRead&) = default;
+// Why a reading is of one window at one moment, or what it is instead. TakeReading reads what
+// the screen shows, whatever happens to the window meanwhile; the screen's account of its copy
+// tells afterwards whether that was one window at one moment.
+enum class Verdict {
+    Whole,           // one window at one moment
+    NoWindow,        // no window to read
+    Gone,            // the window closed before or during the reading
+    Hidden,          // the window is there but not shown: iconified, minimised, unmapped
+    Empty,           // its client area has no pixel (0 wide or 0 high)
+    OffScreen,       // none of the pixels its scans read lies on the screen
+    PointOutside,    // the point lies outside the client area where it had to lie inside
+    Changing,        // the window moved or was resized while it was read
+    LostConnection,  // the connection to the display broke
 };
 
-// A digit a scan wrote: the coordinate along the scan (a row for the vertical scan, a column for
-// the horizontal one) whose pixel ended its group, and the digit.
-struct DigitWritten {
-    std::int32_t at = 0;
-    char16_t digit = u'0';
-
-    friend bool operator==(const DigitWritten&, const DigitWritten&) = default;
+// One reading of a given window.
+struct WindowRequest {
+    platform::HWND window;
+    // The point in the window's client coordinates; the cursor's place in it without one.
+    std::optional<platform::POINT> at;
+    // Asks for the cursor even with a point given, as the foreground window's reading does.
+    bool askCursor = false;
+    // A point outside the client area is nothing to read (Verdict::PointOutside).
+    bool pointInside = false;
+    // Also finds which pixels of the scans other windows cover: one more question of the screen.
+    bool covered = false;
+    // How many readings to take in all while the window keeps moving or changing size.
+    int attempts = 1;
 };
 
-// What one scan read, in reading order. Empty when its range was clipped away.
-struct ScanReport {
-    std::vector<PixelRead> pixels;
-    std::vector<DigitWritten> digits;
-
-    // The digits as the scan appended them to the signs.
-    std::u16string signs() const;
-
-    friend bool operator==(const ScanReport&, const ScanReport&) = default;
-};
-
-// What one reading read: the point and client size of its lines, and both scans.
-struct ReadingReport {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
+// What a reading of a window gave, and the screen's account of it.
+struct WindowReading {
+    // "IfVisual:..." CR LF "IfVisualForcingSizing:...", and the client size they name.
+    std::u16string lines;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    ScanReport vertical;    // down column x
-    ScanReport horizontal;  // along row y
-    // Set by the caller from the screen's account, never by TakeReading: the window moved, was
-    // resized or closed while it was read, so the scans may show another moment than the size.
-    bool windowChanged = false;
-
-    // The signs of the rule lines: the vertical scan's digits, then the horizontal one's.
-    std::u16string signs() const { return vertical.signs() + horizontal.signs(); }
-    // The pixels that sign `index` (from 0) of signs() stands for, as the scans read them;
-    // nothing past the last sign.
-    std::optional<reading::SignPlace> placeOfSign(std::size_t index) const;
-
-    friend bool operator==(const ReadingReport&, const ReadingReport&) = default;
+    ReadingReport report;
+    Verdict verdict = Verdict::NoWindow;
+    // The window answered for its client area: it was there when the reading began.
+    bool measured = false;
+    // Its client area's top-left corner on the screen, where the screen gave it.
+    std::optional<platform::POINT> origin;
+    // Covered pixels of the scans, when asked for, for a window that was there and shown and read
+    // whole or caught changing.
+    reading::CoveredScans covered;
 };
+
+// Reads `request.window` at its point, or at the cursor, from one capture of its client area; the
+// report's windowChanged and the verdict come from the screen's account of that copy. Taken again
+// while the verdict is Changing, up to `request.attempts` readings in all; the last one is given.
+// Nothing is asked of a null window (Verdict::NoWindow). Throws std::overflow_error when the point
+// minus 32 or plus 31 (or the cursor minus the client origin) leaves the 32-bit range; everything
+// acquired by then is released.
+WindowReading ReadWindow(platform::Screen& screen, const WindowRequest& request);
+
+// Reads `window` at each of `points` (client coordinates) as readings there read it, but from one
+// capture of its client area for all of them: one report per point, in order, each with both
+// scans. A screen that fetches pixels lazily then fetches only around the points. When the area
+// is no larger than the points' scans' squares (ScanLength on a side), it is copied whole in one
+// call (GetDIBits) instead. Judged by the first report (all come from one copy), and taken again
+// up to `attempts` times in all while the window keeps changing. Throws std::overflow_error before
+// capturing anything when a point's scans leave the 32-bit range.
+struct WindowReadings {
+    std::vector<ReadingReport> reports;
+    Verdict verdict = Verdict::NoWindow;
+    bool measured = false;
+};
+WindowReadings ReadWindowAt(platform::Screen& screen, platform::HWND window,
+                            std::span<const platform::POINT> points, int attempts = 1);
 
 // Told what a reading read, for a view of it; it never changes the reading.
 class ReadingObserver {
   public:
     virtual ~ReadingObserver() = default;
+    // Whether the reading is also to find which pixels of its scans other windows cover.
+    virtual bool wantsCovered() const { return false; }
     // Once per reading that found a foreground window, after both scans, just before TakeReading
     // returns. Not called without a foreground window, nor when the point overflows. What it
     // throws leaves TakeReading with everything released.
-    virtual void read(const ReadingReport& report) = 0;
+    virtual void read(const WindowReading& reading) = 0;
 };
 
 // Keeps the report of the last reading it was told of.
 struct KeptReport final : ReadingObserver {
     std::optional<ReadingReport> report;
-    void read(const ReadingReport& what) override { report = what; }
+    void read(const WindowReading& what) override { report = what.report; }
+};
+
+// Keeps all of the last reading it was told of, covered pixels included where `covered` asks.
+struct KeptReading final : ReadingObserver {
+    bool covered = false;
+    std::optional<WindowReading> reading;
+    bool wantsCovered() const override { return covered; }
+    void read(const WindowReading& what) override { reading = what; }
 };
 
 // Reads the foreground window at the cursor (fixedPoint 0) or at (presetX, presetY) in its client
@@ -90,18 +123,13 @@ struct KeptReport final : ReadingObserver {
 // otherwise it writes the client size into them before scanning. Throws std::overflow_error when
 // the point minus 32 or plus 31 (or the cursor minus the client origin) leaves the 32-bit range;
 // everything acquired by then is released. An observer, when given, is told what was read; with
-// or without one the screen sees the same calls in the same order.
+// or without one the screen sees the same calls in the same order, but for the one question of
+// what covers the scans that an observer may ask for, after the scans.
 std::u16string TakeReading(platform::Screen& screen, const std::int16_t& fixedPoint,
                            std::int32_t presetX, std::int32_t presetY, std::int32_t& width,
                            std::int32_t& height, ReadingObserver* observer = nullptr);
 
-// Reads the foreground window at each of `points` (client coordinates) as preset readings there
-// read it, but from one capture of its client area for all of them: one report per point, in
-// order, each with both scans. A screen that fetches pixels lazily then fetches only around the
-// points. When the area is no larger than the points' scans' squares (ScanLength on a side), it
-// is copied whole in one call (GetDIBits) instead. Nothing without a foreground window. Throws
-// std::overflow_error before capturing anything when a point's scans leave the 32-bit range, as
-// TakeReading does.
+// ReadWindowAt for the foreground window; nothing without one.
 std::optional<std::vector<ReadingReport>> TakeReadingsAt(platform::Screen& screen,
                                                          std::span<const platform::POINT> points);
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/screen.h"
-#include "reading/module_main.h"
+#include "reading/reading_report.h"
 #include "reading/scan_geometry.h"
 
 namespace tarnwick::rules {

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/remembering_screen.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
@@ -50,13 +49,14 @@ void FormTarnwick::OnTimerTick() {
     ElementId log = ElementId::TextSigns;
     std::u16string old;
     std::u16string lines;
-    ModuleMain::KeptReport kept;
-    platform::RememberingScreen screen(screen_);
+    // Only the cross window shows what covers the scans; closed, it costs the screen nothing.
+    ModuleMain::KeptReading kept;
+    kept.covered = cross_ != nullptr && cross_->isOpen();
     try {
         if (widgets_.isShown(ElementId::FrameMouse)) {
             log = ElementId::TextSigns;
             old = widgets_.text(log);
-            lines = ModuleMain::TakeReading(screen, fixedPoint, 0, 0, width, height, &kept);
+            lines = ModuleMain::TakeReading(screen_, fixedPoint, 0, 0, width, height, &kept);
         } else if (widgets_.isShown(ElementId::FrameFixed)) {
             const std::u16string x = widgets_.text(ElementId::TextX);
             const std::u16string y = widgets_.text(ElementId::TextY);
@@ -71,31 +71,36 @@ void FormTarnwick::OnTimerTick() {
                 return;
             }
             fixedPoint = -1;
-            lines = ModuleMain::TakeReading(screen, fixedPoint, *presetX, *presetY, width, height,
+            lines = ModuleMain::TakeReading(screen_, fixedPoint, *presetX, *presetY, width, height,
                                             &kept);
         } else {
             return;
         }
-    } catch (const std::exception&) {
-        // The point cannot be read in 32 bits (or memory ran out): the operator sees the log
-        // unchanged and can fix the input while the timer runs on. Everything the reading held is
-        // given back by its owners on the way out.
+    } catch (const std::overflow_error&) {
+        // The point cannot be read in 32 bits: the operator sees the log unchanged and can fix
+        // the input while the timer runs on. Everything the reading held is given back by its
+        // owners on the way out.
+        return;
+    } catch (const std::exception& error) {
+        // Anything else ends the tick the same way, but is not passed over in silence: a tick
+        // that fails every time would otherwise look like one that reads nothing.
+        errors_.report(error.what());
         return;
     }
     const LogEdit edit = logEdit(old, lines);
     widgets_.editLog(log, edit.cut, edit.added);
     widgets_.setText(ElementId::LabelSize, clientSizeLine(width, height));
     // The log holds the reading as it was taken, one per tick; only the cross view says that the
-    // window moved or was resized meanwhile.
-    if (kept.report) {
-        const platform::ReadingMoment moment = screen.lastReadingMoment();
-        // A window that was there when it was measured and went before its pixels were taken
-        // changed under the reading too; one gone before it was measured reads as 0 x 0.
-        const bool wentDuring =
-            (moment.gone || moment.hidden) && kept.report->width > 0 && kept.report->height > 0;
-        kept.report->windowChanged = moment.known && (moment.changed || wentDuring);
+    // window moved or was resized meanwhile, or what covered its scans.
+    if (kept.reading) {
+        reports_.add(std::move(kept.reading->report), std::move(kept.reading->covered),
+                     kept.reading->origin);
+    } else {
+        reports_.add(std::nullopt);
     }
-    keep(std::move(kept.report), screen);
+    if (kept.covered) {
+        cross_->redraw();
+    }
 }
 
 void FormTarnwick::OnToggleCross() {
@@ -106,21 +111,6 @@ void FormTarnwick::OnToggleCross() {
         cross_->close();
     } else {
         cross_->open();
-    }
-}
-
-void FormTarnwick::keep(std::optional<ModuleMain::ReadingReport> report,
-                        platform::RememberingScreen& screen) {
-    // Only the cross window shows what covers the scans; closed, it costs the screen nothing.
-    const bool shown = cross_ != nullptr && cross_->isOpen();
-    reading::CoveredScans covered;
-    std::vector<platform::RECT> above;
-    if (shown && report && screen.GetWindowsAbove(screen.window(), above)) {
-        covered = reading::coveredScans(*report, above);
-    }
-    reports_.add(std::move(report), std::move(covered), screen.origin());
-    if (shown) {
-        cross_->redraw();
     }
 }
 

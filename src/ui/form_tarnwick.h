@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "platform/remembering_screen.h"
 #include "platform/screen.h"
 #include "ui/cross_view.h"
+#include "ui/error_notice.h"
 #include "ui/last_reports.h"
 #include "ui/scheduler.h"
 #include "ui/widgets.h"
@@ -59,10 +59,6 @@ class FormTarnwick {
     struct Suggesting;
     void takeSecondCopy(std::shared_ptr<Suggesting> job);
     void endSuggestion(const Suggesting& job);
-    // After a reading whose lines went into the log: keeps its report, with what covered its
-    // scans while the cross window is open, and redraws the cross. `screen` is the one it read
-    // through.
-    void keep(std::optional<ModuleMain::ReadingReport> report, platform::RememberingScreen& screen);
 
     Widgets& widgets_;
     platform::Screen& screen_;
@@ -70,6 +66,7 @@ class FormTarnwick {
     CrossView* cross_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     bool suggesting_ = false;
+    ErrorNotice errors_;
 };
 
 }  // namespace tarnwick::ui

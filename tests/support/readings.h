@@ -55,6 +55,16 @@ inline Reading read(platform::Screen& screen, std::int16_t fixedPoint, platform:
     return reading;
 }
 
+// The engine's reading of `window` over `screen` at `point`, whichever window is in the
+// foreground, in the shape of TakeReading's.
+inline Reading readWindow(platform::Screen& screen, platform::HWND window, platform::POINT point) {
+    ModuleMain::WindowRequest request;
+    request.window = window;
+    request.at = point;
+    const ModuleMain::WindowReading taken = ModuleMain::ReadWindow(screen, request);
+    return {taken.lines, taken.width, taken.height};
+}
+
 // What the observer is told of a reading over `screen` at the preset point `point`; empty when it
 // is told nothing.
 inline std::optional<ModuleMain::ReadingReport> reportOf(platform::Screen& screen,

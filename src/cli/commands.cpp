@@ -1,0 +1,389 @@
+#include "cli/commands.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "cli/rule_book.h"
+#include "cli/wording.h"
+#include "reading/covered_scans.h"
+#include "reading/module_main.h"
+#include "reading/point_suggestion.h"
+
+namespace tarnwick::cli {
+
+namespace {
+
+// Two copies of the window's client area a moment apart, and the best points to read at.
+int suggest(const Command& command, platform::Screen& screen, platform::HWND window,
+            Environment& environment, Console& console) {
+    if (!window) {
+        console.err(join({"tarnwick: ", nothingToRead(screen.lostConnection()
+                                                          ? ModuleMain::Verdict::LostConnection
+                                                          : ModuleMain::Verdict::NoWindow,
+                                                      command)}));
+        return Failure;
+    }
+    platform::RECT client;
+    const auto copy = [&] {
+        client = {};
+        screen.GetClientRect(window, client);
+        return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+    };
+    const std::optional<ModuleMain::ClientCopy> first = copy();
+    environment.wait(ModuleMain::SuggestionGap);
+    const std::optional<ModuleMain::ClientCopy> second = copy();
+    if (!first || !second) {
+        console.err("tarnwick: cannot copy the client area of the window");
+        return Failure;
+    }
+    // What other windows cover is theirs, not the window's: no point reads through it.
+    std::vector<platform::RECT> above;
+    screen.GetWindowsAbove(window, above);
+    ModuleMain::Suggestion suggestion;
+    try {
+        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count, above);
+    } catch (const std::bad_alloc&) {
+        console.err(join({"tarnwick: not enough memory to score a client area of ",
+                          size(first->width, first->height)}));
+        return Failure;
+    }
+    if (suggestion.points.empty()) {
+        console.err(join(
+            {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
+        return Failure;
+    }
+    for (const ModuleMain::SuggestedPoint& point : suggestion.points) {
+        const std::u16string lines = ModuleMain::RuleLinesOf(point, first->width, first->height);
+        const std::size_t lineBreak = lines.find(u"\r\n");
+        console.out(narrow(std::u16string_view(lines).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(lines).substr(lineBreak + 2)));
+    }
+    return Success;
+}
+
+// The screen to read and the window on it that --window names.
+struct Target {
+    std::unique_ptr<platform::Screen> screen;
+    std::optional<platform::HWND> window;
+
+    // The window a look reads: the one named, or the one in the foreground now.
+    platform::HWND now() const { return window ? *window : screen->GetForegroundWindow(); }
+};
+
+// Connects and waits; the exit status when there is no screen.
+std::optional<int> connect(const Command& command, Environment& environment, Console& console,
+                           Target& target) {
+    try {
+        target.screen = environment.connect();
+    } catch (const std::runtime_error& error) {
+        console.err(join({"tarnwick: ", error.what()}));
+        return Failure;
+    }
+    if (command.delay.count() > 0) {
+        environment.wait(command.delay);
+    }
+    if (command.window) {
+        target.window = environment.windowNamed(*target.screen, *command.window);
+    }
+    return {};
+}
+
+// One look at the window: what it gives now, or why nothing could be read.
+struct Look {
+    int status = Success;
+    std::string problem;  // nothing was read: why, for standard error without "tarnwick: "
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string verdict;                    // --check: "match" or "no match: ..."
+    std::vector<const BookRule*> matching;  // --match
+};
+
+std::string notShown(const Command& command) {
+    return join({"window ", command.windowText, " does not exist or is not shown"});
+}
+
+// Whether the window given by id, if one is, is there to read; asked before a look that would
+// otherwise read an empty area and say nothing of why.
+bool namedWindowThere(const Command& command, Target& target, Look& look) {
+    platform::RECT client;
+    if (target.window && !target.screen->GetClientRect(*target.window, client)) {
+        look.status = Failure;
+        look.problem = target.screen->lostConnection()
+                           ? nothingToRead(ModuleMain::Verdict::LostConnection, command)
+                           : notShown(command);
+        return false;
+    }
+    return true;
+}
+
+// What a reading gave: the two lines, the client size and what it read, and which of its pixels
+// another window covered, where that was asked.
+struct TakenReading {
+    std::u16string text;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::optional<ModuleMain::ReadingReport> report;
+    reading::CoveredScans covered;
+};
+
+// --read and --check: one reading, at the cursor or the preset point.
+Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
+    Look look;
+    const bool check = command.action == Action::Check;
+    const bool atCursor = !check && !command.at;
+    const platform::POINT point =
+        check ? command.rule.point : command.at.value_or(platform::POINT{});
+    // Known without asking the server: nothing to read through a connection that broke.
+    if (target.screen->lostConnection()) {
+        look.status = Failure;
+        look.problem = nothingToRead(ModuleMain::Verdict::LostConnection, command);
+        return look;
+    }
+    ModuleMain::WindowRequest request;
+    request.window = target.now();
+    if (!atCursor) {
+        request.at = point;
+    }
+    // A window named by id is read at the cursor only where the cursor lies on it.
+    request.pointInside = command.window && atCursor;
+    // A watch looks again and again; a single look also tells what covers the scans.
+    request.covered = !command.watch;
+    request.attempts = 3;
+    ModuleMain::WindowReading reading;
+    try {
+        reading = ModuleMain::ReadWindow(*target.screen, request);
+    } catch (const std::overflow_error&) {
+        platform::RECT client;
+        if (target.window && !target.screen->GetClientRect(*target.window, client)) {
+            look.status = Failure;
+            look.problem = notShown(command);
+            return look;
+        }
+        look.status = Usage;
+        look.problem = tooCloseToTheEnd(
+            atCursor ? "cursor" : std::to_string(point.x) + "," + std::to_string(point.y));
+        return look;
+    }
+    // A window given by id that the reading's first question did not find was never there to
+    // read.
+    const bool missing = target.window && !reading.measured &&
+                         reading.verdict != ModuleMain::Verdict::LostConnection;
+    if (missing || reading.verdict != ModuleMain::Verdict::Whole) {
+        look.status = Failure;
+        look.problem = missing ? notShown(command) : nothingToRead(reading.verdict, command);
+        return look;
+    }
+    taken.text = std::move(reading.lines);
+    taken.width = reading.width;
+    taken.height = reading.height;
+    taken.report = std::move(reading.report);
+    taken.covered = std::move(reading.covered);
+    look.width = taken.width;
+    look.height = taken.height;
+    if (!check) {
+        return look;
+    }
+    const ModuleMain::ReadingReport& window = *taken.report;
+    // A pair matches when both of its lines do; the first line that does not is named.
+    for (const rules::RuleLine* rule : {&command.rule, command.sized ? &*command.sized : nullptr}) {
+        if (rule == nullptr) {
+            break;
+        }
+        const rules::Difference difference = rules::compare(*rule, window);
+        if (difference.kind != rules::Difference::Kind::None) {
+            const char* line = !command.sized ? ""
+                               : rule->kind == rules::Kind::VisualForcingSizing
+                                   ? "IfVisualForcingSizing line: "
+                                   : "IfVisual line: ";
+            look.status = Failure;
+            look.verdict = join({"no match: ", line, describe(difference, *rule, window)});
+            return look;
+        }
+    }
+    look.verdict = "match";
+    return look;
+}
+
+// --match: one reading per distinct point of the book, from one capture.
+Look lookAtBook(const Command& command, const RuleBook& book,
+                const std::vector<platform::POINT>& points, Target& target) {
+    Look look;
+    if (!namedWindowThere(command, target, look)) {
+        return look;
+    }
+    const ModuleMain::WindowReadings judged =
+        ModuleMain::ReadWindowAt(*target.screen, target.now(), points, 3);
+    if (judged.verdict != ModuleMain::Verdict::Whole) {
+        look.status = Failure;
+        look.problem = nothingToRead(judged.verdict, command);
+        return look;
+    }
+    const std::vector<ModuleMain::ReadingReport>& reports = judged.reports;
+    look.width = reports.empty() ? 0 : reports.front().width;
+    look.height = reports.empty() ? 0 : reports.front().height;
+    look.matching = matchingRules(book, reports);
+    look.status = look.matching.empty() ? Failure : Success;
+    return look;
+}
+
+// What a watch line says after its time: the client size and what matches, or why nothing was
+// read.
+std::string watchLine(const Command& command, const Look& look) {
+    if (!look.problem.empty()) {
+        return look.problem;
+    }
+    std::string says = look.verdict;
+    if (command.action == Action::Match) {
+        says = look.matching.empty() ? "no rule matches" : "match:";
+        for (const BookRule* rule : look.matching) {
+            says += join({rule == look.matching.front() ? " line " : ", line ",
+                          std::to_string(rule->line),
+                          rule->name.empty() ? "" : " (" + rule->name + ")"});
+        }
+    }
+    return join({size(look.width, look.height), ": ", says});
+}
+
+// Looks again every period and prints a line whenever what it sees changes, until interrupted.
+int watch(const Command& command, Environment& environment, Console& console,
+          const std::function<Look(Target&)>& lookNow) {
+    // Before anything is read, so that an interruption at any time ends the watch cleanly.
+    const std::unique_ptr<Interruption> interruption = environment.interruptions();
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    std::string shown;
+    do {
+        const Look look = lookNow(target);
+        if (look.status == Usage) {
+            console.err("tarnwick: " + look.problem);
+            return Usage;
+        }
+        const std::string line = watchLine(command, look);
+        if (line != shown) {
+            shown = line;
+            console.out(join({environment.timestamp(), " ", line}));
+            if (!console.finish()) {
+                return Failure;
+            }
+        }
+    } while (interruption->wait(command.every));
+    return Success;
+}
+
+int read(const Command& command, Environment& environment, Console& console) {
+    if (command.watch) {
+        return watch(command, environment, console, [&](Target& target) {
+            TakenReading taken;
+            return lookOnce(command, target, taken);
+        });
+    }
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    TakenReading taken;
+    const Look look = lookOnce(command, target, taken);
+    if (taken.covered.any()) {
+        console.err("warning: another window covers " + reading::describeCovered(taken.covered));
+    }
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
+    } else if (command.action == Action::Check) {
+        console.out(look.verdict);
+    } else {
+        const std::size_t lineBreak = taken.text.find(u"\r\n");
+        console.out(narrow(std::u16string_view(taken.text).substr(0, lineBreak)));
+        console.out(narrow(std::u16string_view(taken.text).substr(lineBreak + 2)));
+    }
+    return look.status;
+}
+
+int suggestFor(const Command& command, Environment& environment, Console& console) {
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    Look look;
+    if (!namedWindowThere(command, target, look)) {
+        console.err("tarnwick: " + look.problem);
+        return look.status;
+    }
+    return suggest(command, *target.screen, target.now(), environment, console);
+}
+
+int match(const Command& command, Environment& environment, Console& console) {
+    const bool standardInput = command.book == "-";
+    const std::string book = standardInput ? "the rule book on standard input"
+                                           : "the rule book " + cli::quoted(command.book);
+    std::string text;
+    std::string problem;
+    if (!environment.readText(command.book, text, problem)) {
+        console.err(join({"tarnwick: ", book, " ", problem}));
+        return Usage;
+    }
+    const RuleBook rules = parseRuleBook(text);
+    const std::string where = standardInput ? "standard input" : command.book;
+    for (const BookProblem& wrong : rules.problems) {
+        console.err(
+            join({"tarnwick: ", where, ":", std::to_string(wrong.line), ": ", wrong.problem}));
+    }
+    if (rules.rules.empty()) {
+        if (rules.problems.empty()) {
+            console.err(join({"tarnwick: ", book,
+                              " holds no rule (a rule begins with IfVisual: or "
+                              "IfVisualForcingSizing:)"}));
+        }
+        return Usage;
+    }
+    // A book with lines that are no rule is exit status 2, whatever the window gives.
+    const auto withProblems = [&](int status) { return rules.problems.empty() ? status : Usage; };
+    const std::vector<platform::POINT> points = pointsOf(rules);
+
+    if (command.watch) {
+        return withProblems(watch(command, environment, console, [&](Target& target) {
+            return lookAtBook(command, rules, points, target);
+        }));
+    }
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return withProblems(*status);
+    }
+    const Look look = lookAtBook(command, rules, points, target);
+    if (!look.problem.empty()) {
+        console.err("tarnwick: " + look.problem);
+    }
+    for (const BookRule* rule : look.matching) {
+        console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
+    }
+    return withProblems(look.status);
+}
+
+}  // namespace
+
+int runCommand(const Command& command, Environment& environment, Console& console) {
+    switch (command.action) {
+        case Action::Help:
+            for (const std::string& line : helpText()) {
+                console.out(line);
+            }
+            return Success;
+        case Action::Version:
+            for (const std::string& line : versionText()) {
+                console.out(line);
+            }
+            return Success;
+        case Action::Match:
+            return match(command, environment, console);
+        case Action::Suggest:
+            return suggestFor(command, environment, console);
+        case Action::Window:
+        case Action::Read:
+        case Action::Check:
+            break;
+    }
+    return read(command, environment, console);
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,332 @@
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+#include "cli/command_line.h"
+#include "cli/rule_book.h"
+#include "cli/wording.h"
+
+namespace tarnwick::cli {
+
+namespace {
+
+enum class Option {
+    Read,
+    Check,
+    Suggest,
+    Count,
+    Match,
+    At,
+    Window,
+    Delay,
+    Watch,
+    Every,
+    Help,
+    Version
+};
+
+struct KnownOption {
+    std::string_view name;
+    Option option;
+    std::string_view value;  // what its value stands for; empty when it takes none
+    Action action;           // what it does as the command; Window for the others
+};
+
+// The window's own options, each a switch of WindowOptions.
+struct KnownWindowOption {
+    std::string_view name;
+    bool WindowOptions::*flag;
+};
+
+constexpr KnownWindowOption WindowOptionTable[] = {
+    {"--cross", &WindowOptions::cross},
+};
+
+constexpr KnownOption Options[] = {
+    {"--read", Option::Read, {}, Action::Read},
+    {"--check", Option::Check, "LINE", Action::Check},
+    {"--suggest", Option::Suggest, {}, Action::Suggest},
+    {"--count", Option::Count, "N", Action::Window},
+    {"--match", Option::Match, "FILE", Action::Match},
+    {"--at", Option::At, "X,Y", Action::Window},
+    {"--window", Option::Window, "ID", Action::Window},
+    {"--delay", Option::Delay, "SECONDS", Action::Window},
+    {"--watch", Option::Watch, {}, Action::Window},
+    {"--every", Option::Every, "SECONDS", Action::Window},
+    {"--help", Option::Help, {}, Action::Help},
+    {"--version", Option::Version, {}, Action::Version},
+};
+
+constexpr std::size_t CountOption = 3;
+static_assert(Options[CountOption].option == Option::Count);
+
+// Where an option that is not a command belongs.
+std::string_view goesWith(Option option) {
+    switch (option) {
+        case Option::At:
+            return " goes with --read";
+        case Option::Count:
+            return " goes with --suggest";
+        case Option::Watch:
+            return " goes with --check or --match";
+        case Option::Every:
+            return " goes with --watch";
+        default:
+            return " goes with --read, --check, --match or --suggest";
+    }
+}
+
+bool allOf(std::string_view text, bool (*test)(char)) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), test);
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Digits in base 10 or 16 as an unsigned value of at most `limit`; nothing beyond it.
+std::optional<std::uint64_t> digitsValue(std::string_view digits, unsigned base,
+                                         std::uint64_t limit) {
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        const unsigned digit = isDigit(c) ? static_cast<unsigned>(c - '0')
+                                          : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        value = value * base + digit;
+        if (value > limit) {
+            return {};
+        }
+    }
+    return value;
+}
+
+std::string parsePoint(std::string_view value, platform::POINT& point) {
+    const std::size_t comma = value.find(',');
+    const std::string_view parts[] = {value.substr(0, comma), comma == std::string_view::npos
+                                                                  ? std::string_view{}
+                                                                  : value.substr(comma + 1)};
+    if (comma == std::string_view::npos || parts[1].find(',') != std::string_view::npos) {
+        return join({"--at ", cli::quoted(value),
+                     ": expected X,Y, two whole numbers separated by a comma"});
+    }
+    std::int32_t* coordinates[] = {&point.x, &point.y};
+    for (int i = 0; i < 2; ++i) {
+        const rules::WholeNumber number = rules::parseWholeNumber(parts[i]);
+        if (number.problem != rules::NumberProblem::None) {
+            return join({"--at ", cli::quoted(value), ": ", i == 0 ? "X " : "Y ",
+                         cli::quoted(parts[i]), " ", wording(number.problem)});
+        }
+        *coordinates[i] = number.value;
+    }
+    return {};
+}
+
+// Decimal, or hexadecimal behind 0x, as xwininfo, xdotool and the Windows tools print ids.
+std::string parseWindowId(std::string_view value, platform::HWND& window) {
+    const std::string given = join({"--window ", cli::quoted(value), ": "});
+    const bool hex = value.starts_with("0x") || value.starts_with("0X");
+    const std::string_view digits = hex ? value.substr(2) : value;
+    if (!allOf(digits, hex ? isHexDigit : isDigit)) {
+        if (!hex && allOf(value, isHexDigit)) {
+            return join({given, "hexadecimal needs 0x in front, as in 0x", value});
+        }
+        return join({given, "expected a window id, decimal or hexadecimal with 0x"});
+    }
+    const std::optional<std::uint64_t> id = digitsValue(digits, hex ? 16 : 10, 0xFFFFFFFF);
+    if (!id) {
+        return join({given, "is out of the 32-bit range of window ids"});
+    }
+    if (*id == 0) {
+        return join({given, "names no window"});
+    }
+    window = platform::HWND{static_cast<std::uint32_t>(*id)};
+    return {};
+}
+
+// Whole seconds, or with a fraction down to milliseconds, up to the 32-bit range.
+std::string parseSeconds(std::string_view name, std::string_view value,
+                         std::chrono::milliseconds& delay) {
+    const std::size_t point = value.find('.');
+    const std::string_view whole = value.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
+    if (!allOf(whole, isDigit) || (point != std::string_view::npos && !allOf(fraction, isDigit))) {
+        return join({name, " ", cli::quoted(value),
+                     ": expected seconds, a whole number or a decimal such as 0.5"});
+    }
+    const std::optional<std::uint64_t> seconds = digitsValue(whole, 10, 2147483647);
+    if (!seconds) {
+        return join({name, " ", cli::quoted(value), ": more than 2147483647 seconds"});
+    }
+    std::uint64_t milliseconds = *seconds * 1000;
+    std::uint64_t scale = 100;
+    for (std::size_t i = 0; i < fraction.size() && i < 3; ++i, scale /= 10) {
+        milliseconds += static_cast<std::uint64_t>(fraction[i] - '0') * scale;
+    }
+    delay = std::chrono::milliseconds(milliseconds);
+    return {};
+}
+
+std::string parseCount(std::string_view value, std::size_t& count) {
+    const std::optional<std::uint64_t> number =
+        allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
+    if (!number || *number == 0) {
+        return join(
+            {"--count ", cli::quoted(value), ": expected a whole number of points, 1 or more"});
+    }
+    count = static_cast<std::size_t>(*number);
+    return {};
+}
+
+}  // namespace
+
+Parsed parse(std::span<const std::string> arguments) {
+    const auto fail = [](std::string problem) { return Parsed{{}, std::move(problem)}; };
+    Command command;
+    std::vector<const KnownOption*> commands;
+    const KnownOption* firstOption = nullptr;  // the first one that is not a command
+    std::string_view windowOption;
+    bool seen[std::size(Options)] = {};
+    bool everyGiven = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (!argument.starts_with('-') || argument == "-") {
+            return fail("unexpected argument " + cli::quoted(argument));
+        }
+        const std::size_t equals =
+            argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+        const std::string_view name = argument.substr(0, equals);
+        const auto known = std::find_if(std::begin(Options), std::end(Options),
+                                        [&](const KnownOption& o) { return o.name == name; });
+        if (known == std::end(Options)) {
+            const auto ofWindow =
+                std::find_if(std::begin(WindowOptionTable), std::end(WindowOptionTable),
+                             [&](const KnownWindowOption& o) { return o.name == name; });
+            if (equals == std::string_view::npos && ofWindow != std::end(WindowOptionTable)) {
+                windowOption = windowOption.empty() ? name : windowOption;
+                command.windowOptions.*(ofWindow->flag) = true;
+                continue;
+            }
+            return fail("unknown option " + cli::quoted(argument));
+        }
+
+        std::string_view value;
+        if (!known->value.empty()) {
+            if (equals != std::string_view::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+                value = arguments[++i];
+            } else {
+                return fail(join({name, " needs ", known->value}));
+            }
+        } else if (equals != std::string_view::npos) {
+            return fail(join({name, " takes no value"}));
+        }
+        bool& given = seen[known - std::begin(Options)];
+        if (given) {
+            return fail(join({name, " is given twice"}));
+        }
+        given = true;
+
+        std::string problem;
+        switch (known->option) {
+            case Option::Check: {
+                CheckedText checked = parseCheckedText(value);
+                if (!checked.problem.empty()) {
+                    problem = "--check: " + checked.problem;
+                } else {
+                    command.rule = std::move(checked.lines.front());
+                    if (checked.lines.size() == 2) {
+                        command.sized = std::move(checked.lines.back());
+                    }
+                }
+                break;
+            }
+            case Option::Match:
+                command.book = value;
+                break;
+            case Option::At:
+                problem = parsePoint(value, command.at.emplace());
+                break;
+            case Option::Window:
+                problem = parseWindowId(value, command.window.emplace());
+                // As it is echoed in messages: an id with a run of leading zeros is valid.
+                command.windowText = value.size() > 80 ? quoted(value) : std::string(value);
+                break;
+            case Option::Delay:
+                problem = parseSeconds(name, value, command.delay);
+                break;
+            case Option::Every:
+                everyGiven = true;
+                problem = parseSeconds(name, value, command.every);
+                if (problem.empty() && command.every < MinimumEvery) {
+                    problem = join({name, " ", cli::quoted(value), ": at least 0.5 seconds"});
+                }
+                break;
+            case Option::Watch:
+                command.watch = true;
+                break;
+            case Option::Count:
+                problem = parseCount(value, command.count);
+                break;
+            case Option::Read:
+            case Option::Suggest:
+            case Option::Help:
+            case Option::Version:
+                break;
+        }
+        if (!problem.empty()) {
+            return fail(std::move(problem));
+        }
+        if (known->action != Action::Window) {
+            commands.push_back(&*known);
+        } else if (firstOption == nullptr) {
+            firstOption = &*known;
+        }
+    }
+
+    if (commands.empty()) {
+        if (firstOption != nullptr) {
+            return fail(join({firstOption->name, goesWith(firstOption->option)}));
+        }
+        return Parsed{command, {}};
+    }
+    const KnownOption& chosen = *commands.front();
+    if (commands.size() > 1) {
+        return fail(join({chosen.name, " and ", commands[1]->name, " do not go together"}));
+    }
+    if (!windowOption.empty()) {
+        return fail(
+            join({windowOption, " is an option of the window; it does not go with ", chosen.name}));
+    }
+    if ((chosen.action == Action::Help || chosen.action == Action::Version) &&
+        firstOption != nullptr) {
+        return fail(join({chosen.name, " goes alone"}));
+    }
+    if (chosen.action == Action::Check && command.at) {
+        return fail("--at goes with --read; --check reads at the point of its line");
+    }
+    if (chosen.action == Action::Match && command.at) {
+        return fail("--at goes with --read; --match reads at the point of each rule");
+    }
+    if (command.watch && (chosen.action == Action::Read || chosen.action == Action::Suggest)) {
+        return fail(join({"--watch", goesWith(Option::Watch)}));
+    }
+    if (everyGiven && !command.watch) {
+        return fail(join({"--every", goesWith(Option::Every)}));
+    }
+    if (chosen.action == Action::Suggest && command.at) {
+        return fail("--at goes with --read; --suggest finds the point itself");
+    }
+    if (chosen.action != Action::Suggest && seen[CountOption]) {
+        return fail(join({"--count", goesWith(Option::Count)}));
+    }
+    command.action = chosen.action;
+    return Parsed{command, {}};
+}
+
+}  // namespace tarnwick::cli
