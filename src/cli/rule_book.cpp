@@ -7,6 +7,7 @@
 
 #include "cli/wording.h"
 #include "reading/scan_geometry.h"
+#include "reading/text.h"
 
 namespace tarnwick::cli {
 
@@ -18,18 +19,6 @@ std::string_view trimmedOf(std::string_view text, std::string_view around) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(around) - first + 1);
-}
-
-std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (;;) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) {
-            return lines;
-        }
-        text.remove_prefix(end + 1);
-    }
 }
 
 std::string pointText(platform::POINT point) {
@@ -69,7 +58,7 @@ RuleBook parseRuleBook(std::string_view text) {
         text.remove_prefix(3);
     }
     RuleBook book;
-    const std::vector<std::string_view> lines = linesOf(text);
+    const std::vector<std::string_view> lines = splitAt(text, '\n');
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t number = i + 1;
         const std::string_view line = trimmed(lines[i]);
@@ -131,7 +120,7 @@ std::vector<const BookRule*> matchingRules(const RuleBook& book,
 }
 
 CheckedText parseCheckedText(std::string_view text) {
-    const std::vector<std::string_view> lines = linesOf(trimmedOf(text, " \t\r\n"));
+    const std::vector<std::string_view> lines = splitAt(trimmedOf(text, " \t\r\n"), '\n');
     CheckedText checked;
     if (lines.size() == 1) {
         rules::ParsedRule parsed = rules::parseRuleLine(trimmed(lines[0]));

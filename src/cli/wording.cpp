@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli/help_text.h"
+#include "reading/text.h"
 
 namespace tarnwick::cli {
 
@@ -161,10 +162,12 @@ std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command) {
 
 std::vector<std::string> helpText() {
     std::vector<std::string> lines;
-    for (std::string_view rest = HelpSource; !rest.empty();) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        lines.emplace_back(rest.substr(0, end));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
+    for (const std::string_view line : splitAt(HelpSource, '\n')) {
+        lines.emplace_back(line);
+    }
+    // The source ends its last line.
+    if (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
     }
     return lines;
 }

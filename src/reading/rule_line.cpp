@@ -11,18 +11,6 @@ namespace tarnwick::rules {
 
 namespace {
 
-std::vector<std::string_view> splitAtCommas(std::string_view text) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t comma = text.find(',');
-        parts.push_back(text.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            return parts;
-        }
-        text.remove_prefix(comma + 1);
-    }
-}
-
 RuleProblem problemOf(RuleProblem::Kind kind, std::string_view text) {
     RuleProblem problem;
     problem.kind = kind;
@@ -88,7 +76,7 @@ ParsedRule parseRuleLine(std::string_view line) {
     }
 
     const bool sized = rule.kind == Kind::VisualForcingSizing;
-    const std::vector<std::string_view> parts = splitAtCommas(rest);
+    const std::vector<std::string_view> parts = splitAt(rest, ',');
     const std::size_t expected = sized ? 5 : 3;
     if (parts.size() != expected) {
         RuleProblem problem = problemOf(RuleProblem::Kind::PartCount, {});
