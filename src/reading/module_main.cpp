@@ -108,13 +108,13 @@ std::u16string ScanReport::signs() const {
 
 std::optional<SignPlace> ReadingReport::placeOfSign(std::size_t index) const {
     for (const Scan scan : {Scan::Vertical, Scan::Horizontal}) {
-        const bool vertical = scan == Scan::Vertical;
-        const ScanReport& report = vertical ? this->vertical : horizontal;
+        const bool down = scan == Scan::Vertical;
+        const ScanReport& report = down ? vertical : horizontal;
         if (index < report.digits.size()) {
             const PixelRead& first = report.pixels.front();
             const std::int32_t start =
-                index == 0 ? (vertical ? first.y : first.x) : report.digits[index - 1].at + 1;
-            return SignPlace{scan, vertical ? x : y, static_cast<std::int32_t>(index + 1), start,
+                index == 0 ? (down ? first.y : first.x) : report.digits[index - 1].at + 1;
+            return SignPlace{scan, down ? x : y, static_cast<std::int32_t>(index + 1), start,
                              report.digits[index].at};
         }
         index -= report.digits.size();
@@ -358,15 +358,15 @@ std::vector<ReadingReport> readAt(Screen& screen, HWND window, std::span<const P
             const auto clip = [](std::int64_t value, std::int64_t end) {
                 return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, end));
             };
-            const RECT area{clip(left, client.right), clip(top, client.bottom),
-                            clip(right, client.right), clip(bottom, client.bottom)};
-            if (area.left >= area.right || area.top >= area.bottom) {
+            const RECT clipped{clip(left, client.right), clip(top, client.bottom),
+                               clip(right, client.right), clip(bottom, client.bottom)};
+            if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) {
                 return {};
             }
-            areas.push_back(area);
-            const Strip made{area, pixels};
-            pixels += static_cast<std::size_t>(area.right - area.left) *
-                      static_cast<std::size_t>(area.bottom - area.top);
+            areas.push_back(clipped);
+            const Strip made{clipped, pixels};
+            pixels += static_cast<std::size_t>(clipped.right - clipped.left) *
+                      static_cast<std::size_t>(clipped.bottom - clipped.top);
             return made;
         };
         for (std::size_t i = 0; i < points.size(); ++i) {

@@ -332,221 +332,310 @@ class Cover {
 
 }  // namespace
 
-Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count,
-                         std::span<const RECT> covering) {
-    Suggestion suggestion;
-    if (first.width != second.width || first.height != second.height) {
-        suggestion.none = NoCandidate::Resized;
-        return suggestion;
-    }
-    const std::int32_t width = first.width;
-    const std::int32_t height = first.height;
-    if (width < Span || height < Span) {
-        suggestion.none = NoCandidate::TooSmall;
-        return suggestion;
-    }
-    if (count == 0) {
-        return suggestion;
-    }
-    // Points whose scans lie inside: from 32 to width - 32 (and height - 32).
-    const std::int32_t left = Before;
-    const std::int32_t right = width - 1 - After;
-    const std::int32_t top = Before;
-    const std::int32_t bottom = height - 1 - After;
+namespace {
 
-    std::vector<bool> sameRow(static_cast<std::size_t>(height));
-    for (std::int32_t y = 0; y < height; ++y) {
+// Why two copies cannot be scored at all, or None.
+NoCandidate unfit(const ClientCopy& first, const ClientCopy& second) {
+    if (first.width != second.width || first.height != second.height) {
+        return NoCandidate::Resized;
+    }
+    if (first.width < Span || first.height < Span) {
+        return NoCandidate::TooSmall;
+    }
+    return NoCandidate::None;
+}
+
+// Whether each row is the same in both copies, as most rows of a steady window are.
+std::vector<bool> rowsAlike(const ClientCopy& first, const ClientCopy& second) {
+    const std::int32_t width = first.width;
+    std::vector<bool> same(static_cast<std::size_t>(first.height));
+    for (std::int32_t y = 0; y < first.height; ++y) {
         const auto row = first.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width));
-        sameRow[y] =
+        same[y] =
             std::equal(row, row + width,
                        second.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width)));
     }
-    const std::vector<std::uint8_t> firstDown = changesDown(first);
-    const std::vector<std::uint8_t> secondDown = changesDown(second, firstDown, sameRow);
-    const auto groupTally = [&](std::int32_t k, std::int32_t x) {
-        const std::size_t at = index(x, 4 * k, width);
-        return Ones[firstDown[at] + 1] + (Tally{firstDown[at] != secondDown[at]} << DifferingShift);
-    };
+    return same;
+}
 
-    // The fifteen later groups of the vertical scan through each column, for the rows the scan
-    // currently starts at; they move on by one group whenever the start passes a multiple of 4.
-    // Besides the whole tally, what the loop over every point needs of it: the groups of 0 in
-    // the low byte, the groups that differ between the copies in the high one.
-    std::vector<Tally> down(static_cast<std::size_t>(width), 0);
-    std::vector<std::uint16_t> downBrief(static_cast<std::size_t>(width), 0);
-    const auto brief = [](Tally tally) {
-        return static_cast<std::uint16_t>(tallyOf(tally, 0) | (tally >> DifferingShift) << 8);
-    };
-    std::int32_t downGroup = 0;  // the group the first sign ends with, as row / 4
-    for (std::int32_t x = left; x <= right; ++x) {
-        for (std::int32_t k = 1; k <= LaterGroups; ++k) {
-            down[x] += groupTally(k, x);
+// What the pass over every point needs of a tally: the groups of 0 in the low byte, the groups
+// that differ between the copies in the high one.
+std::uint16_t briefOf(Tally tally) {
+    return static_cast<std::uint16_t>(tallyOf(tally, 0) | (tally >> DifferingShift) << 8);
+}
+
+// The scoring of every point whose scans lie inside, a row of points at a time, in passes: the
+// later groups down each column, moved on as the rows go; the groups along the row; the scores of
+// the row's points, down and then along; the points whose scans a window covers dropped; the
+// best of the row offered.
+class PointScoring {
+  public:
+    PointScoring(const ClientCopy& first, const ClientCopy& second, std::span<const RECT> covering)
+        : first_(first),
+          second_(second),
+          width_(first.width),
+          left_(Before),
+          right_(first.width - 1 - After),
+          top_(Before),
+          bottom_(first.height - 1 - After),
+          sameRow_(rowsAlike(first, second)),
+          firstDown_(changesDown(first)),
+          secondDown_(changesDown(second, firstDown_, sameRow_)),
+          down_(columns(), 0),
+          downBrief_(columns(), 0),
+          firstAlong_(columns()),
+          secondAlong_(columns()),
+          firstRest_(columns()),
+          secondRest_(columns()),
+          briefFrom_(columns()),
+          alongSums_(static_cast<std::size_t>((width_ - 1) / 4 + 1)),
+          alongBrief_(alongSums_.size()),
+          downPart_(columns()),
+          scores_(columns()),
+          cover_(covering, width_) {
+        for (std::int32_t x = left_; x <= right_; ++x) {
+            for (std::int32_t k = 1; k <= LaterGroups; ++k) {
+                down_[x] += groupTally(k, x);
+            }
+            downBrief_[x] = briefOf(down_[x]);
         }
-        downBrief[x] = brief(down[x]);
     }
 
-    std::vector<std::uint8_t> firstAlong(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> secondAlong(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> firstRest(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> secondRest(static_cast<std::size_t>(width));
-    std::vector<std::uint16_t> briefFrom(static_cast<std::size_t>(width));
-    std::vector<Tally> alongSums(static_cast<std::size_t>((width - 1) / 4 + 1));
-    std::vector<std::uint16_t> alongBrief(alongSums.size());
-    std::vector<std::uint16_t> downPart(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> scores(static_cast<std::size_t>(width));
-    bool steady = false;
-    bool coveredTelling = false;  // a steady point with a sign above 0 left out for a cover
-    Cover cover(covering, width);
-    Best best(count);
+    // Scores every point of the rows through which scans fit and offers the good ones to `best`.
+    void scoreAll(Best& best) {
+        for (std::int32_t py = top_; py <= bottom_; ++py) {
+            scoreRow(py, best);
+        }
+    }
 
-    for (std::int32_t py = top; py <= bottom; ++py) {
+    // Some point's signs were the same in both copies.
+    bool anySteady() const { return steady_; }
+    // A steady point with a sign above 0 was left out because a window covers its scans.
+    bool anyCoveredTelling() const { return coveredTelling_; }
+
+  private:
+    std::size_t columns() const { return static_cast<std::size_t>(width_); }
+
+    // Group k (rows 4k - 3 to 4k) of column x: its sign, and whether it differs in the copies.
+    Tally groupTally(std::int32_t k, std::int32_t x) const {
+        const std::size_t at = index(x, 4 * k, width_);
+        return Ones[firstDown_[at] + 1] +
+               (Tally{firstDown_[at] != secondDown_[at]} << DifferingShift);
+    }
+
+    void scoreRow(std::int32_t py, Best& best) {
         const std::int32_t a = py - Before;
         const std::int32_t aEnd = groupEnd(a);
-        if (aEnd / 4 != downGroup) {
-            for (std::int32_t x = left; x <= right; ++x) {
-                down[x] +=
-                    groupTally(downGroup + 1 + LaterGroups, x) - groupTally(downGroup + 1, x);
-                downBrief[x] = brief(down[x]);
-            }
-            ++downGroup;
-        }
+        moveDownGroups(aEnd);
         // Where the rows a first sign reads are the same in both copies, so are the signs.
-        const bool sameAlong = sameRow[py];
-        const bool sameDown = std::all_of(sameRow.begin() + a, sameRow.begin() + aEnd + 1,
+        const bool sameAlong = sameRow_[py];
+        const bool sameDown = std::all_of(sameRow_.begin() + a, sameRow_.begin() + aEnd + 1,
                                           [](bool same) { return same; });
-        changesAlong(first, py, firstAlong, firstRest);
-        if (!sameAlong) {
-            changesAlong(second, py, secondAlong, secondRest);
+        readAlong(py, sameAlong);
+        if (sameDown) {
+            scoreDown(a, aEnd, std::false_type{});
+        } else {
+            scoreDown(a, aEnd, std::true_type{});
         }
-        // Tallies of the groups along the row summed from the left, so that the fifteen later
-        // groups of any scan are one difference.
-        alongSums[0] = 0;
-        for (std::size_t k = 1; k < alongSums.size(); ++k) {
-            alongSums[k] = alongSums[k - 1] + Ones[firstAlong[4 * k] + 1];
+        int rowBest =
+            sameAlong ? scoreAlong(py, std::false_type{}) : scoreAlong(py, std::true_type{});
+        // Every steady point scores at least 1.
+        steady_ = steady_ || rowBest > 0;
+        if (cover_.any()) {
+            rowBest = dropCovered(py);
+        }
+        offerBest(py, rowBest, best);
+    }
+
+    // The fifteen later groups of the vertical scan through each column, for the rows the scan
+    // now starts at; they move on by one group whenever the start passes a multiple of 4.
+    void moveDownGroups(std::int32_t aEnd) {
+        if (aEnd / 4 == downGroup_) {
+            return;
+        }
+        for (std::int32_t x = left_; x <= right_; ++x) {
+            down_[x] += groupTally(downGroup_ + 1 + LaterGroups, x) - groupTally(downGroup_ + 1, x);
+            downBrief_[x] = briefOf(down_[x]);
+        }
+        ++downGroup_;
+    }
+
+    // The changes along row py, and the tallies of its groups summed from the left, so that the
+    // fifteen later groups of any scan are one difference.
+    void readAlong(std::int32_t py, bool sameAlong) {
+        changesAlong(first_, py, firstAlong_, firstRest_);
+        if (!sameAlong) {
+            changesAlong(second_, py, secondAlong_, secondRest_);
+        }
+        alongSums_[0] = 0;
+        for (std::size_t k = 1; k < alongSums_.size(); ++k) {
+            alongSums_[k] = alongSums_[k - 1] + Ones[firstAlong_[4 * k] + 1];
         }
         if (!sameAlong) {
             Tally differing = 0;
-            for (std::size_t k = 1; k < alongSums.size(); ++k) {
-                differing += Tally{firstAlong[4 * k] != secondAlong[4 * k]} << DifferingShift;
-                alongSums[k] += differing;
+            for (std::size_t k = 1; k < alongSums_.size(); ++k) {
+                differing += Tally{firstAlong_[4 * k] != secondAlong_[4 * k]} << DifferingShift;
+                alongSums_[k] += differing;
             }
         }
-        for (std::size_t k = 0; k + LaterGroups < alongSums.size(); ++k) {
-            alongBrief[k] = brief(alongSums[k + LaterGroups] - alongSums[k]);
+        for (std::size_t k = 0; k + LaterGroups < alongSums_.size(); ++k) {
+            alongBrief_[k] = briefOf(alongSums_[k + LaterGroups] - alongSums_[k]);
         }
         // The same laid out by where a scan along the row starts, so that the pass over every
         // point reads only consecutive entries.
-        for (std::int32_t b = 0; b + Before <= right; ++b) {
-            briefFrom[b] = alongBrief[groupEnd(b) / 4];
+        for (std::int32_t b = 0; b + Before <= right_; ++b) {
+            briefFrom_[b] = alongBrief_[groupEnd(b) / 4];
         }
+    }
 
-        const COLORREF* firstRow = &first.pixels[index(0, py, width)];
-        const COLORREF* secondRow = &second.pixels[index(0, py, width)];
-        const COLORREF* firstStart = &first.pixels[index(0, a, width)];
-        const COLORREF* secondStart = &second.pixels[index(0, a, width)];
-        const std::uint8_t* firstDownAt = &firstDown[index(0, a, width)];
-        const std::uint8_t* firstDownEnd = &firstDown[index(0, aEnd, width)];
-        const std::uint8_t* secondDownAt = &secondDown[index(0, a, width)];
-        const std::uint8_t* secondDownEnd = &secondDown[index(0, aEnd, width)];
-        // The first sign of a scan from `from`: its first pixel against the start colour (which
-        // lifts the counter from -1 to 0 only), then the changes up to the end of its group.
-        const auto firstSign = [](COLORREF pixel, int atEnd, int atFrom) {
-            return -1 + (pixel != ScanStartColor) + atEnd - atFrom;
-        };
-        const auto signDownAt = [&](std::int32_t px) {
-            return firstSign(firstStart[px], firstDownEnd[px], firstDownAt[px]);
-        };
-        const auto signAlongAt = [&](std::int32_t px) {
-            const std::int32_t b = px - Before;
-            return -1 + (firstRow[b] != ScanStartColor) + firstRest[b];
-        };
+    // The first sign of a scan from `from`: its first pixel against the start colour (which
+    // lifts the counter from -1 to 0 only), then the changes up to the end of its group.
+    static int firstSign(COLORREF pixel, int atEnd, int atFrom) {
+        return -1 + (pixel != ScanStartColor) + atEnd - atFrom;
+    }
+    int signDownAt(std::int32_t a, std::int32_t aEnd, std::int32_t px) const {
+        return firstSign(first_.pixels[index(px, a, width_)], firstDown_[index(px, aEnd, width_)],
+                         firstDown_[index(px, a, width_)]);
+    }
+    int signAlongAt(std::int32_t py, std::int32_t px) const {
+        const std::int32_t b = px - Before;
+        return -1 + (first_.pixels[index(b, py, width_)] != ScanStartColor) + firstRest_[b];
+    }
 
-        // Every point in plain passes without branches, counting only the signs of 0 (or "/")
-        // and the groups that differ; the few points good enough to be kept are ranked after.
-        // Down the columns first, which is the same work at every column.
-        const auto scoreDown = [&](auto compare) {
-            for (std::int32_t px = left; px <= right; ++px) {
-                const int sign = signDownAt(px);
-                int part = downBrief[px] + (sign <= 0);
-                if constexpr (compare) {
-                    part +=
-                        (sign != firstSign(secondStart[px], secondDownEnd[px], secondDownAt[px]))
+    // Every point in plain passes without branches, counting only the signs of 0 (or "/") and
+    // the groups that differ; the few points good enough to be kept are ranked after. Down the
+    // columns first, which is the same work at every column.
+    template <class Compare>
+    void scoreDown(std::int32_t a, std::int32_t aEnd, Compare) {
+        const COLORREF* firstStart = &first_.pixels[index(0, a, width_)];
+        const COLORREF* secondStart = &second_.pixels[index(0, a, width_)];
+        const std::uint8_t* firstDownAt = &firstDown_[index(0, a, width_)];
+        const std::uint8_t* firstDownEnd = &firstDown_[index(0, aEnd, width_)];
+        const std::uint8_t* secondDownAt = &secondDown_[index(0, a, width_)];
+        const std::uint8_t* secondDownEnd = &secondDown_[index(0, aEnd, width_)];
+        const std::uint16_t* briefs = downBrief_.data();
+        std::uint16_t* parts = downPart_.data();
+        for (std::int32_t px = left_; px <= right_; ++px) {
+            const int sign = firstSign(firstStart[px], firstDownEnd[px], firstDownAt[px]);
+            int part = briefs[px] + (sign <= 0);
+            if constexpr (Compare::value) {
+                part += (sign != firstSign(secondStart[px], secondDownEnd[px], secondDownAt[px]))
                         << 8;
-                }
-                downPart[px] = static_cast<std::uint16_t>(part);
             }
-        };
-        int rowBest = 0;
-        const auto scoreAlong = [&](auto compare) {
-            const std::uint16_t* downFrom = &downPart[Before];
-            std::uint8_t* scoreFrom = &scores[Before];
-            const std::uint16_t* brief = briefFrom.data();
-            const std::uint8_t* rest = firstRest.data();
-            const std::uint8_t* secondRests = secondRest.data();
-            const std::int32_t starts = right - Before + 1;
-            // Locals, not the captured ones: the byte stores could alias those.
-            int best = 0;
-            for (std::int32_t b = 0; b < starts; ++b) {
-                const int sign = -1 + (firstRow[b] != ScanStartColor) + rest[b];
-                int part = downFrom[b] + brief[b] + (sign <= 0);
-                if constexpr (compare) {
-                    part += (sign != -1 + (secondRow[b] != ScanStartColor) + secondRests[b]) << 8;
-                }
-                // A changing point scores 0; a steady one its signs above 0, plus one.
-                const int score = part >> 8 != 0 ? 0 : SignsOfAPoint + 1 - part;
-                scoreFrom[b] = static_cast<std::uint8_t>(score);
-                best = std::max(best, score);
-            }
-            rowBest = best;
-            // Every steady point scores at least 1.
-            steady = steady || best > 0;
-        };
-        if (sameDown) {
-            scoreDown(std::false_type{});
-        } else {
-            scoreDown(std::true_type{});
+            parts[px] = static_cast<std::uint16_t>(part);
         }
-        if (sameAlong) {
-            scoreAlong(std::false_type{});
-        } else {
-            scoreAlong(std::true_type{});
-        }
-        if (cover.any()) {
-            cover.row(py, py == top);
-            rowBest = 0;
-            for (std::int32_t px = left; px <= right; ++px) {
-                if (scores[px] > 1 && cover.covers(px)) {
-                    scores[px] = 0;
-                    coveredTelling = true;
-                }
-                rowBest = std::max<int>(rowBest, scores[px]);
-            }
-        }
+    }
 
+    // Then along the row, adding the down part: a changing point scores 0, a steady one its
+    // signs above 0, plus one. Gives the best score of the row.
+    template <class Compare>
+    int scoreAlong(std::int32_t py, Compare) {
+        // Locals, not members: the byte stores could alias those.
+        const COLORREF* firstRow = &first_.pixels[index(0, py, width_)];
+        const COLORREF* secondRow = &second_.pixels[index(0, py, width_)];
+        const std::uint16_t* downFrom = &downPart_[Before];
+        std::uint8_t* scoreFrom = &scores_[Before];
+        const std::uint16_t* briefs = briefFrom_.data();
+        const std::uint8_t* rest = firstRest_.data();
+        const std::uint8_t* secondRests = secondRest_.data();
+        const std::int32_t starts = right_ - Before + 1;
+        int rowBest = 0;
+        for (std::int32_t b = 0; b < starts; ++b) {
+            const int sign = -1 + (firstRow[b] != ScanStartColor) + rest[b];
+            int part = downFrom[b] + briefs[b] + (sign <= 0);
+            if constexpr (Compare::value) {
+                part += (sign != -1 + (secondRow[b] != ScanStartColor) + secondRests[b]) << 8;
+            }
+            const int score = part >> 8 != 0 ? 0 : SignsOfAPoint + 1 - part;
+            scoreFrom[b] = static_cast<std::uint8_t>(score);
+            rowBest = std::max(rowBest, score);
+        }
+        return rowBest;
+    }
+
+    // What other windows cover is theirs, not the window's: no point reads through it. Gives
+    // the best score left in the row.
+    int dropCovered(std::int32_t py) {
+        cover_.row(py, py == top_);
+        int rowBest = 0;
+        for (std::int32_t px = left_; px <= right_; ++px) {
+            if (scores_[px] > 1 && cover_.covers(px)) {
+                scores_[px] = 0;
+                coveredTelling_ = true;
+            }
+            rowBest = std::max<int>(rowBest, scores_[px]);
+        }
+        return rowBest;
+    }
+
+    // Ranks the row's points that are good enough to be among the best so far.
+    void offerBest(std::int32_t py, int rowBest, Best& best) const {
+        const std::int32_t a = py - Before;
+        const std::int32_t aEnd = groupEnd(a);
         // The fewest signs above 0, plus one, that a point needs to be kept.
         int needed = best.fewestToTake() + 1;
-        for (std::int32_t px = left; rowBest >= needed && px <= right; ++px) {
-            const int score = scores[px];
+        for (std::int32_t px = left_; rowBest >= needed && px <= right_; ++px) {
+            const int score = scores_[px];
             if (score < needed) {
                 continue;
             }
             const std::int32_t end = groupEnd(px - Before) / 4;
-            const Tally tally = down[px] + alongSums[end + LaterGroups] - alongSums[end] +
-                                Ones[signDownAt(px) + 1] + Ones[signAlongAt(px) + 1];
+            const Tally tally = down_[px] + alongSums_[end + LaterGroups] - alongSums_[end] +
+                                Ones[signDownAt(a, aEnd, px) + 1] + Ones[signAlongAt(py, px) + 1];
             best.offer({score - 1, distinctSigns(tally),
                         std::int64_t{px} * px + std::int64_t{py} * py, py, px});
             needed = best.fewestToTake() + 1;
         }
     }
 
+    const ClientCopy& first_;
+    const ClientCopy& second_;
+    const std::int32_t width_;
+    // The points whose scans lie inside: from 32 to width - 32 (and height - 32).
+    const std::int32_t left_;
+    const std::int32_t right_;
+    const std::int32_t top_;
+    const std::int32_t bottom_;
+    const std::vector<bool> sameRow_;
+    const std::vector<std::uint8_t> firstDown_;
+    const std::vector<std::uint8_t> secondDown_;
+    std::vector<Tally> down_;
+    std::vector<std::uint16_t> downBrief_;
+    std::int32_t downGroup_ = 0;  // the group the first sign ends with, as row / 4
+    std::vector<std::uint8_t> firstAlong_;
+    std::vector<std::uint8_t> secondAlong_;
+    std::vector<std::uint8_t> firstRest_;
+    std::vector<std::uint8_t> secondRest_;
+    std::vector<std::uint16_t> briefFrom_;
+    std::vector<Tally> alongSums_;
+    std::vector<std::uint16_t> alongBrief_;
+    std::vector<std::uint16_t> downPart_;
+    std::vector<std::uint8_t> scores_;
+    Cover cover_;
+    bool steady_ = false;
+    bool coveredTelling_ = false;
+};
+
+}  // namespace
+
+Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count,
+                         std::span<const RECT> covering) {
+    Suggestion suggestion;
+    suggestion.none = unfit(first, second);
+    if (suggestion.none != NoCandidate::None || count == 0) {
+        return suggestion;
+    }
+    PointScoring scoring(first, second, covering);
+    Best best(count);
+    scoring.scoreAll(best);
     for (const Ranked& point : best.bestFirst()) {
         suggestion.points.push_back(
             {point.x, point.y, point.aboveZero, point.distinct, SignsAt(first, point.x, point.y)});
     }
     if (suggestion.points.empty()) {
-        suggestion.none = coveredTelling ? NoCandidate::Covered
-                          : steady       ? NoCandidate::Flat
-                                         : NoCandidate::Changing;
+        suggestion.none = scoring.anyCoveredTelling() ? NoCandidate::Covered
+                          : scoring.anySteady()       ? NoCandidate::Flat
+                                                      : NoCandidate::Changing;
     }
     return suggestion;
 }
