@@ -6,7 +6,7 @@ set(TARNWICK_WINDOW_DIR ${CMAKE_INSTALL_LIBEXECDIR}/tarnwick)
 file(RELATIVE_PATH tarnwick_window_relative ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${TARNWICK_WINDOW_DIR})
 
-add_executable(tarnwick main_command_linux.cpp command_line_linux.cpp)
+add_executable(tarnwick main_command_linux.cpp command_line_linux.cpp standard_descriptors_linux.cpp)
 target_compile_definitions(
   tarnwick PRIVATE TARNWICK_WINDOW_PROGRAM="${tarnwick_window_relative}/tarnwick-window")
 target_link_libraries(tarnwick PRIVATE tarnwick_x11 tarnwick_cli tarnwick_warnings)
@@ -18,7 +18,7 @@ if(NOT TARNWICK_SANITIZE)
 endif()
 
 # The icon travels inside the program too, for a copy that was never installed.
-add_executable(tarnwick_window main_linux.cpp command_line_linux.cpp
+add_executable(tarnwick_window main_linux.cpp command_line_linux.cpp standard_descriptors_linux.cpp
                ${PROJECT_SOURCE_DIR}/packaging/tarnwick.qrc)
 set_target_properties(
   tarnwick_window PROPERTIES AUTORCC ON OUTPUT_NAME tarnwick-window RUNTIME_OUTPUT_DIRECTORY

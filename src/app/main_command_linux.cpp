@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/standard_descriptors.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ std::string windowProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwick::app::guardStandardDescriptors();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const std::optional<int> status =
             tarnwick::app::runCommandLine(tarnwick::cli::parse(arguments))) {

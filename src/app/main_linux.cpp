@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/standard_descriptors.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/scan_geometry.h"
 #include "ui/qt/foreground_events.h"
@@ -33,6 +34,7 @@ int fail(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwick::app::guardStandardDescriptors();
     // A command reads once and exits; it needs the X connection only, never the toolkit.
     const tarnwick::cli::Parsed parsed =
         tarnwick::cli::parse(std::vector<std::string>(argv + 1, argv + argc));

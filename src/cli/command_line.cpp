@@ -28,9 +28,12 @@ std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment
         console.err(join({"tarnwick: ", error.what()}));
         status = Failure;
     }
-    // Lines that never arrived must not pass for a reading (a full disk, a closed pipe).
+    // Lines that never arrived must not pass for a reading (a full disk). A reader that went away
+    // has all it wanted: that ends the command without a word.
     if (!console.finish()) {
-        console.err("tarnwick: cannot write to standard output");
+        if (!console.readerGone()) {
+            console.err("tarnwick: cannot write to standard output");
+        }
         return Failure;
     }
     return status;

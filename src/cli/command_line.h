@@ -39,6 +39,7 @@ struct Command {
     std::optional<platform::HWND> window;   // --window; the foreground window without it
     std::string windowText;                 // the id as it was given, for messages
     std::chrono::milliseconds delay{0};     // --delay
+    bool checkInput = false;                // --check -: the line or pair comes on standard input
     rules::RuleLine rule;                   // --check: its one line, or the first of a pair
     std::optional<rules::RuleLine> sized;   // --check: the IfVisualForcingSizing: line of a pair
     std::string book;                       // --match: the rule book's file, "-" for standard input
@@ -72,6 +73,9 @@ class Console {
     virtual void err(std::string_view line) = 0;
     // Delivers whatever is still held back; false when a line for standard output was lost.
     virtual bool finish() = 0;
+    // Whether standard output's reader has gone (a pipe closed at the other end): then a command
+    // ends quietly, with no message, and exit status 1.
+    virtual bool readerGone() const { return false; }
 };
 
 void sleepFor(std::chrono::milliseconds delay);
@@ -83,6 +87,9 @@ class Interruption {
     virtual ~Interruption() = default;
     // Waits `period`; false, at once, when the watch is to end.
     virtual bool wait(std::chrono::milliseconds period) = 0;
+    // After wait() gave false: it ended because standard output's reader went away, not because
+    // it was interrupted.
+    virtual bool readerGone() const { return false; }
 };
 
 // Sleeps between looks and is never interrupted: a platform without signals ends the process.
@@ -92,7 +99,8 @@ std::unique_ptr<Interruption> sleepingInterruption();
 std::string localTimestamp();
 
 // A text file whole, or standard input for "-"; false and one phrase naming the problem (such as
-// "does not exist") when it cannot be read.
+// "does not exist") when it cannot be read. The phrase follows what is read, as in "the rule book
+// \"x\" does not exist".
 bool readTextFile(const std::string& name, std::string& text, std::string& problem);
 
 struct Environment {
@@ -104,7 +112,7 @@ struct Environment {
         [](platform::Screen&, platform::HWND window) { return window; };
     // How --delay and the gap between the two copies of --suggest wait.
     std::function<void(std::chrono::milliseconds)> wait = sleepFor;
-    // How --match reads its rule book.
+    // How --match and --check - read their text.
     std::function<bool(const std::string&, std::string&, std::string&)> readText = readTextFile;
     // What ends a watch, and the time each of its lines starts with.
     std::function<std::unique_ptr<Interruption>()> interruptions = sleepingInterruption;

@@ -32,6 +32,11 @@ int suggest(const Command& command, platform::Screen& screen, platform::HWND win
     const std::optional<ModuleMain::ClientCopy> first = copy();
     environment.wait(ModuleMain::SuggestionGap);
     const std::optional<ModuleMain::ClientCopy> second = copy();
+    if (screen.lostConnection()) {
+        console.err(
+            join({"tarnwick: ", nothingToRead(ModuleMain::Verdict::LostConnection, command)}));
+        return Failure;
+    }
     if (!first || !second) {
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
@@ -70,9 +75,16 @@ struct Target {
     platform::HWND now() const { return window ? *window : screen->GetForegroundWindow(); }
 };
 
-// Connects and waits; the exit status when there is no screen.
+// How a watch ends when its waiting says so: interrupted is the way to stop it, a reader gone
+// away ends it quietly as a failure.
+int endOfWatch(const Interruption& interruption) {
+    return interruption.readerGone() ? Failure : Success;
+}
+
+// Connects and waits; the exit status when there is no screen, or when a watch's `interruption`
+// ended it during the wait.
 std::optional<int> connect(const Command& command, Environment& environment, Console& console,
-                           Target& target) {
+                           Target& target, Interruption* interruption = nullptr) {
     try {
         target.screen = environment.connect();
     } catch (const std::runtime_error& error) {
@@ -80,7 +92,11 @@ std::optional<int> connect(const Command& command, Environment& environment, Con
         return Failure;
     }
     if (command.delay.count() > 0) {
-        environment.wait(command.delay);
+        if (interruption == nullptr) {
+            environment.wait(command.delay);
+        } else if (!interruption->wait(command.delay)) {
+            return endOfWatch(*interruption);
+        }
     }
     if (command.window) {
         target.window = environment.windowNamed(*target.screen, *command.window);
@@ -250,7 +266,8 @@ int watch(const Command& command, Environment& environment, Console& console,
     // Before anything is read, so that an interruption at any time ends the watch cleanly.
     const std::unique_ptr<Interruption> interruption = environment.interruptions();
     Target target;
-    if (const std::optional<int> status = connect(command, environment, console, target)) {
+    if (const std::optional<int> status =
+            connect(command, environment, console, target, interruption.get())) {
         return *status;
     }
     std::string shown;
@@ -268,8 +285,12 @@ int watch(const Command& command, Environment& environment, Console& console,
                 return Failure;
             }
         }
+        // Nothing more can be read through a connection that broke, and it does not come back.
+        if (target.screen->lostConnection()) {
+            return Failure;
+        }
     } while (interruption->wait(command.every));
-    return Success;
+    return endOfWatch(*interruption);
 }
 
 int read(const Command& command, Environment& environment, Console& console) {
@@ -362,6 +383,28 @@ int match(const Command& command, Environment& environment, Console& console) {
 
 }  // namespace
 
+// --check -: the line or pair read from standard input, then checked as if it had been given.
+int checkFromInput(const Command& command, Environment& environment, Console& console) {
+    std::string text;
+    std::string problem;
+    if (!environment.readText("-", text, problem)) {
+        console.err(join({"tarnwick: the rule on standard input ", problem}));
+        return Usage;
+    }
+    CheckedText checked = parseCheckedText(text);
+    if (!checked.problem.empty()) {
+        console.err(withHint("--check -: " + checked.problem));
+        return Usage;
+    }
+    Command given = command;
+    given.checkInput = false;
+    given.rule = std::move(checked.lines.front());
+    if (checked.lines.size() == 2) {
+        given.sized = std::move(checked.lines.back());
+    }
+    return read(given, environment, console);
+}
+
 int runCommand(const Command& command, Environment& environment, Console& console) {
     switch (command.action) {
         case Action::Help:
@@ -378,9 +421,13 @@ int runCommand(const Command& command, Environment& environment, Console& consol
             return match(command, environment, console);
         case Action::Suggest:
             return suggestFor(command, environment, console);
+        case Action::Check:
+            if (command.checkInput) {
+                return checkFromInput(command, environment, console);
+            }
+            break;
         case Action::Window:
         case Action::Read:
-        case Action::Check:
             break;
     }
     return read(command, environment, console);

@@ -235,6 +235,10 @@ Parsed parse(std::span<const std::string> arguments) {
         std::string problem;
         switch (known->option) {
             case Option::Check: {
+                if (value == "-") {
+                    command.checkInput = true;
+                    break;
+                }
                 CheckedText checked = parseCheckedText(value);
                 if (!checked.problem.empty()) {
                     problem = "--check: " + checked.problem;
