@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "program.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/round_trip_proxy.h"
@@ -36,6 +37,7 @@ namespace {
 
 namespace fixtures = tarnwick::testing::x11;
 using Clock = std::chrono::steady_clock;
+using tarnwick::bench::spawn;
 
 struct Command {
     std::string name;
@@ -55,34 +57,6 @@ struct Bench {
 Bench& bench() {
     static Bench instance;
     return instance;
-}
-
-// Starts `words` with DISPLAY set to `display`, its output thrown away; -1 when it cannot.
-pid_t spawn(const std::vector<std::string>& words, const std::string& display) {
-    std::vector<std::string> copies = words;
-    std::vector<char*> argv;
-    for (std::string& word : copies) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> entries{"DISPLAY=" + display};
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (!std::string(*variable).starts_with("DISPLAY=")) {
-            entries.emplace_back(*variable);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
 }
 
 // Runs `words` to its end; the wall time it took.

@@ -1,13 +1,17 @@
 // The rule book on an Xvfb of the benchmark's own (no window manager, the window focused): a book
 // of 200 rules at 50 distinct points held against one fixture window, as `--match` does it once
-// connected, against one X round trip (GetInputFocus) in the same run. At the end it prints the
-// table. What a watch's look costs against the window program's tick is in tick_bench, where that
+// connected, against one X round trip (GetInputFocus) in the same run; and books of 100,000 rules
+// and of 16 MiB (every rule at a point of its own) run by the real program, their time per rule
+// set against each other and their peak memory against the book's size. At the end it prints the
+// tables. What a watch's look costs against the window program's tick is in tick_bench, where that
 // tick is measured.
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "cli/command_line.h"
 #include "platform/x11/x11_screen.h"
+#include "program.h"
 #include "reading/scan_geometry.h"
 #include "rule_book_looks.h"
 #include "support/x11/fixture_display.h"
@@ -37,6 +42,13 @@ struct Bench {
     double roundTripSeconds = 0;
     std::map<std::string, double> bookVsRoundTrip;  // per size
     std::map<std::string, double> bookRoundTrips;
+    struct Large {
+        std::size_t rules = 0;
+        std::size_t bytes = 0;
+        double secondsPerRule = 0;
+        double peakVsBook = 0;
+    };
+    std::map<std::string, Large> large;
 };
 
 Bench& bench() {
@@ -78,6 +90,51 @@ void bookAgainstWindow(benchmark::State& state, Size size) {
     b.display->destroy(window);
 }
 
+// A book of rules at distinct points of a 1920 x 1080 client area, one after another, with
+// `rules` of them or as many as `bytes` hold.
+std::string largeBook(std::size_t rules, std::size_t bytes) {
+    std::string book;
+    for (std::size_t i = 0; i < rules; ++i) {
+        const std::string line =
+            "IfVisual:" + std::to_string(i % 1920) + "," + std::to_string(i / 1920) + ",0\n";
+        if (book.size() + line.size() > bytes) {
+            break;
+        }
+        book += line;
+    }
+    return book;
+}
+
+// `tarnwick --match FILE --window ID` with a large book, as a script runs it.
+void largeBookByTheProgram(benchmark::State& state, std::string name, std::string book) {
+    Bench& b = bench();
+    const xcb_window_t window =
+        b.display->createWindow(fixtures::Geometry{0, 0, 1920, 1080}, fixtures::stripes());
+    b.display->focus(window);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("tarnwick-bench-" + name + ".txt");
+    std::ofstream(file, std::ios::binary) << book;
+    const std::size_t rules = static_cast<std::size_t>(std::count(book.begin(), book.end(), '\n'));
+    long peakKiB = 0;
+    const double seconds = timeLoop(state, [&] {
+        const tarnwick::bench::Ended ended = tarnwick::bench::waitFor(tarnwick::bench::spawn(
+            {TARNWICK_PROGRAM, "--match", file.string(), "--window", std::to_string(window)},
+            b.server->display()));
+        // No rule matches (their signs are too few), and none is refused.
+        if (ended.status != cli::Failure) {
+            state.SkipWithError("the book was not checked");
+        }
+        peakKiB = std::max(peakKiB, ended.peakKiB);
+    });
+    std::filesystem::remove(file);
+    Bench::Large& large = b.large[name];
+    large = {rules, book.size(), seconds / static_cast<double>(rules),
+             static_cast<double>(peakKiB) * 1024 / static_cast<double>(book.size())};
+    state.counters["us_per_rule"] = large.secondsPerRule * 1e6;
+    state.counters["peak_vs_book"] = large.peakVsBook;
+    b.display->destroy(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +157,16 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
     }
+    const std::pair<std::string, std::string> books[] = {
+        {"100000_rules", largeBook(100000, std::size_t{16} << 20)},
+        {"16MiB", largeBook(std::size_t{16} << 20, std::size_t{16} << 20)},
+    };
+    for (const auto& [name, book] : books) {
+        benchmark::RegisterBenchmark(("book_of_" + name).c_str(), largeBookByTheProgram, name, book)
+            ->UseRealTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -107,6 +174,16 @@ int main(int argc, char** argv) {
     for (const Size& size : Sizes) {
         std::printf("| %s | %.1f | %.1f |\n", size.name().c_str(), b.bookVsRoundTrip[size.name()],
                     b.bookRoundTrips[size.name()]);
+    }
+    if (b.large.count("100000_rules") != 0 && b.large.count("16MiB") != 0) {
+        const Bench::Large& small = b.large["100000_rules"];
+        std::printf(
+            "\n| book | rules | time per rule / 100,000-rule book's | peak memory / book |\n"
+            "|---|---|---|---|\n");
+        for (const auto& [name, large] : b.large) {
+            std::printf("| %s | %zu | %.2f | %.1f |\n", name.c_str(), large.rules,
+                        large.secondsPerRule / small.secondsPerRule, large.peakVsBook);
+        }
     }
     return 0;
 }

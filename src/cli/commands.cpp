@@ -221,23 +221,26 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
 }
 
 // --match: one reading per distinct point of the book, from one capture.
-Look lookAtBook(const Command& command, const RuleBook& book,
-                const std::vector<platform::POINT>& points, Target& target) {
+Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
     Look look;
     if (!namedWindowThere(command, target, look)) {
         return look;
     }
-    const ModuleMain::WindowReadings judged =
-        ModuleMain::ReadWindowAt(*target.screen, target.now(), points, 3);
+    BookCheck check(book);
+    const ModuleMain::WindowLook judged = ModuleMain::ReadWindowAtEach(
+        *target.screen, target.now(), book.points,
+        [&](std::size_t point, const ModuleMain::ReadingReport& report) {
+            check.read(point, report);
+        },
+        3);
     if (judged.verdict != ModuleMain::Verdict::Whole) {
         look.status = Failure;
         look.problem = nothingToRead(judged.verdict, command);
         return look;
     }
-    const std::vector<ModuleMain::ReadingReport>& reports = judged.reports;
-    look.width = reports.empty() ? 0 : reports.front().width;
-    look.height = reports.empty() ? 0 : reports.front().height;
-    look.matching = matchingRules(book, reports);
+    look.width = judged.width;
+    look.height = judged.height;
+    look.matching = check.matching();
     look.status = look.matching.empty() ? Failure : Success;
     return look;
 }
@@ -254,7 +257,7 @@ std::string watchLine(const Command& command, const Look& look) {
         for (const BookRule* rule : look.matching) {
             says += join({rule == look.matching.front() ? " line " : ", line ",
                           std::to_string(rule->line),
-                          rule->name.empty() ? "" : " (" + rule->name + ")"});
+                          rule->name.empty() ? "" : join({" (", rule->name, ")"})});
         }
     }
     return join({size(look.width, look.height), ": ", says});
@@ -344,7 +347,7 @@ int match(const Command& command, Environment& environment, Console& console) {
         console.err(join({"tarnwick: ", book, " ", problem}));
         return Usage;
     }
-    const RuleBook rules = parseRuleBook(text);
+    const RuleBook rules = parseRuleBook(std::move(text));
     const std::string where = standardInput ? "standard input" : command.book;
     for (const BookProblem& wrong : rules.problems) {
         console.err(
@@ -360,18 +363,17 @@ int match(const Command& command, Environment& environment, Console& console) {
     }
     // A book with lines that are no rule is exit status 2, whatever the window gives.
     const auto withProblems = [&](int status) { return rules.problems.empty() ? status : Usage; };
-    const std::vector<platform::POINT> points = pointsOf(rules);
 
     if (command.watch) {
         return withProblems(watch(command, environment, console, [&](Target& target) {
-            return lookAtBook(command, rules, points, target);
+            return lookAtBook(command, rules, target);
         }));
     }
     Target target;
     if (const std::optional<int> status = connect(command, environment, console, target)) {
         return withProblems(*status);
     }
-    const Look look = lookAtBook(command, rules, points, target);
+    const Look look = lookAtBook(command, rules, target);
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
     }

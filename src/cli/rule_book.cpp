@@ -1,8 +1,8 @@
 #include "cli/rule_book.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include "cli/wording.h"
@@ -26,12 +26,46 @@ std::string pointText(platform::POINT point) {
 }
 
 // The name before a rule, as in "Game launcher = IfVisual:...".
-std::string nameOf(std::string_view before) {
+std::string_view nameOf(std::string_view before) {
     std::string_view name = trimmed(before);
     if (name.ends_with('=') || name.ends_with(':')) {
         name = trimmed(name.substr(0, name.size() - 1));
     }
-    return std::string(name);
+    return name;
+}
+
+std::uint64_t keyOf(platform::POINT point) {
+    return std::uint64_t{static_cast<std::uint32_t>(point.x)} << 32 |
+           static_cast<std::uint32_t>(point.y);
+}
+
+// The book's distinct points in the order they first appear, and each rule's place among them:
+// by sorting, so that a book of any size takes time in proportion to it.
+void gatherPoints(RuleBook& book) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;  // point, rule
+    keys.reserve(book.rules.size());
+    for (std::uint32_t i = 0; i < book.rules.size(); ++i) {
+        const rules::ParsedRule parsed = rules::parseRuleLine(book.rules[i].text);
+        keys.emplace_back(keyOf(parsed.rule->point), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    // The first rule of each point, with where that point's rules start in `keys`.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> firsts;
+    for (std::uint32_t k = 0; k < keys.size(); ++k) {
+        if (k == 0 || keys[k].first != keys[k - 1].first) {
+            firsts.emplace_back(keys[k].second, k);
+        }
+    }
+    std::sort(firsts.begin(), firsts.end());
+    book.points.reserve(firsts.size());
+    for (std::uint32_t p = 0; p < firsts.size(); ++p) {
+        const std::uint64_t key = keys[firsts[p].second].first;
+        book.points.push_back({static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32)),
+                               static_cast<std::int32_t>(static_cast<std::uint32_t>(key))});
+        for (std::uint32_t k = firsts[p].second; k < keys.size() && keys[k].first == key; ++k) {
+            book.rules[keys[k].second].point = p;
+        }
+    }
 }
 
 }  // namespace
@@ -52,71 +86,81 @@ std::string tooCloseToTheEnd(std::string_view where) {
            "and 31 after it";
 }
 
-RuleBook parseRuleBook(std::string_view text) {
-    // Editors on Windows may start a UTF-8 file with a byte order mark.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
-    }
+RuleBook parseRuleBook(std::string text) {
     RuleBook book;
-    const std::vector<std::string_view> lines = splitAt(text, '\n');
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::size_t number = i + 1;
-        const std::string_view line = trimmed(lines[i]);
-        if (line.empty() || line.starts_with('#')) {
-            continue;
-        }
-        const std::size_t start =
-            std::min(line.find(rules::VisualPrefix), line.find(rules::ForcingSizingPrefix));
-        if (start == std::string_view::npos) {
-            book.problems.push_back(
-                {number, "no rule: a rule begins with IfVisual: or IfVisualForcingSizing:"});
-            continue;
-        }
-        const std::string_view rule = line.substr(start);
-        rules::ParsedRule parsed = rules::parseRuleLine(rule);
-        if (!parsed.rule) {
-            book.problems.push_back({number, wording(parsed.problem)});
-            continue;
-        }
-        if (!readablePoint(parsed.rule->point)) {
-            book.problems.push_back({number, tooCloseToTheEnd(pointText(parsed.rule->point))});
-            continue;
-        }
-        book.rules.push_back(
-            {number, nameOf(line.substr(0, start)), std::string(rule), std::move(*parsed.rule)});
+    book.text = std::make_unique<const std::string>(std::move(text));
+    std::string_view rest = *book.text;
+    // Editors on Windows may start a UTF-8 file with a byte order mark.
+    if (rest.starts_with("\xEF\xBB\xBF")) {
+        rest.remove_prefix(3);
     }
+    for (std::size_t number = 1;; ++number) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = trimmed(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty() && !line.starts_with('#')) {
+            const std::size_t start =
+                std::min(line.find(rules::VisualPrefix), line.find(rules::ForcingSizingPrefix));
+            const std::string_view rule =
+                start == std::string_view::npos ? std::string_view{} : line.substr(start);
+            const rules::ParsedRule parsed =
+                rule.empty() ? rules::ParsedRule{} : rules::parseRuleLine(rule);
+            if (start == std::string_view::npos) {
+                book.problems.push_back(
+                    {number, "no rule: a rule begins with IfVisual: or IfVisualForcingSizing:"});
+            } else if (!parsed.rule) {
+                book.problems.push_back({number, wording(parsed.problem)});
+            } else if (!readablePoint(parsed.rule->point)) {
+                book.problems.push_back({number, tooCloseToTheEnd(pointText(parsed.rule->point))});
+            } else {
+                book.rules.push_back(
+                    {static_cast<std::uint32_t>(number), 0, nameOf(line.substr(0, start)), rule});
+            }
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+    }
+    gatherPoints(book);
     return book;
 }
 
-std::vector<platform::POINT> pointsOf(const RuleBook& book) {
-    std::vector<platform::POINT> points;
+BookCheck::BookCheck(const RuleBook& book)
+    : book_(book),
+      first_(book.points.size() + 1, 0),
+      byPoint_(book.rules.size()),
+      matched_(book.rules.size(), false) {
+    // Counted, then placed: the rules of each point together, in the book's order.
     for (const BookRule& rule : book.rules) {
-        const platform::POINT point = rule.rule.point;
-        if (std::none_of(points.begin(), points.end(),
-                         [&](platform::POINT p) { return p.x == point.x && p.y == point.y; })) {
-            points.push_back(point);
-        }
+        ++first_[rule.point + 1];
     }
-    return points;
+    for (std::size_t p = 1; p < first_.size(); ++p) {
+        first_[p] += first_[p - 1];
+    }
+    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+    for (std::uint32_t i = 0; i < book.rules.size(); ++i) {
+        byPoint_[next[book.rules[i].point]++] = i;
+    }
 }
 
-std::vector<const BookRule*> matchingRules(const RuleBook& book,
-                                           const std::vector<ModuleMain::ReadingReport>& reports) {
-    // Each point's reading as a line once, not once for every rule at that point.
-    std::map<std::pair<std::int32_t, std::int32_t>, rules::RuleLine> windowAt;
-    for (const ModuleMain::ReadingReport& report : reports) {
-        windowAt.try_emplace(std::pair(report.x, report.y),
-                             rules::ruleLineOf(rules::Kind::VisualForcingSizing, report));
+void BookCheck::read(std::size_t point, const ModuleMain::ReadingReport& report) {
+    // The point's reading as a line once, not once for every rule at that point.
+    const rules::RuleLine window = rules::ruleLineOf(rules::Kind::VisualForcingSizing, report);
+    for (std::uint32_t k = first_[point]; k < first_[point + 1]; ++k) {
+        const std::uint32_t i = byPoint_[k];
+        const rules::ParsedRule parsed = rules::parseRuleLine(book_.rules[i].text);
+        matched_[i] = rules::compare(*parsed.rule, window).kind == rules::Difference::Kind::None;
     }
-    std::vector<const BookRule*> matching;
-    for (const BookRule& rule : book.rules) {
-        const auto found = windowAt.find({rule.rule.point.x, rule.rule.point.y});
-        if (found != windowAt.end() &&
-            rules::compare(rule.rule, found->second).kind == rules::Difference::Kind::None) {
-            matching.push_back(&rule);
+}
+
+std::vector<const BookRule*> BookCheck::matching() const {
+    std::vector<const BookRule*> rules;
+    for (std::size_t i = 0; i < matched_.size(); ++i) {
+        if (matched_[i]) {
+            rules.push_back(&book_.rules[i]);
         }
     }
-    return matching;
+    return rules;
 }
 
 CheckedText parseCheckedText(std::string_view text) {

@@ -5,6 +5,8 @@
 // the window.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +25,12 @@ bool readablePoint(platform::POINT point);
 // Why a point that is not readable cannot be read; `where` names it ("50,100", "cursor").
 std::string tooCloseToTheEnd(std::string_view where);
 
-// One rule of a book.
+// One rule of a book. Its texts lie in the book's text.
 struct BookRule {
-    std::size_t line = 0;  // from 1
-    std::string name;      // the text before the rule, without a closing "=" or ":"; may be empty
-    std::string text;      // the rule as written
-    rules::RuleLine rule;
+    std::uint32_t line = 0;   // from 1
+    std::uint32_t point = 0;  // where its point is in the book's distinct points
+    std::string_view name;  // the text before the rule, without a closing "=" or ":"; may be empty
+    std::string_view text;  // the rule as written
 };
 
 // A line that holds no rule that can be read, and why.
@@ -40,19 +42,36 @@ struct BookProblem {
 };
 
 // A book: a rule is the text from "IfVisual:" or "IfVisualForcingSizing:" to the end of its line;
-// blank lines and lines beginning with "#" are no rules. LF and CR LF line ends alike.
+// blank lines and lines beginning with "#" are no rules. LF and CR LF line ends alike. It keeps
+// the text, and little beside it for each rule, so that a book of a million rules stays within a
+// few times its size.
 struct RuleBook {
+    std::unique_ptr<const std::string> text;
     std::vector<BookRule> rules;
     std::vector<BookProblem> problems;
+    // Every point the rules read at, each once, in the order they first appear.
+    std::vector<platform::POINT> points;
 };
-RuleBook parseRuleBook(std::string_view text);
+RuleBook parseRuleBook(std::string text);
 
-// The rules of `book` that the window matches, in the book's order. `reports` holds one reading
-// per distinct point of the book, in the order of pointsOf(book).
-std::vector<const BookRule*> matchingRules(const RuleBook& book,
-                                           const std::vector<ModuleMain::ReadingReport>& reports);
-// Every point the book's rules read at, each once, in the order they first appear.
-std::vector<platform::POINT> pointsOf(const RuleBook& book);
+// Which rules of a book a window matches, told one point's reading at a time, in any order.
+class BookCheck {
+  public:
+    // The book must outlive the check.
+    explicit BookCheck(const RuleBook& book);
+
+    // The window's reading at the book's point `point` decides the rules at that point, whatever
+    // an earlier reading there decided.
+    void read(std::size_t point, const ModuleMain::ReadingReport& report);
+    // The rules that the readings told so far match, in the book's order.
+    std::vector<const BookRule*> matching() const;
+
+  private:
+    const RuleBook& book_;
+    std::vector<std::uint32_t> first_;    // per point, where its rules start in byPoint_
+    std::vector<std::uint32_t> byPoint_;  // the rules' places in the book, point by point
+    std::vector<bool> matched_;
+};
 
 // What --check is given: one rule line, or the IfVisual: and IfVisualForcingSizing: lines of one
 // reading with a line break (LF or CR LF) between them. `problem` is empty when it is one of

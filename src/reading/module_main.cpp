@@ -276,33 +276,41 @@ std::u16string TakeReading(Screen& screen, const std::int16_t& fixedPoint, std::
 
 namespace {
 
-// The reports of one capture of the window at each point, unjudged.
-std::vector<ReadingReport> readAt(Screen& screen, HWND window, std::span<const POINT> points,
-                                  bool& measured) {
-    RECT client;
-    measured = screen.GetClientRect(window, client);
-    std::vector<ScanRanges> ranges;
-    ranges.reserve(points.size());
+// So many points' pixels are asked for at once: few enough that what is held for them stays
+// small whatever the book, many enough that a book of the usual size takes one request.
+constexpr std::size_t PointsAtOnce = 4096;
+
+// Reads the window at each point from one capture of its client area and hands each point's
+// report to `each`, reusing one report from point to point. Gives whether the window answered for
+// its client size, and that size in `client`.
+bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const ReportSink& each,
+            RECT& client) {
+    client = {};
+    const bool measured = screen.GetClientRect(window, client);
+    // Every point must be readable before anything is captured.
     for (const POINT point : points) {
-        ranges.push_back(rangesThrough(point.x, point.y, client.right, client.bottom));
+        rangesThrough(point.x, point.y, client.right, client.bottom);
     }
 
     const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
         screen, window, -1, 0, 0, client.right, client.bottom);
     MemoryDC memory(screen, HDC{});
     const HBITMAP bitmap{image.Handle()};
-    std::vector<ReadingReport> reports(points.size());
-    // `readerOf(i)` reads the pixels of point i.
-    const auto readAll = [&](const auto& readerOf) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            ReadingReport& report = reports[i];
-            report.x = points[i].x;
-            report.y = points[i].y;
-            report.width = client.right;
-            report.height = client.bottom;
-            std::u16string signs;
-            scanBoth(readerOf(i), ranges[i], signs, report, true);
+    ReadingReport report;
+    // Reads point i with `read(x, y)` giving its pixels.
+    const auto readPoint = [&](std::size_t i, const auto& read) {
+        report.x = points[i].x;
+        report.y = points[i].y;
+        report.width = client.right;
+        report.height = client.bottom;
+        for (ScanReport* scanned : {&report.vertical, &report.horizontal}) {
+            scanned->pixels.clear();
+            scanned->digits.clear();
         }
+        std::u16string signs;
+        scanBoth(read, rangesThrough(report.x, report.y, client.right, client.bottom), signs,
+                 report, true);
+        each(i, report);
     };
 
     // Read area by area, a screen fetches only the pixels of the scans and turns only those into
@@ -330,97 +338,133 @@ std::vector<ReadingReport> readAt(Screen& screen, HWND window, std::span<const P
                        : copy[static_cast<std::size_t>(y) * static_cast<std::size_t>(client.right) +
                               static_cast<std::size_t>(x)];
         };
-        readAll([&](std::size_t) { return fromCopy; });
-    } else {
-        SelectedBitmap selected(screen, memory.get(), bitmap);
-        const HDC dc = memory.get();
-        // Each point's scans are a column and a row of pixels: only those are asked for, all in
-        // one call, not the square around them, so a large book brings a few KiB from the server.
-        struct Strip {
-            RECT area;
-            std::size_t start;  // of its pixels in `colours`
-
-            bool holds(std::int32_t x, std::int32_t y) const {
-                return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-            }
-            std::size_t at(std::int32_t x, std::int32_t y) const {
-                return start +
-                       static_cast<std::size_t>(y - area.top) *
-                           static_cast<std::size_t>(area.right - area.left) +
-                       static_cast<std::size_t>(x - area.left);
-            }
-        };
-        std::vector<RECT> areas;
-        std::vector<std::array<std::optional<Strip>, 2>> strips(points.size());
-        std::size_t pixels = 0;
-        const auto strip = [&](std::int64_t left, std::int64_t top, std::int64_t right,
-                               std::int64_t bottom) -> std::optional<Strip> {
-            const auto clip = [](std::int64_t value, std::int64_t end) {
-                return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, end));
-            };
-            const RECT clipped{clip(left, client.right), clip(top, client.bottom),
-                               clip(right, client.right), clip(bottom, client.bottom)};
-            if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) {
-                return {};
-            }
-            areas.push_back(clipped);
-            const Strip made{clipped, pixels};
-            pixels += static_cast<std::size_t>(clipped.right - clipped.left) *
-                      static_cast<std::size_t>(clipped.bottom - clipped.top);
-            return made;
-        };
         for (std::size_t i = 0; i < points.size(); ++i) {
-            const ScanRange& rows = ranges[i].rows;
-            const ScanRange& columns = ranges[i].columns;
-            strips[i] = {
-                strip(points[i].x, rows.first, std::int64_t{points[i].x} + 1, rows.last + 1),
-                strip(columns.first, points[i].y, columns.last + 1, std::int64_t{points[i].y} + 1)};
+            readPoint(i, fromCopy);
         }
-        std::vector<COLORREF> colours(pixels);
+        memory.reset();
+        return measured;
+    }
+
+    SelectedBitmap selected(screen, memory.get(), bitmap);
+    const HDC dc = memory.get();
+    // Each point's scans are a column and a row of pixels: only those are asked for, not the
+    // square around them, so a large book brings a few KiB from the server.
+    struct Strip {
+        RECT area;
+        std::size_t start;  // of its pixels in `colours`
+
+        bool holds(std::int32_t x, std::int32_t y) const {
+            return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        }
+        std::size_t at(std::int32_t x, std::int32_t y) const {
+            return start +
+                   static_cast<std::size_t>(y - area.top) *
+                       static_cast<std::size_t>(area.right - area.left) +
+                   static_cast<std::size_t>(x - area.left);
+        }
+    };
+    std::vector<RECT> areas;
+    std::vector<std::array<std::optional<Strip>, 2>> strips;
+    std::vector<COLORREF> colours;
+    std::size_t pixels = 0;
+    const auto strip = [&](std::int64_t left, std::int64_t top, std::int64_t right,
+                           std::int64_t bottom) -> std::optional<Strip> {
+        const auto clip = [](std::int64_t value, std::int64_t end) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, end));
+        };
+        const RECT clipped{clip(left, client.right), clip(top, client.bottom),
+                           clip(right, client.right), clip(bottom, client.bottom)};
+        if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) {
+            return {};
+        }
+        areas.push_back(clipped);
+        const Strip made{clipped, pixels};
+        pixels += static_cast<std::size_t>(clipped.right - clipped.left) *
+                  static_cast<std::size_t>(clipped.bottom - clipped.top);
+        return made;
+    };
+    for (std::size_t start = 0; start < points.size(); start += PointsAtOnce) {
+        const std::size_t end = std::min(points.size(), start + PointsAtOnce);
+        areas.clear();
+        strips.clear();
+        pixels = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const POINT point = points[i];
+            const ScanRanges ranges = rangesThrough(point.x, point.y, client.right, client.bottom);
+            strips.push_back(
+                {strip(point.x, ranges.rows.first, std::int64_t{point.x} + 1, ranges.rows.last + 1),
+                 strip(ranges.columns.first, point.y, ranges.columns.last + 1,
+                       std::int64_t{point.y} + 1)});
+        }
+        colours.resize(pixels);
         screen.GetPixels(dc, areas.data(), areas.size(), colours.data());
-        readAll([&](std::size_t i) {
-            return [&, i](std::int32_t x, std::int32_t y) {
-                for (const std::optional<Strip>& held : strips[i]) {
-                    if (held && held->holds(x, y)) {
-                        return colours[held->at(x, y)];
+        for (std::size_t i = start; i < end; ++i) {
+            readPoint(i, [&, held = strips[i - start]](std::int32_t x, std::int32_t y) {
+                for (const std::optional<Strip>& part : held) {
+                    if (part && part->holds(x, y)) {
+                        return colours[part->at(x, y)];
                     }
                 }
                 // Outside the client area: what the bitmap gives there.
                 return screen.GetPixel(dc, x, y);
-            };
-        });
-        // The bitmap must be out of the context before the image lets it go.
-        selected.restore();
+            });
+        }
     }
+    // The bitmap must be out of the context before the image lets it go.
+    selected.restore();
     memory.reset();
-    return reports;
+    return measured;
 }
 
 }  // namespace
 
+WindowLook ReadWindowAtEach(Screen& screen, HWND window, std::span<const POINT> points,
+                            const ReportSink& each, int attempts) {
+    WindowLook look;
+    if (!window) {
+        look.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::NoWindow;
+        return look;
+    }
+    for (int attempt = 0; attempt < std::max(attempts, 1); ++attempt) {
+        RECT client;
+        look.measured = readAt(screen, window, points, each, client);
+        look.width = client.right;
+        look.height = client.bottom;
+        if (points.empty()) {
+            look.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::Whole;
+            break;
+        }
+        // All points come from one copy: the first one's stands for them all.
+        ReadingReport first;
+        first.x = points.front().x;
+        first.y = points.front().y;
+        first.width = client.right;
+        first.height = client.bottom;
+        look.windowChanged = changedDuring(screen, first);
+        look.verdict = judge(screen, first, false);
+        if (look.verdict != Verdict::Changing) {
+            break;
+        }
+    }
+    return look;
+}
+
 WindowReadings ReadWindowAt(Screen& screen, HWND window, std::span<const POINT> points,
                             int attempts) {
     WindowReadings readings;
+    readings.reports.resize(points.size());
+    const WindowLook look = ReadWindowAtEach(
+        screen, window, points,
+        [&](std::size_t i, const ReadingReport& report) { readings.reports[i] = report; },
+        attempts);
     if (!window) {
-        readings.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::NoWindow;
-        return readings;
+        readings.reports.clear();
     }
-    for (int attempt = 0; attempt < std::max(attempts, 1); ++attempt) {
-        readings.reports = readAt(screen, window, points, readings.measured);
-        if (readings.reports.empty()) {
-            readings.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::Whole;
-            break;
-        }
-        ReadingReport& first = readings.reports.front();
-        first.windowChanged = changedDuring(screen, first);
-        for (ReadingReport& report : readings.reports) {
-            report.windowChanged = first.windowChanged;
-        }
-        readings.verdict = judge(screen, first, false);
-        if (readings.verdict != Verdict::Changing) {
-            break;
-        }
+    for (ReadingReport& report : readings.reports) {
+        report.windowChanged = look.windowChanged;
     }
+    readings.verdict = look.verdict;
+    readings.measured = look.measured;
     return readings;
 }
 
@@ -430,8 +474,12 @@ std::optional<std::vector<ReadingReport>> TakeReadingsAt(Screen& screen,
     if (!window) {
         return {};
     }
-    bool measured = false;
-    return readAt(screen, window, points, measured);
+    std::vector<ReadingReport> reports(points.size());
+    RECT client;
+    readAt(
+        screen, window, points,
+        [&](std::size_t i, const ReadingReport& report) { reports[i] = report; }, client);
+    return reports;
 }
 
 }  // namespace tarnwick::ModuleMain

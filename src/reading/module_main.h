@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,12 +78,26 @@ struct WindowReading {
 WindowReading ReadWindow(platform::Screen& screen, const WindowRequest& request);
 
 // Reads `window` at each of `points` (client coordinates) as readings there read it, but from one
-// capture of its client area for all of them: one report per point, in order, each with both
-// scans. A screen that fetches pixels lazily then fetches only around the points. When the area
-// is no larger than the points' scans' squares (ScanLength on a side), it is copied whole in one
-// call (GetDIBits) instead. Judged by the first report (all come from one copy), and taken again
-// up to `attempts` times in all while the window keeps changing. Throws std::overflow_error before
-// capturing anything when a point's scans leave the 32-bit range.
+// capture of its client area for all of them, handing each point's report to `each(i, report)` as
+// it is read; the report is gone after the call. A screen that fetches pixels lazily then fetches
+// only the points' scans, a few thousand points at a time. When the area is no larger than the
+// points' scans' squares (ScanLength on a side), it is copied whole in one call (GetDIBits)
+// instead. Judged by the first point (all come from one copy), and taken again, every point told
+// again, up to `attempts` times in all while the window keeps changing. Throws
+// std::overflow_error before capturing anything when a point's scans leave the 32-bit range.
+using ReportSink = std::function<void(std::size_t index, const ReadingReport& report)>;
+struct WindowLook {
+    Verdict verdict = Verdict::NoWindow;
+    bool measured = false;  // as WindowReading's
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool windowChanged = false;  // as a report's
+};
+WindowLook ReadWindowAtEach(platform::Screen& screen, platform::HWND window,
+                            std::span<const platform::POINT> points, const ReportSink& each,
+                            int attempts = 1);
+
+// The same, keeping every point's report, in order.
 struct WindowReadings {
     std::vector<ReadingReport> reports;
     Verdict verdict = Verdict::NoWindow;
