@@ -206,12 +206,8 @@ Control controlFor(const ElementSpec& spec) {
                     0};
         case ElementKind::Frame:
             return {L"Button", BS_GROUPBOX, 0};
-        case ElementKind::TextBox: {
-            const DWORD lines = spec.multiLine
-                                    ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
-                                    : ES_AUTOHSCROLL;
-            return {L"Edit", WS_TABSTOP | lines, WS_EX_CLIENTEDGE};
-        }
+        case ElementKind::TextBox:  // a single-line one: the log boxes are LogBox's
+            return {L"Edit", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
         case ElementKind::PushButton:
             return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
         case ElementKind::Timer:
@@ -241,12 +237,18 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
         if (spec.kind == ElementKind::Timer) {
             continue;
         }
-        const Control control = controlFor(spec);
         const ::HWND parent = spec.parent ? element(*spec.parent) : window_.get();
+        const int commandId = static_cast<int>(index(spec.id) + 1);
+        if (spec.kind == ElementKind::TextBox && spec.multiLine) {
+            elements_[index(spec.id)] =
+                logs_[index(spec.id)].emplace(parent, commandId, spec.text, !spec.hidden).widget();
+            continue;
+        }
+        const Control control = controlFor(spec);
         const ::HWND created = ::CreateWindowExW(
             control.exStyle, control.className, toWide(spec.text).c_str(),
             WS_CHILD | control.style | (spec.hidden ? 0u : WS_VISIBLE), 0, 0, 0, 0, parent,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(index(spec.id) + 1)), instance, nullptr);
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(commandId)), instance, nullptr);
         if (created == nullptr) {
             throw std::runtime_error("cannot create the control " + std::string(spec.name));
         }
@@ -459,6 +461,9 @@ void FormWindow::moveFocus(bool backwards) {
 }
 
 std::u16string FormWindow::text(ElementId id) const {
+    if (const std::optional<LogBox>& log = logs_[index(id)]) {
+        return log->text();
+    }
     const ::HWND control = element(id);
     if (control == nullptr) {
         return {};
@@ -470,38 +475,15 @@ std::u16string FormWindow::text(ElementId id) const {
 }
 
 void FormWindow::setText(ElementId id, const std::u16string& text) {
-    if (const ::HWND control = element(id); control != nullptr) {
+    if (std::optional<LogBox>& log = logs_[index(id)]) {
+        log->setText(text);
+    } else if (const ::HWND control = element(id); control != nullptr) {
         ::SetWindowTextW(control, toWide(text).c_str());
     }
 }
 
 void FormWindow::editLog(ElementId id, std::size_t cut, const std::u16string& added) {
-    const ::HWND control = element(id);
-    if (control == nullptr) {
-        return;
-    }
-    // Setting the whole text makes the control measure and lay out every line again. Cutting the
-    // front and appending costs only what changes; the box then ends as setting its text leaves it:
-    // caret and view at the start, nothing to undo, not modified. It is drawn once, at the end,
-    // not at each step's scrolling.
-    ::SendMessageW(control, WM_SETREDRAW, FALSE, 0);
-    const auto length = static_cast<std::size_t>(::GetWindowTextLengthW(control));
-    if (cut > 0) {
-        ::SendMessageW(control, EM_SETSEL, 0, static_cast<LPARAM>(std::min(cut, length)));
-        ::SendMessageW(control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    }
-    if (!added.empty()) {
-        const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(control));
-        ::SendMessageW(control, EM_SETSEL, end, static_cast<LPARAM>(end));
-        ::SendMessageW(control, EM_REPLACESEL, FALSE,
-                       reinterpret_cast<LPARAM>(toWide(added).c_str()));
-    }
-    ::SendMessageW(control, EM_SETSEL, 0, 0);
-    ::SendMessageW(control, EM_SCROLLCARET, 0, 0);
-    ::SendMessageW(control, EM_EMPTYUNDOBUFFER, 0, 0);
-    ::SendMessageW(control, EM_SETMODIFY, FALSE, 0);
-    ::SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(control, nullptr, TRUE);
+    logs_[index(id)]->edit(cut, added);
 }
 
 void FormWindow::setBold(ElementId id, bool bold) {

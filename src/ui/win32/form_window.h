@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/win32/windows_api.h"
@@ -15,6 +16,7 @@
 #include "ui/form_tarnwick.h"
 #include "ui/widgets.h"
 #include "ui/win32/cross_window.h"
+#include "ui/win32/log_box.h"
 #include "ui/win32/system_keys.h"
 #include "ui/win32/win32_scheduler.h"
 #include "ui/win32/window_class.h"
@@ -80,6 +82,7 @@ class FormWindow final : public Widgets {
 
     platform::win32::UniqueWindow window_;
     std::array<::HWND, Elements.size()> elements_{};
+    std::array<std::optional<LogBox>, Elements.size()> logs_;  // the multi-line text boxes
     std::array<bool, Elements.size()> bold_{};
     platform::win32::UniqueFont boxFont_;      // the text boxes'
     platform::win32::UniqueFont regularFont_;  // the labels', frames' and button's
