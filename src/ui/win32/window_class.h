@@ -6,6 +6,8 @@
 
 #include "platform/win32/windows_api.h"
 
+#include "ui/error_notice.h"
+
 namespace tarnwick::ui::win32 {
 
 // Registers the class `name` with the program's first icon, the arrow cursor and `background`
@@ -71,7 +73,8 @@ struct WindowProcedure {
             return result;
         } catch (...) {
             // An event that fails ends there, as a tick that overflows does; unwinding through
-            // Windows' own frames is not safe.
+            // Windows' own frames is not safe. What failed is written once.
+            noticeCurrentException();
             return 0;
         }
     }
