@@ -13,6 +13,13 @@
 
 #include "reading/checked_arithmetic.h"
 
+#ifdef _WIN32
+#include "platform/win32/windows_api.h"
+
+#include "platform/win32/win32_objects.h"
+#include "ui/win32/window_class.h"
+#endif
+
 namespace tarnwick::testing {
 namespace {
 
@@ -91,7 +98,75 @@ TEST(ErrorNotice, ASinkThatThrowsLosesOnlyItsNotice) {
     EXPECT_EQ(calls, 1);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// What the program writes on the debugger's output: OutputDebugStringW raises these for a
+// debugger, and a vectored handler sees them before anyone.
+constexpr DWORD DebugPrintException = 0x40010006;
+constexpr DWORD DebugPrintWideException = 0x4001000A;
+std::vector<std::string>* debugOutput = nullptr;
+
+LONG CALLBACK recordDebugOutput(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (debugOutput != nullptr && record.ExceptionCode == DebugPrintException &&
+        record.NumberParameters >= 2) {
+        debugOutput->emplace_back(reinterpret_cast<const char*>(record.ExceptionInformation[1]),
+                                  record.ExceptionInformation[0] - 1);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// A window whose every message of one kind fails, as a handler that throws would.
+class FailingWindow {
+  public:
+    static constexpr UINT Fail = WM_APP + 1;
+    static constexpr UINT Overflow = WM_APP + 2;
+
+    FailingWindow() {
+        static const ATOM windowClass = ui::win32::registerWindowClass(
+            L"TarnwickFailingWindow", &ui::win32::WindowProcedure<FailingWindow>::procedure,
+            nullptr);
+        EXPECT_NE(windowClass, 0);
+        window_ = platform::win32::UniqueWindow(
+            ::CreateWindowExW(0, L"TarnwickFailingWindow", L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                              nullptr, nullptr, ::GetModuleHandleW(nullptr), this));
+    }
+    ::HWND get() const { return window_.get(); }
+
+  private:
+    friend struct ui::win32::WindowProcedure<FailingWindow>;
+    bool hasWindow() const { return static_cast<bool>(window_); }
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == Fail) {
+            throw std::runtime_error("the window's own failure");
+        }
+        if (message == Overflow) {
+            overflowing();
+        }
+        return ::DefWindowProcW(window_.get(), message, wParam, lParam);
+    }
+    platform::win32::UniqueWindow window_;
+};
+
+// The window procedure ends a failed message with 0 and writes it once on the debugger's output.
+TEST(ErrorNotice, AWindowMessageThatFailsIsWrittenOnce) {
+    std::vector<std::string> written;
+    debugOutput = &written;
+    void* const handler = ::AddVectoredExceptionHandler(1, &recordDebugOutput);
+    ASSERT_NE(handler, nullptr);
+    {
+        const FailingWindow window;
+        ASSERT_NE(window.get(), nullptr);
+        for (const UINT message :
+             {FailingWindow::Fail, FailingWindow::Overflow, FailingWindow::Fail}) {
+            EXPECT_EQ(::SendMessageW(window.get(), message, 0, 0), 0);
+        }
+        EXPECT_TRUE(::IsWindow(window.get()));
+    }
+    ::RemoveVectoredExceptionHandler(handler);
+    debugOutput = nullptr;
+    EXPECT_EQ(written, std::vector<std::string>{"tarnwick: the window's own failure\n"});
+}
+#else
 // The program's notice on Linux: one line on standard error, named after the program.
 TEST(ErrorNotice, TheProgramsNoticeGoesToStandardErrorOnce) {
     ::testing::internal::CaptureStderr();
