@@ -37,8 +37,8 @@ using Objects = GdiObjects<LazyPixels>;
 }  // namespace
 
 struct X11Screen::State {
-    State(std::int64_t fetchReach, const char* displayName)
-        : fetchReach(fetchReach), display(displayName), tree(display), tracker(display) {}
+    State(std::int64_t reach, const char* displayName)
+        : fetchReach(reach), display(displayName), tree(display), tracker(display) {}
 
     std::int64_t fetchReach;
     XDisplay display;
