@@ -385,6 +385,22 @@ TEST_F(TarnwickCommand, ReadsAtTheCursorMovedByXdotool) {
     }
 }
 
+// A window all in the colour that every scan starts from: a scan's first pixel is then no
+// change, so each scan's first group counts -1 and writes '/'. The colour is written out here,
+// not taken from the reading, so that a reading starting from any other colour fails.
+TEST_F(TarnwickCommand, CountsNoChangeWhereAScanStartsOnItsStartColour) {
+    constexpr COLORREF StartColour = platform::RGB(217, 63, 0);
+    const xcb_window_t window =
+        fixture_->createWindow(Geometry{200, 150, 200, 200}, uniform(StartColour));
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const std::string signs = "/" + std::string(15, '0') + "/" + std::string(15, '0');
+    const Finished run = tarnwick({"--read", "--window", hex(window), "--at", "50,100"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "IfVisual:50,100," + signs + "\nIfVisualForcingSizing:50,100,200,200," +
+                           signs + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
 TEST_F(TarnwickCommand, ChecksTheLineItPrintedAgainstTheWindowAsItChanges) {
     const xcb_window_t window = activeWindow(320, 240);
     const std::string id = std::to_string(window);
