@@ -267,6 +267,20 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
     }
 }
 
+// Starting to listen for clicks and activations waits only for what the screen counts: the
+// socket sees no round trip that its own account leaves out.
+TEST_F(NoWindowManager, ListeningCountsEveryRoundTripItWaitsFor) {
+    RoundTripProxy proxy(display());
+    const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
+    const X11Screen::Traffic before = counted->traffic();
+    const std::uint64_t tripsBefore = proxy.count().roundTrips;
+    if (counted->listen() < 0) {
+        GTEST_SKIP() << "no XInput 2.1 on this server";
+    }
+    EXPECT_EQ(counted->traffic().roundTrips - before.roundTrips,
+              proxy.count().roundTrips - tripsBefore);
+}
+
 // Readings at many points of one capture give what single readings there give, and all the
 // points' pixels are asked for together: the same few round trips as one reading, however many
 // points there are, and on the socket no more than each point's own two scans of pixels (and a

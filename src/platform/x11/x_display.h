@@ -60,6 +60,12 @@ class XDisplay {
         countRoundTrip();
         return checkedReply(connection_.get(), replyFunction, cookie);
     }
+    // Waits for the outcome of a request sent with its _checked form: true when it failed. Each
+    // such request is checked on its own, or its error stays queued on the connection.
+    bool failed(xcb_void_cookie_t cookie) {
+        countRoundTrip();
+        return checkedRequest(connection_.get(), cookie) != nullptr;
+    }
     // For a request that xcb sends by itself (an extension's query) and the wait for its answer,
     // so that they are counted as ask() and wait() count theirs.
     void countRequest() {
