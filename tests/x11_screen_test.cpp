@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/screen_objects.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
@@ -160,6 +161,53 @@ TEST_F(NoWindowManager, ReadsWhatTheScreenShowsOfAWindowPartlyOffIt) {
                 EXPECT_EQ(read(*screen_, c.fixedPoint, c.point),
                           expectedAt(shown, client, c.fixedPoint, c.point));
             }
+        }
+        fixture_->destroy(window);
+    }
+    expectNothingAlive();
+}
+
+// The whole bitmap at once (GetDIBits) gives every pixel as GetPixel gives it: what the screen
+// shows of the window, and black for the part off the screen.
+TEST_F(NoWindowManager, AWholeCopyReadsAsItsPixelsDoWhereTheWindowIsPartlyOffTheScreen) {
+    using namespace platform;
+    const Geometry placements[] = {
+        {-60, -40, 200, 160},
+        {ScreenWidth - 120, 300, 200, 160},
+        {100, ScreenHeight - 30, 200, 160},
+    };
+    for (const Geometry& client : placements) {
+        SCOPED_TRACE(::testing::Message() << "window at " << client.x << "," << client.y);
+        const xcb_window_t window = focusedWindow(client, stripes());
+        const Pattern shown = showing({{client, stripes()}});
+        std::vector<COLORREF> expected;
+        for (std::int32_t y = 0; y < client.height; ++y) {
+            for (std::int32_t x = 0; x < client.width; ++x) {
+                expected.push_back(shown(client.x + x, client.y + y));
+            }
+        }
+        {
+            const WindowDC source(*screen_, HWND{window}, WindowDC::Area::Client);
+            const MemoryDC memory(*screen_, source.get());
+            const OwnedBitmap bitmap(*screen_, screen_->CreateCompatibleBitmap(
+                                                   source.get(), client.width, client.height));
+            std::vector<COLORREF> pixels;
+            {
+                const SelectedBitmap selected(*screen_, memory.get(), bitmap.get());
+                ASSERT_TRUE(screen_->BitBlt(memory.get(), 0, 0, client.width, client.height,
+                                            source.get(), 0, 0, SRCCOPY));
+                for (std::int32_t y = 0; y < client.height; ++y) {
+                    for (std::int32_t x = 0; x < client.width; ++x) {
+                        pixels.push_back(screen_->GetPixel(memory.get(), x, y));
+                    }
+                }
+            }
+            EXPECT_TRUE(pixels == expected) << "GetPixel";
+            std::vector<COLORREF> whole(expected.size());
+            EXPECT_EQ(screen_->GetDIBits(memory.get(), bitmap.get(), client.width, client.height,
+                                         whole.data()),
+                      client.height);
+            EXPECT_TRUE(whole == expected) << "GetDIBits";
         }
         fixture_->destroy(window);
     }

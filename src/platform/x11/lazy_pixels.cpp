@@ -222,7 +222,7 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     if (grab) {
         display.ask(xcb_ungrab_server(c));
     }
-    std::shared_ptr<const xcb_get_image_reply_t> image;
+    Reply<xcb_get_image_reply_t> image;
     if (gathered) {
         image = display.wait(xcb_get_image_reply, *gathered);
         for (const xcb_void_cookie_t cookie : made) {
@@ -249,12 +249,13 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
             // The server could not gather them (no room for the pixmap): one image each.
             return fetchBlocks(display, copy, areas, false);
         }
+        const auto shared =
+            std::make_shared<const FetchedImage>(std::move(image), format, std::move(colormap));
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             PixelBlock& block = blocks[i];
             block.check = check;
             if (fetchedWidth(block) > 0) {
-                block.colormap = colormap;
-                block.image = image;
+                block.image = shared;
                 block.stride = stride;
                 block.offset =
                     static_cast<std::size_t>(packing->places[i].second) * stride +
@@ -269,16 +270,16 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
         if (!images[i]) {
             continue;
         }
-        block.colormap = colormap;
         const auto width = static_cast<std::uint16_t>(fetchedWidth(block));
         const auto height = static_cast<std::uint16_t>(fetchedHeight(block));
-        block.image = display.wait(xcb_get_image_reply, *images[i]);
+        Reply<xcb_get_image_reply_t> reply = display.wait(xcb_get_image_reply, *images[i]);
         block.stride = format.stride(width);
-        if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
-                                block.stride * height) {
-            block.image.reset();
+        if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) <
+                          block.stride * height) {
             block.fetchedRight = block.fetchedLeft;  // nothing came: black
+            continue;
         }
+        block.image = std::make_shared<const FetchedImage>(std::move(reply), format, colormap);
     }
     return blocks;
 }
@@ -295,14 +296,31 @@ PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBl
 
 }  // namespace
 
-COLORREF PixelBlock::at(const PixelFormat& format, std::int64_t x, std::int64_t y) const {
+COLORREF PixelBlock::at(std::int64_t x, std::int64_t y) const {
     if (!fetched(x, y)) {
         return 0;
     }
-    const auto* data = xcb_get_image_data(image.get()) + offset;
-    return convertPixel(format, colormap,
-                        data + static_cast<std::size_t>(y - fetchedTop) * stride +
-                            static_cast<std::size_t>(x - fetchedLeft) * (format.bitsPerPixel / 8));
+    return image->convert(
+        image->data() + offset + static_cast<std::size_t>(y - fetchedTop) * stride +
+        static_cast<std::size_t>(x - fetchedLeft) * image->convert.bytesPerPixel());
+}
+
+void PixelBlock::row(std::int64_t y, std::int64_t from, std::int64_t to, COLORREF* out) const {
+    if (y < fetchedTop || y >= fetchedBottom || fetchedRight <= fetchedLeft) {
+        std::fill(out, out + (to - from), COLORREF{0});
+        return;
+    }
+    const std::int64_t start = std::clamp(fetchedLeft, from, to);
+    const std::int64_t end = std::clamp(fetchedRight, start, to);
+    out = std::fill_n(out, start - from, COLORREF{0});
+    const std::size_t bytes = image->convert.bytesPerPixel();
+    const std::uint8_t* at = image->data() + offset +
+                             static_cast<std::size_t>(y - fetchedTop) * stride +
+                             static_cast<std::size_t>(start - fetchedLeft) * bytes;
+    for (std::int64_t x = start; x < end; ++x, at += bytes) {
+        *out++ = image->convert(at);
+    }
+    std::fill_n(out, to - end, COLORREF{0});
 }
 
 void LazyPixels::record(RecordedCopy copy) {
@@ -339,7 +357,7 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
         if (note != nullptr) {
             *note = ReadNote{block.fetched(x, y), &block.check};
         }
-        return block.at(display.format(), x, y);
+        return block.at(x, y);
     }
     return 0;  // never drawn on
 }
@@ -365,29 +383,21 @@ void LazyPixels::readArea(XDisplay& display, const PixelBlock& area, COLORREF* o
         if (found != copy.blocks.end()) {
             copy.lastRead = static_cast<std::size_t>(found - copy.blocks.begin());
             const PixelBlock& block = *found;
-            const PixelFormat& format = display.format();
             noted(block.check);
             if (!block.fetched(area.left, area.top) ||
                 !block.fetched(area.right - 1, area.bottom - 1)) {
                 for (std::int64_t y = area.top; y < area.bottom; ++y) {
                     for (std::int64_t x = area.left; x < area.right; ++x) {
-                        *out++ = block.at(format, x, y);
+                        *out++ = block.at(x, y);
                         note.onScreen += block.fetched(x, y) ? 1 : 0;
                     }
                 }
                 return;
             }
             // All of it came from the screen: row by row straight from the image.
-            const PixelConverter convert(format, block.colormap);
-            const std::size_t bytes = convert.bytesPerPixel();
             for (std::int64_t y = area.top; y < area.bottom; ++y) {
-                const std::uint8_t* at =
-                    xcb_get_image_data(block.image.get()) + block.offset +
-                    static_cast<std::size_t>(y - block.fetchedTop) * block.stride +
-                    static_cast<std::size_t>(area.left - block.fetchedLeft) * bytes;
-                for (std::int64_t x = area.left; x < area.right; ++x, at += bytes) {
-                    *out++ = convert(at);
-                }
+                block.row(y, area.left, area.right, out);
+                out += area.right - area.left;
             }
             note.onScreen +=
                 static_cast<std::uint32_t>((area.right - area.left) * (area.bottom - area.top));
@@ -444,13 +454,9 @@ void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& area
 void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,
                          COLORREF* out) {
     std::fill(out, out + width * height, COLORREF{0});
-    const PixelFormat& format = display.format();
     const auto fill = [&](const PixelBlock& block) {
         for (std::int64_t y = block.top; y < std::min(block.bottom, height); ++y) {
-            COLORREF* row = out + y * width;
-            for (std::int64_t x = block.left; x < block.right; ++x) {
-                row[x] = block.at(format, x, y);
-            }
+            block.row(y, block.left, block.right, out + y * width + block.left);
         }
     };
     // Oldest first, so that a later copy covers an earlier one.
