@@ -6,6 +6,7 @@
 // window size and nothing is held in proportion to the window.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -103,6 +104,9 @@ struct LazyPixels {
     std::int64_t reach = 0;
     // Oldest first; a later copy covers an earlier one where they overlap.
     std::vector<RecordedCopy> copies;
+    // Called inside a fetch's server grab, once its requests are made: where a test makes a fetch
+    // fail as running out of memory would.
+    std::function<void()> whileGrabbed;
 
     void record(RecordedCopy copy);
     // How one read was served: from the screen or not, and what the fetch behind it found of the

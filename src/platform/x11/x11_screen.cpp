@@ -200,7 +200,7 @@ HBITMAP X11Screen::CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32
         std::uint64_t(width) * std::uint64_t(height) > MaxBitmapPixels) {
         return {};
     }
-    return objects.addBitmap(width, height, LazyPixels{state_->fetchReach, {}});
+    return objects.addBitmap(width, height, LazyPixels{state_->fetchReach, {}, {}});
 }
 
 HBITMAP X11Screen::SelectObject(HDC dc, HBITMAP bitmap) {
