@@ -178,7 +178,7 @@ using FetchGc = FetchResource<xcb_free_gc_checked>;
 // Checked requests whose errors, if any, are dropped: their replies are let go when the owner
 // goes, however the fetch ends.
 struct DroppedOutcomes {
-    explicit DroppedOutcomes(XDisplay& display) : display(display) {}
+    explicit DroppedOutcomes(XDisplay& owner) : display(owner) {}
     DroppedOutcomes(const DroppedOutcomes&) = delete;
     DroppedOutcomes& operator=(const DroppedOutcomes&) = delete;
     ~DroppedOutcomes() {

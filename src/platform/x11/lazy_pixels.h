@@ -37,9 +37,9 @@ struct WindowCheck {
 // One image that the server sent, with the colours of an indexed visual as they were when it was
 // taken and the conversion of its pixels, worked out once for all of them.
 struct FetchedImage {
-    FetchedImage(Reply<xcb_get_image_reply_t> reply, const PixelFormat& format,
+    FetchedImage(Reply<xcb_get_image_reply_t> image, const PixelFormat& format,
                  std::vector<COLORREF> colours)
-        : reply(std::move(reply)), colormap(std::move(colours)), convert(format, colormap) {}
+        : reply(std::move(image)), colormap(std::move(colours)), convert(format, colormap) {}
     FetchedImage(const FetchedImage&) = delete;
     FetchedImage& operator=(const FetchedImage&) = delete;
 
