@@ -20,7 +20,13 @@ function(tarnwick_export_headers target)
       endif()
       get_filename_component(directory ${link} DIRECTORY)
       file(MAKE_DIRECTORY ${directory})
-      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${header} ${link} SYMBOLIC)
+      # Where symbolic links cannot be made (Windows without the privilege or developer mode), a
+      # copy stands in, and an edit of the header configures again so that the copy follows.
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${header} ${link} SYMBOLIC COPY_ON_ERROR)
+      if(NOT IS_SYMLINK ${link})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     ${PROJECT_SOURCE_DIR}/src/${header})
+      endif()
     endforeach()
   endforeach()
   get_target_property(type ${target} TYPE)

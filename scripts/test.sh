@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
+# The layering and formatting fences first: they take a second, and a build takes a minute.
+scripts/check-fences.sh --self-test
+scripts/check-fences.sh
+
 for preset in default sanitize; do
   cmake --preset "$preset" -DTARNWICK_WERROR=ON
   cmake --build --preset "$preset"

@@ -146,7 +146,7 @@ class CommandLine : public ::testing::Test {
     // A watch's waits: each runs the next step of `betweenLooks_`, and the watch ends when none
     // is left.
     struct ScriptedInterruption : cli::Interruption {
-        explicit ScriptedInterruption(CommandLine& test) : test(test) {}
+        explicit ScriptedInterruption(CommandLine& owner) : test(owner) {}
         bool wait(std::chrono::milliseconds period) override {
             test.periods_.push_back(period);
             if (test.periods_.size() > test.betweenLooks_.size()) {

@@ -6,12 +6,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +33,9 @@
 #include "cli/command_line.h"
 #include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
+#include "support/eventually.h"
 #include "support/recording_widgets.h"
+#include "support/x11/connection.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/round_trip_proxy.h"
@@ -209,10 +209,11 @@ class RunningProgram {
         }
     }
 
-    // Reads lines until one satisfies `wanted`, for at most 20 seconds; every line read is kept.
+    // Reads lines until one satisfies `wanted`, for at most the budget of every wait; every line
+    // read is kept.
     template <class Wanted>
     bool waitForLine(Wanted wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + EventuallyBudget;
         for (;;) {
             while (pending_.find('\n') != std::string::npos) {
                 const std::size_t end = pending_.find('\n');
@@ -239,15 +240,11 @@ class RunningProgram {
     const std::vector<std::string>& lines() const { return lines_; }
 
     void signal(int number) { kill(pid_, number); }
-    // Its exit status once it has ended by itself, within 20 seconds; -1 otherwise.
+    // Its exit status once it has ended by itself; -1 when it does not.
     int exitStatus() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return -1;
-            }
-            usleep(10000);
+        if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) != 0; })) {
+            return -1;
         }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -261,40 +258,26 @@ class RunningProgram {
 };
 
 // The resource-id bases of the server's clients, as the X-Resource extension reports them: the
-// server's own count of who is connected.
-std::vector<std::uint32_t> serverClients(const std::string& display) {
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+// server's own count of who is connected, the asking connection among them.
+std::vector<std::uint32_t> serverClients(xcb_connection_t* connection) {
+    const auto reply = platform::x11::checkedReply(connection, xcb_res_query_clients_reply,
+                                                   xcb_res_query_clients(connection));
     std::vector<std::uint32_t> bases;
-    xcb_extension_t resource{"X-Resource", 0};
-    // QueryClients: no fields after the header.
-    struct {
-        std::uint8_t major;
-        std::uint8_t minor;
-        std::uint16_t length;
-    } request{};
-    iovec parts[4] = {};
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    const xcb_protocol_request_t header{1, &resource, 1, 0};
-    const unsigned sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &header);
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = static_cast<std::uint8_t*>(xcb_wait_for_reply(connection, sequence, &error));
-    if (reply != nullptr) {
-        std::uint32_t count = 0;
-        std::memcpy(&count, reply + 8, 4);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t base = 0;
-            std::memcpy(&base, reply + 32 + 8 * i, 4);
-            bases.push_back(base);
-        }
-    } else {
+    if (!reply) {
         ADD_FAILURE() << "no X-Resource answer";
+        return bases;
     }
-    std::free(reply);
-    std::free(error);
-    xcb_disconnect(connection);
+    const xcb_res_client_t* clients = xcb_res_query_clients_clients(reply.get());
+    for (int i = 0; i < xcb_res_query_clients_clients_length(reply.get()); ++i) {
+        bases.push_back(clients[i].resource_base);
+    }
     std::sort(bases.begin(), bases.end());
     return bases;
+}
+
+// The same through a connection made for the question, and gone after it.
+std::vector<std::uint32_t> serverClients(const std::string& display) {
+    return serverClients(connectTo(display.c_str()).get());
 }
 
 std::string linesOf(const Reading& reading) {
@@ -400,6 +383,22 @@ TEST_F(TarnwickCommand, ReadsAtTheCursorMovedByXdotool) {
             EXPECT_EQ(run.err, "");
         }
     }
+}
+
+// A window all in the colour that every scan starts from: a scan's first pixel is then no
+// change, so each scan's first group counts -1 and writes '/'. The colour is written out here,
+// not taken from the reading, so that a reading starting from any other colour fails.
+TEST_F(TarnwickCommand, CountsNoChangeWhereAScanStartsOnItsStartColour) {
+    constexpr COLORREF StartColour = platform::RGB(217, 63, 0);
+    const xcb_window_t window =
+        fixture_->createWindow(Geometry{200, 150, 200, 200}, uniform(StartColour));
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const std::string signs = "/" + std::string(15, '0') + "/" + std::string(15, '0');
+    const Finished run = tarnwick({"--read", "--window", hex(window), "--at", "50,100"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "IfVisual:50,100," + signs + "\nIfVisualForcingSizing:50,100,200,200," +
+                           signs + "\n");
+    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(TarnwickCommand, ChecksTheLineItPrintedAgainstTheWindowAsItChanges) {
@@ -508,8 +507,7 @@ TEST_F(TarnwickCommand, WarnsOfAnXtermMenuHeldOverTheScans) {
     };
     const std::vector<std::string> arguments{"--read", "--window", id, "--at", "30,180"};
     Finished read;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (read.err.empty() && std::chrono::steady_clock::now() < deadline) {
+    eventually([&] {
         xdotool({"mousemove", "--sync", x, y});
         xdotool({"keydown", "Control_L"});
         xdotool({"mousedown", "1"});
@@ -517,7 +515,8 @@ TEST_F(TarnwickCommand, WarnsOfAnXtermMenuHeldOverTheScans) {
             read = tarnwick(arguments);
         }
         release();
-    }
+        return !read.err.empty();
+    });
     kill(xterm, SIGTERM);
     int status = 0;
     waitpid(xterm, &status, 0);
@@ -619,10 +618,7 @@ TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
         }
         watch.signal(signal);
         EXPECT_EQ(watch.exitStatus(), 0);
-        int polls = 0;
-        while (serverClients(server_->display()) != before && polls++ < 2000) {
-            usleep(10000);
-        }
+        eventually([&] { return serverClients(server_->display()) == before; });
         EXPECT_EQ(serverClients(server_->display()), before) << "nothing left on the server";
         ASSERT_TRUE(fixture_->waitUntilActive(window));
     }
@@ -946,32 +942,21 @@ TEST(TarnwickCommandOnTwoScreens, SaysWhyThereIsNothingToRead) {
     EXPECT_TRUE(read.out.starts_with("IfVisual:50,50,")) << read.out;
 }
 
-// The clients an X server has now, by the X-Resource extension.
-int clientsOf(xcb_connection_t* c) {
-    const std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free)> clients(
-        xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr), &std::free);
-    return clients ? static_cast<int>(clients->num_clients) : -1;
-}
-
 // The X server goes away while the command waits out its --delay: it says so, not that no window
 // is in front.
 TEST(TarnwickCommandWithoutServer, SaysThatTheConnectionBrokeDuringTheDelay) {
     auto server = std::make_unique<XServer>(
         XServer::Options{.screen = "640x480x24", .windowManager = false, .extraArguments = {}});
-    xcb_connection_t* watcher = xcb_connect(server->display().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(watcher), 0);
-    const int before = clientsOf(watcher);
+    std::optional<Connection> watcher(connectTo(server->display().c_str()));
+    const std::size_t before = serverClients(watcher->get()).size();
     Finished run;
     std::thread command([&, display = server->display()] {
         run = runProgram(TARNWICK_PROGRAM, {"--read", "--delay", "10"}, {{"DISPLAY", display}});
     });
     // Once its connection is made, and long before the delay is over, the server stops.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (clientsOf(watcher) <= before && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_GT(clientsOf(watcher), before) << "the command never connected";
-    xcb_disconnect(watcher);
+    EXPECT_TRUE(eventually([&] { return serverClients(watcher->get()).size() > before; }))
+        << "the command never connected";
+    watcher.reset();
     server.reset();
     command.join();
     EXPECT_EQ(run.status, 1);
@@ -1153,11 +1138,8 @@ TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOr
     std::vector<std::vector<Run>> runs(Readers + 1);
     {
         const FlippingWindow flipping(server_->display(), states);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (flipping.window() == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_NE(flipping.window(), 0u) << "the flipping window never came";
+        ASSERT_TRUE(eventually([&] { return flipping.window() != 0; }))
+            << "the flipping window never came";
         std::vector<std::thread> readers;
         for (int reader = 0; reader <= Readers; ++reader) {
             readers.emplace_back([&, reader] {

@@ -20,14 +20,16 @@ if(TARGET tarnwick_ui_qt)
   endfunction()
   tarnwick_add_qt_test(qt_window_test LIBS PkgConfig::TARNWICK_QT_TEST_XCB)
   tarnwick_add_qt_test(qt_cross_test)
-  # The same window on a denser screen.
+  # The same window on a denser screen. The case skips itself on any other screen, and a filter
+  # that matched nothing would pass as quietly; either fails here.
   add_test(NAME qt_window_dense_test
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm --
                    $<TARGET_FILE:qt_window_test> --gtest_color=no
                    --gtest_filter=QtWindow.GrowsOnADenserScreen)
   set_tests_properties(qt_window_dense_test PROPERTIES
     LABELS "qt;x11"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=144;${TARNWICK_QT_LSAN}")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=144;${TARNWICK_QT_LSAN}"
+    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[  PASSED  \\] 0 tests")
   # Every caption whole at the other densities the window is made for.
   foreach(dpi 120 144)
     add_test(NAME qt_window_fonts_${dpi}_test

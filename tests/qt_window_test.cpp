@@ -7,9 +7,11 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -310,7 +312,8 @@ void PrintTo(const Shown& shown, std::ostream* out) {
 }
 
 // The log is edited in place, yet it shows all that replacing its whole text with the same text
-// shows, whatever the operator had done to the caret and the scroll bar before.
+// shows, whatever the operator had done to the caret and the scroll bar before, and what the
+// operator does after it goes as it goes after replacing the text.
 TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
     showAndActivate();
     click(ElementId::LabelMouse);
@@ -334,6 +337,29 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         box->moveCursor(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
         box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
     };
+    // What the operator does next: copies it all with Ctrl+A and Ctrl+C, types a line at the end
+    // and undoes all that can be undone. Undo, as Qt's documents do it, may leave the last break
+    // another kind than it was, so it is compared with what it leaves after replacing the text.
+    struct Next {
+        QString copied;
+        std::u16string typed;
+        std::u16string undone;
+    };
+    const auto operatorGoesOn = [&] {
+        Next next;
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        next.copied = QGuiApplication::clipboard()->text();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, "z");
+        next.typed = window.text(ElementId::TextSigns);
+        for (int i = 0; i < 8 && box->document()->isUndoAvailable(); ++i) {
+            box->undo();
+        }
+        next.undone = window.text(ElementId::TextSigns);
+        return next;
+    };
     const std::vector<LogEditCase> rows = logEditCases(greyReading(u"50,100,") + u"\r\n");
     for (const LogEditCase& row : rows) {
         SCOPED_TRACE(::testing::Message() << "cut " << row.cut << " of " << row.old.size());
@@ -344,6 +370,9 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         QApplication::processEvents();
         const Shown replaced = shown();
         EXPECT_EQ(replaced.text, edited);
+        const Next goneOn = operatorGoesOn();
+        // Enter reads back as CR LF.
+        EXPECT_EQ(goneOn.typed, edited + u"\r\nz");
 
         window.setText(ElementId::TextSigns, row.old);
         operatorWasHere();
@@ -352,6 +381,10 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         EXPECT_EQ(shown(), replaced);
         // Nothing that the edit did can be undone, as after replacing the text.
         EXPECT_FALSE(box->document()->isUndoAvailable());
+        const Next next = operatorGoesOn();
+        EXPECT_EQ(next.copied, goneOn.copied);
+        EXPECT_EQ(next.typed, goneOn.typed);
+        EXPECT_EQ(next.undone, goneOn.undone);
     }
 }
 

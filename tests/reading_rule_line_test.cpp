@@ -242,18 +242,19 @@ TEST(Compare, FindsTheFirstDifference) {
     auto sized = [](std::int32_t width, std::int32_t height, std::string signs) {
         return RuleLine{Kind::VisualForcingSizing, {50, 100}, width, height, std::move(signs)};
     };
-    auto sign = [](std::size_t index, char rule, char window, std::optional<SignPlace> place) {
+    auto sign = [](std::size_t index, char ruleSign, char windowSign,
+                   std::optional<SignPlace> place) {
         Difference difference;
         difference.kind = Difference::Kind::Sign;
         difference.index = index;
-        difference.ruleSign = rule;
-        difference.windowSign = window;
+        difference.ruleSign = ruleSign;
+        difference.windowSign = windowSign;
         difference.place = place;
         return difference;
     };
-    auto kind = [](Difference::Kind kind, std::size_t index = 0) {
+    auto kind = [](Difference::Kind differenceKind, std::size_t index = 0) {
         Difference difference;
-        difference.kind = kind;
+        difference.kind = differenceKind;
         difference.index = index;
         return difference;
     };

@@ -13,6 +13,11 @@ tarnwick_add_test(ui_cross_test SOURCES ui_cross_test.cpp LIBS tarnwick_ui tarnw
                   LABELS ui)
 tarnwick_add_test(ui_suggestion_test SOURCES ui_suggestion_test.cpp
                   LIBS tarnwick_ui tarnwick_test_support LABELS ui)
+tarnwick_add_test(ui_error_notice_test SOURCES ui_error_notice_test.cpp LIBS tarnwick_ui LABELS ui)
+if(WIN32)
+  # And the window procedure's path onto it, under wine.
+  target_link_libraries(ui_error_notice_test PRIVATE tarnwick_ui_win32)
+endif()
 
 # The text forms under libFuzzer; needs clang (the fuzz preset).
 option(TARNWICK_FUZZ "Build the libFuzzer targets (clang only)" OFF)

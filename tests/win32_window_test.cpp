@@ -396,6 +396,17 @@ TEST_F(Win32WindowTest, LogEditShowsWhatReplacingItsTextShows) {
         EXPECT_EQ(edit.modified, replaced.modified);
         EXPECT_EQ(edit.canUndo, replaced.canUndo);
         EXPECT_TRUE(edit.pixels == replaced.pixels) << "the box is drawn otherwise";
+
+        // The operator types on after the edit: Enter breaks the line with CR LF, and undoing it
+        // goes back to what the edit left, never further.
+        ::SetFocus(box);
+        const auto end = static_cast<WPARAM>(edited.size());
+        ::SendMessageW(box, EM_SETSEL, end, static_cast<LPARAM>(end));
+        keys({VK_RETURN, 'Z'});
+        EXPECT_EQ(form.text(ElementId::TextSigns), edited + u"\r\nz");
+        ::SendMessageW(box, EM_UNDO, 0, 0);
+        EXPECT_EQ(form.text(ElementId::TextSigns), edited);
+        ::SetFocus(form.element(ElementId::CommandStop));
     }
 }
 

@@ -196,7 +196,7 @@ TEST_P(OnVisual, ReportsAPaletteOnlyOnA256EntryPseudoColorVisual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OnVisual, ::testing::ValuesIn(Kinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& suite) { return std::string(suite.param.name); });
 
 }  // namespace
 }  // namespace tarnwick::testing::x11

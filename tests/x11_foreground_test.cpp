@@ -11,16 +11,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/xcb_reply.h"
 #include "reading/scan_geometry.h"
+#include "support/eventually.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/x_server.h"
@@ -44,18 +43,6 @@ bool keepsActiveWindow() {
     return wm == "openbox" || wm == "icewm" || wm == "fluxbox";
 }
 
-// Polls `done` until it holds, for up to 20 seconds: a loaded machine may take its time.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
 class Foreground : public ::testing::Test {
   protected:
     static constexpr std::int32_t ScreenWidth = 1280;
@@ -73,7 +60,7 @@ class Foreground : public ::testing::Test {
     static inline std::unique_ptr<XServer> server_;
 };
 
-// The windows of the session: an xterm that takes the focus, an xclock that takes none
+// The desktop the foreground is tried on: an xterm that takes the focus, an xclock that takes none
 // and lies elsewhere, an xmessage that takes the focus; each with a connection of its own to the
 // server, as a program has. Closing the fixture connection takes the windows with it.
 struct Scene {
@@ -382,9 +369,10 @@ TEST_F(Foreground, WithoutHistoryIsTheActiveWindowOrOneThatTakesNoFocusOverIt) {
     EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == HWND{over}; }));
     scene.clickInto(scene.xterm);
     EXPECT_TRUE(eventually([&] { return screen.GetForegroundWindow() == xterm; }));
-    // The bare desktop: the window manager names no active window.
+    // The bare desktop: the window manager names no active window, if it is one that clears it
+    // there; one that does so does it at once.
     scene.fixture.click(Scene::Desktop.x, Scene::Desktop.y);
-    if (scene.fixture.waitUntilActive(XCB_NONE)) {
+    if (scene.fixture.waitUntilActive(XCB_NONE, std::chrono::seconds(5))) {
         EXPECT_EQ(screen.GetForegroundWindow(), HWND{});
     }
 }

@@ -75,7 +75,42 @@ TEST(PixelFormat, ConvertsEveryLayoutTheScreenAccepts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(c.format.supported());
-        EXPECT_EQ(convertPixel(c.format, colormap, c.bytes.data()), c.colour);
+        EXPECT_EQ(PixelConverter(c.format, colormap)(c.bytes.data()), c.colour);
+    }
+}
+
+// One converter serves every pixel of an image: each pixel reads as it would alone, the common
+// layout and the others alike.
+TEST(PixelFormat, OneConverterConvertsEveryPixelOfAnImage) {
+    PixelFormat indexed;
+    indexed.indexed = true;
+    indexed.bitsPerPixel = 8;
+    const std::vector<COLORREF> colormap{RGB(9, 9, 9), RGB(1, 2, 3), RGB(4, 5, 6)};
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        std::vector<std::uint8_t> bytes;
+        std::vector<COLORREF> colours;
+    } cases[] = {
+        {"32 bits, LSB first",
+         trueColour(32, false, 0xFF0000, 0xFF00, 0xFF),
+         {0x33, 0x22, 0x11, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00},
+         {RGB(0x11, 0x22, 0x33), RGB(0x80, 0x00, 0xFF), RGB(0, 0, 0)}},
+        {"16 bits 565, MSB first",
+         trueColour(16, true, 0xF800, 0x07E0, 0x001F),
+         {0xF8, 0x1F, 0x00, 0x00, 0x84, 0x01},
+         {RGB(255, 0, 255), RGB(0, 0, 0), RGB(0x84, 0x82, 0x08)}},
+        {"8 bits indexed", indexed, {2, 200, 1}, {RGB(4, 5, 6), 0, RGB(1, 2, 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PixelConverter convert(c.format, colormap);
+        ASSERT_EQ(c.bytes.size(), c.colours.size() * convert.bytesPerPixel());
+        std::vector<COLORREF> colours;
+        for (std::size_t at = 0; at < c.bytes.size(); at += convert.bytesPerPixel()) {
+            colours.push_back(convert(c.bytes.data() + at));
+        }
+        EXPECT_EQ(colours, c.colours);
     }
 }
 

@@ -2,20 +2,26 @@
 // and windows stay exactly where they are put.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "platform/screen_objects.h"
+#include "platform/x11/lazy_pixels.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x_display.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/rule_line.h"
@@ -28,12 +34,57 @@
 #include "support/x11/server_test.h"
 #include "support/x11/x_server.h"
 
+#include <xcb/res.h>
+#include <xcb/xcbext.h>
+
 namespace tarnwick::testing::x11 {
 namespace {
 
 using platform::HWND;
 using platform::POINT;
 using platform::x11::X11Screen;
+
+// Whether `connection` gets the answer to a round trip within `budget`; it cannot while another
+// client holds the server grabbed.
+bool roundTripWithin(xcb_connection_t* connection, std::chrono::milliseconds budget) {
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+    xcb_flush(connection);
+    const auto end = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error) != 0) {
+            std::free(reply);
+            std::free(error);
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            xcb_discard_reply(connection, cookie.sequence);
+            return false;
+        }
+        pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&readable, 1, static_cast<int>(left.count()) + 1);
+    }
+}
+
+// How many resources the server holds for the client of `of`, asked over `asker`.
+std::uint32_t resourcesHeld(xcb_connection_t* asker, xcb_connection_t* of) {
+    const auto reply = platform::x11::checkedReply(
+        asker, xcb_res_query_client_resources_reply,
+        xcb_res_query_client_resources(asker, xcb_get_setup(of)->resource_id_base));
+    if (!reply) {
+        ADD_FAILURE() << "no X-Resource answer";
+        return 0;
+    }
+    std::uint32_t total = 0;
+    for (auto types = xcb_res_query_client_resources_types_iterator(reply.get()); types.rem > 0;
+         xcb_res_type_next(&types)) {
+        total += types.data->count;
+    }
+    return total;
+}
 
 class NoWindowManager : public ServerTest<false> {
   protected:
@@ -166,6 +217,53 @@ TEST_F(NoWindowManager, ReadsWhatTheScreenShowsOfAWindowPartlyOffIt) {
     expectNothingAlive();
 }
 
+// The whole bitmap at once (GetDIBits) gives every pixel as GetPixel gives it: what the screen
+// shows of the window, and black for the part off the screen.
+TEST_F(NoWindowManager, AWholeCopyReadsAsItsPixelsDoWhereTheWindowIsPartlyOffTheScreen) {
+    using namespace platform;
+    const Geometry placements[] = {
+        {-60, -40, 200, 160},
+        {ScreenWidth - 120, 300, 200, 160},
+        {100, ScreenHeight - 30, 200, 160},
+    };
+    for (const Geometry& client : placements) {
+        SCOPED_TRACE(::testing::Message() << "window at " << client.x << "," << client.y);
+        const xcb_window_t window = focusedWindow(client, stripes());
+        const Pattern shown = showing({{client, stripes()}});
+        std::vector<COLORREF> expected;
+        for (std::int32_t y = 0; y < client.height; ++y) {
+            for (std::int32_t x = 0; x < client.width; ++x) {
+                expected.push_back(shown(client.x + x, client.y + y));
+            }
+        }
+        {
+            const WindowDC source(*screen_, HWND{window}, WindowDC::Area::Client);
+            const MemoryDC memory(*screen_, source.get());
+            const OwnedBitmap bitmap(*screen_, screen_->CreateCompatibleBitmap(
+                                                   source.get(), client.width, client.height));
+            std::vector<COLORREF> pixels;
+            {
+                const SelectedBitmap selected(*screen_, memory.get(), bitmap.get());
+                ASSERT_TRUE(screen_->BitBlt(memory.get(), 0, 0, client.width, client.height,
+                                            source.get(), 0, 0, SRCCOPY));
+                for (std::int32_t y = 0; y < client.height; ++y) {
+                    for (std::int32_t x = 0; x < client.width; ++x) {
+                        pixels.push_back(screen_->GetPixel(memory.get(), x, y));
+                    }
+                }
+            }
+            EXPECT_TRUE(pixels == expected) << "GetPixel";
+            std::vector<COLORREF> whole(expected.size());
+            EXPECT_EQ(screen_->GetDIBits(memory.get(), bitmap.get(), client.width, client.height,
+                                         whole.data()),
+                      client.height);
+            EXPECT_TRUE(whole == expected) << "GetDIBits";
+        }
+        fixture_->destroy(window);
+    }
+    expectNothingAlive();
+}
+
 TEST_F(NoWindowManager, ReadsTheWindowOnTopWhereItCoversTheForegroundWindow) {
     const Geometry client{100, 100, 200, 160};
     const Geometry cover{150, 130, 80, 200};
@@ -264,6 +362,70 @@ TEST_F(NoWindowManager, AReadingCostsTheSameFewRequestsAtEverySize) {
             EXPECT_LE(proxy.count().roundTrips - tripsBefore, 5u);
             EXPECT_GE(proxy.count().roundTrips - tripsBefore, 3u) << "the counter counts";
         }
+    }
+}
+
+// Starting to listen for clicks and activations waits only for what the screen counts: the
+// socket sees no round trip that its own account leaves out.
+TEST_F(NoWindowManager, ListeningCountsEveryRoundTripItWaitsFor) {
+    RoundTripProxy proxy(display());
+    const auto counted = X11Screen::connect(reading::ScanReach, proxy.display().c_str());
+    const X11Screen::Traffic before = counted->traffic();
+    const std::uint64_t tripsBefore = proxy.count().roundTrips;
+    if (counted->listen() < 0) {
+        GTEST_SKIP() << "no XInput 2.1 on this server";
+    }
+    EXPECT_EQ(counted->traffic().roundTrips - before.roundTrips,
+              proxy.count().roundTrips - tripsBefore);
+}
+
+// A fetch that fails inside its server grab (memory running out) takes the grab with it, and the
+// pixmap and graphics context that gather its blocks: another client is served at once, and the
+// connection, which carries on, holds no more on the server than before.
+TEST_F(NoWindowManager, AFetchThatFailsInsideItsGrabLeavesNoGrabAndNothingMade) {
+    using platform::x11::LazyPixels;
+    using platform::x11::PixelBlock;
+    using platform::x11::RecordedCopy;
+    const Geometry client{100, 80, 200, 160};
+    const xcb_window_t window = focusedWindow(client, stripes());
+    const auto area = [](std::int64_t left, std::int64_t top) {
+        PixelBlock block;
+        block.left = left;
+        block.top = top;
+        block.right = left + 20;
+        block.bottom = top + 10;
+        return block;
+    };
+    const struct {
+        const char* name;
+        std::vector<PixelBlock> areas;
+    } cases[] = {
+        {"one image of the root", {area(0, 0)}},
+        {"gathered in a pixmap", {area(0, 0), area(100, 100)}},
+    };
+    const platform::x11::Connection other(xcb_connect(display().c_str(), nullptr));
+    ASSERT_EQ(xcb_connection_has_error(other.get()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::x11::XDisplay display(this->display().c_str());
+        display.atoms();
+        const std::uint32_t before = resourcesHeld(other.get(), display.connection());
+        LazyPixels pixels;
+        RecordedCopy copy;
+        copy.right = client.width;
+        copy.bottom = client.height;
+        copy.shiftX = client.x;
+        copy.shiftY = client.y;
+        copy.watched = {window, client.width, client.height, client.x, client.y};
+        pixels.record(std::move(copy));
+        pixels.whileGrabbed = [] { throw std::bad_alloc(); };
+        EXPECT_THROW(pixels.prefetch(display, c.areas), std::bad_alloc);
+
+        EXPECT_TRUE(display.wait(xcb_get_input_focus_reply,
+                                 display.ask(xcb_get_input_focus(display.connection()))));
+        EXPECT_TRUE(roundTripWithin(other.get(), std::chrono::seconds(2)))
+            << "the server is still grabbed";
+        EXPECT_EQ(resourcesHeld(other.get(), display.connection()), before);
     }
 }
 

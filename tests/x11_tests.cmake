@@ -27,6 +27,9 @@ foreach(name x11_screen_test x11_wm_test x11_depth_test x11_pixel_format_test)
   tarnwick_add_test(${name} SOURCES ${name}.cpp LIBS tarnwick_x11 tarnwick_x11_test_support
                     LABELS x11)
 endforeach()
+# X-Resource tells what a client holds on the server, for the screen's leak checks there.
+pkg_check_modules(TARNWICK_TEST_XCB_RES REQUIRED IMPORTED_TARGET xcb-res)
+target_link_libraries(x11_screen_test PRIVATE PkgConfig::TARNWICK_TEST_XCB_RES)
 if(TARGET x11_wm_test)
 target_compile_definitions(x11_wm_test PRIVATE
                            TARNWICK_FIXTURE_WINDOW="$<TARGET_FILE:x11_fixture_window>")

@@ -2,7 +2,6 @@
 // sits in a frame that is not part of its client area.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,7 @@
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "platform/x11/x11_screen.h"
+#include "support/eventually.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/forwarding_screen.h"
 #include "support/x11/piped_process.h"
@@ -187,14 +187,10 @@ class Clicks : public UnderOpenbox {
     }
     // Polls the screen under test until its foreground window is `expected`.
     bool foregroundBecomes(HWND expected) {
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            if (screen_->GetForegroundWindow() == expected) {
-                return true;
-            }
+        return eventually([&] {
             fixture_->sync();
-            usleep(10000);
-        }
-        return false;
+            return screen_->GetForegroundWindow() == expected;
+        });
     }
 };
 
@@ -247,14 +243,10 @@ TEST_F(Clicks, XclockIsReadOnceClicked) {
     fixture_->click(775, 375);
     // xclock takes no focus, so it never becomes active: the window manager only raises it.
     HWND found;
-    for (int attempt = 0; attempt < 300 && !found; ++attempt) {
-        const HWND foreground = screen_->GetForegroundWindow();
-        if (foreground != HWND{window}) {
-            found = foreground;
-        }
-        usleep(10000);
-    }
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(eventually([&] {
+        found = screen_->GetForegroundWindow();
+        return found && found != HWND{window};
+    }));
     RECT rect;
     EXPECT_TRUE(screen_->GetClientRect(found, rect));
     EXPECT_EQ((std::array{rect.right, rect.bottom}), (std::array{150, 150}));

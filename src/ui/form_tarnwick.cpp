@@ -10,6 +10,7 @@
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
 #include "reading/text.h"
+#include "ui/error_notice.h"
 #include "ui/form_texts.h"
 #include "ui/last_reading.h"
 
@@ -76,15 +77,12 @@ void FormTarnwick::OnTimerTick() {
         } else {
             return;
         }
-    } catch (const std::overflow_error&) {
+    } catch (...) {
         // The point cannot be read in 32 bits: the operator sees the log unchanged and can fix
         // the input while the timer runs on. Everything the reading held is given back by its
-        // owners on the way out.
-        return;
-    } catch (const std::exception& error) {
-        // Anything else ends the tick the same way, but is not passed over in silence: a tick
-        // that fails every time would otherwise look like one that reads nothing.
-        errors_.report(error.what());
+        // owners on the way out. Anything else ends the tick the same way, but is written once:
+        // a tick that fails every time would otherwise look like one that reads nothing.
+        noticeCurrentException();
         return;
     }
     const LogEdit edit = logEdit(old, lines);

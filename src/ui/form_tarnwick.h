@@ -8,7 +8,6 @@
 
 #include "platform/screen.h"
 #include "ui/cross_view.h"
-#include "ui/error_notice.h"
 #include "ui/last_reports.h"
 #include "ui/scheduler.h"
 #include "ui/widgets.h"
@@ -66,7 +65,6 @@ class FormTarnwick {
     CrossView* cross_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     bool suggesting_ = false;
-    ErrorNotice errors_;
 };
 
 }  // namespace tarnwick::ui

@@ -107,13 +107,6 @@ FakeWindow* MemoryScreen::window(HWND handle) {
     return found == windows_.end() ? nullptr : &found->second;
 }
 
-MemoryScreen::Told& MemoryScreen::toldOf(HWND window) {
-    if (told_.window != window) {
-        told_ = Told{window, {}, {}};
-    }
-    return told_;
-}
-
 HWND MemoryScreen::GetForegroundWindow() {
     if (fails(Operation::GetForegroundWindow) || lost_) {
         return {};
@@ -127,12 +120,18 @@ HWND MemoryScreen::GetForegroundWindow() {
 
 bool MemoryScreen::GetClientRect(HWND handle, RECT& rect) {
     const FakeWindow* found = window(handle);
-    toldOf(handle).client.reset();
-    if (fails(Operation::GetClientRect) || !found) {
+    ToldPlace::Size size;
+    if (!told_.askSize(handle, [&](ToldPlace::Size& told) {
+            if (fails(Operation::GetClientRect) || !found) {
+                return false;
+            }
+            told = {found->hidden ? 0 : found->width, found->hidden ? 0 : found->height};
+            size = told;
+            return true;
+        })) {
         return false;
     }
-    rect = RECT{0, 0, found->hidden ? 0 : found->width, found->hidden ? 0 : found->height};
-    told_.client = rect;
+    rect = RECT{0, 0, size.width, size.height};
     return true;
 }
 
@@ -150,13 +149,17 @@ bool MemoryScreen::GetWindowsAbove(HWND handle, std::vector<RECT>& above) {
 
 bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
     const FakeWindow* found = window(handle);
-    toldOf(handle).origin.reset();
-    if (fails(Operation::ClientToScreen) || !found) {
+    if (!told_.askOrigin(handle, [&](ToldPlace::Origin& told) {
+            if (fails(Operation::ClientToScreen) || !found) {
+                return false;
+            }
+            told = {found->origin.x, found->origin.y};
+            return true;
+        })) {
         return false;
     }
     point.x += found->origin.x;
     point.y += found->origin.y;
-    told_.origin = found->origin;
     return true;
 }
 
@@ -252,12 +255,9 @@ bool MemoryScreen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::
         momentBitmap_ = bitmap ? objects_.context(destination)->bitmap : HBITMAP{};
         if (found) {
             momentOrigin_ = POINT{found->origin.x + sourceX - x, found->origin.y + sourceY - y};
-            const bool toldOf = told_.window == from->window && from->source == ClientArea;
-            moment_.changed =
-                toldOf && ((told_.client && (told_.client->right != found->width ||
-                                             told_.client->bottom != found->height)) ||
-                           (told_.origin && (told_.origin->x != found->origin.x ||
-                                             told_.origin->y != found->origin.y)));
+            moment_.changed = from->source == ClientArea &&
+                              told_.differs(from->window, {found->width, found->height},
+                                            {found->origin.x, found->origin.y});
         }
         if (moment_.gone || moment_.hidden) {
             return false;

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/gdi_objects.h"
 #include "platform/screen.h"
+#include "platform/told_place.h"
 
 namespace tarnwick::testing {
 
@@ -200,12 +200,7 @@ class MemoryScreen : public platform::Screen {
     int cursorQueries_ = 0;
     platform::POINT screenSize_{1280, 1024};
     bool lost_ = false;
-    struct Told {
-        platform::HWND window;
-        std::optional<platform::RECT> client;
-        std::optional<platform::POINT> origin;
-    } told_;
-    Told& toldOf(platform::HWND window);
+    platform::ToldPlace told_;
     platform::ReadingMoment moment_;
     platform::HBITMAP momentBitmap_;
     platform::POINT momentOrigin_;  // screen position of the bitmap's (0, 0)

@@ -43,29 +43,20 @@ at_50_100=$(pair 50,100 "0000000000000000""2""444444444444444")
 at_20_30=$(pair 20,30 "00000000000000000""444444444444")
 at_120_40=$(pair 120,40 "00000000000000000""444444444444444")
 
-# Waits up to five seconds for the probe's $1 to show $2.
-probe_shows() {
-  for _ in $(seq 50); do
-    [ "$(probe "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Waits for the probe's $1 to show $2.
+probe_shows() { poll_until "$wait_budget" probe_is "$1" "$2"; }
+probe_is() { [ "$(probe "$1")" = "$2" ]; }
 
-# Presses Ctrl+Shift+F11 until the clipboard holds $1, for up to six seconds; says how long it took.
+# Presses Ctrl+Shift+F11 until the clipboard holds $1; says how long it took.
 copied() {
-  local start now
+  local start
   start=$(date +%s%N)
-  for _ in $(seq 60); do
-    xdotool key ctrl+shift+F11
-    if [ "$(probe clipboard)" = "$1" ]; then
-      now=$(date +%s%N)
-      copied_ms=$(((now - start) / 1000000))
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
+  poll_until "$wait_budget" copies "$1" || return 1
+  copied_ms=$((($(date +%s%N) - start) / 1000000))
+}
+copies() {
+  xdotool key ctrl+shift+F11
+  [ "$(probe clipboard)" = "$1" ]
 }
 
 point_at() { xdotool mousemove --window "$fixture_window" "$1" "$2"; sleep 0.2; }
@@ -84,10 +75,11 @@ xdotool key ctrl+shift+F9
 copied "$at_50_100" || fail "Ctrl+Shift+F9 while stopped: not the reading at 50,100: $(probe clipboard)"
 stopped_ms=$copied_ms
 point_at 20 30
-sleep 2.5
-xdotool key ctrl+shift+F11
-sleep 0.3
-[ "$(probe clipboard)" = "$at_50_100" ] || fail "a reading was logged while stopped"
+sleep "$past_a_tick"
+# The last reading is still the one read now: a mark first, so that the copy is seen to come.
+printf stopped | xclip -i -selection clipboard
+probe_shows clipboard stopped || fail "the clipboard did not take the text from X"
+copied "$at_50_100" || fail "a reading was logged while stopped: $(probe clipboard)"
 xdotool key ctrl+shift+F10
 probe_shows button Stop || fail "Ctrl+Shift+F10 did not start the timer again"
 copied "$at_20_30" || fail "the ticks did not resume after Ctrl+Shift+F10"
@@ -122,7 +114,7 @@ pids+=($!)
 native_window=$(window_of native)
 xdotool windowactivate --sync "$native_window"
 xdotool key ctrl+shift+F10
-sleep 1
+sleep "$no_effect_span"
 if [ "$(probe button)" = Start ]; then
   echo "wine: with a native X window focused, Ctrl+Shift+F10 does not reach tarnwick.exe"
 else
@@ -138,10 +130,10 @@ xdotool key --clearmodifiers ctrl+a BackSpace
 xdotool windowactivate --sync "$fixture_window"
 point_at 50 100
 xdotool keydown ctrl+shift+F9
-sleep 1.5
+sleep "$key_hold"
 xdotool keyup ctrl+shift+F9
 held=$(copy_log "$tarnwick_window" "${text_signs[@]}" | grep -c '^IfVisual:' || true)
-echo "wine: Ctrl+Shift+F9 held for 1.5 s logged $held reading(s)"
+echo "wine: Ctrl+Shift+F9 held for $key_hold s logged $held reading(s)"
 
 # The cross window, dragged over the fixture while the fixture is read, moves clear before the
 # next reading; the fixture keeps the foreground.
@@ -167,10 +159,11 @@ xdotool key ctrl+shift+F8
 cross_window=$(window_of "Tarnwick - Cross")
 read -r fx fy _ _ < <(geometry_of "$fixture_window")
 xdotool windowmove "$cross_window" $((fx - 20)) $((fy - 20))
-for _ in $(seq 100); do cross_meets_fixture && break; sleep 0.1; done
-cross_meets_fixture || fail "the cross window could not be put over the fixture"
-for _ in $(seq 200); do cross_meets_fixture || break; sleep 0.1; done
-cross_meets_fixture && fail "the cross window stayed over the fixture that is read"
+poll_until "$wait_budget" cross_meets_fixture ||
+  fail "the cross window could not be put over the fixture"
+cross_clear_of_fixture() { ! cross_meets_fixture; }
+poll_until "$wait_budget" cross_clear_of_fixture ||
+  fail "the cross window stayed over the fixture that is read"
 [ "$(xdotool getactivewindow)" = "$fixture_window" ] || fail "moving the cross window took the foreground"
 xdotool key ctrl+shift+F8
 
@@ -180,18 +173,18 @@ wait "$tarnwick_pid" 2>/dev/null || true
 holder_output=$(mktemp)
 "$wine_run" --prefix "$prefix" "$probe" hold F10 >"$holder_output" 2>/dev/null &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$holder_output" ] && break; sleep 0.1; done
+poll_until "$wait_budget" test -s "$holder_output" || true
 [ "$(cat "$holder_output")" = held ] || fail "the holder could not take Ctrl+Shift+F10: $(cat "$holder_output")"
 rm -f "$holder_output"
 "$wine_run" --prefix "$prefix" "$tarnwick" &
 pids+=($!)
 tarnwick_window=$(window_of Tarnwick)
-sleep 1
+probe_shows button Stop || fail "tarnwick.exe started again without its running timer"
 click "$tarnwick_window" "${label_mouse[@]}"
 xdotool windowactivate --sync "$fixture_window"
 point_at 50 100
 xdotool key ctrl+shift+F10
-sleep 1
+sleep "$no_effect_span"
 [ "$(probe button)" = Stop ] || fail "Ctrl+Shift+F10 reached tarnwick.exe although another program holds it"
 point_at 20 30
 copied "$at_20_30" || fail "with Ctrl+Shift+F10 held elsewhere: the ticks or Ctrl+Shift+F11 stopped"
@@ -204,8 +197,7 @@ copied "$at_120_40" || fail "with Ctrl+Shift+F10 held elsewhere: Ctrl+Shift+F9 d
 
 # The tooltip of the button, shown with the mouse resting on it, marks the key.
 xdotool windowactivate --sync "$tarnwick_window"
-xdotool mousemove --window "$tarnwick_window" 600 550
-sleep 0.2
+xdotool mousemove --sync --window "$tarnwick_window" 600 550
 xdotool mousemove --window "$tarnwick_window" 601 551
 tooltip='Ctrl+Shift+F9: leer ahora\r\nCtrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\r\nCtrl+Shift+F11: copiar la última lectura\r\nCtrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\nCtrl+Shift+F7: sugerir un punto'
 probe_shows tooltip "$tooltip" || fail "the tooltip is not the one with the mark: $(probe tooltip)"

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace tarnwick::platform::win32 {
 
@@ -74,13 +75,6 @@ HWND Win32Screen::GetForegroundWindow() {
     return fromNative<HWND>(::GetForegroundWindow());
 }
 
-Win32Screen::Told& Win32Screen::toldOf(::HWND window) {
-    if (told_.window != window) {
-        told_ = Told{window, {}, {}};
-    }
-    return told_;
-}
-
 Win32Screen::ClientPlace Win32Screen::placeOf(::HWND window) {
     ClientPlace place;
     ::RECT client{};
@@ -96,28 +90,33 @@ Win32Screen::ClientPlace Win32Screen::placeOf(::HWND window) {
 }
 
 bool Win32Screen::GetClientRect(HWND window, RECT& rect) {
-    const ::HWND native = toNative<::HWND>(window);
-    Told& told = toldOf(native);
-    told.size.reset();
     ::RECT client{};
-    if (::GetClientRect(native, &client) == 0) {
+    if (!told_.askSize(window, [&](ToldPlace::Size& told) {
+            if (::GetClientRect(toNative<::HWND>(window), &client) == 0) {
+                return false;
+            }
+            told = {client.right, client.bottom};
+            return true;
+        })) {
         return false;
     }
-    told.size.emplace(client.right, client.bottom);
     rect = {client.left, client.top, client.right, client.bottom};
     return true;
 }
 
 bool Win32Screen::ClientToScreen(HWND window, POINT& point) {
     const ::HWND native = toNative<::HWND>(window);
-    Told& told = toldOf(native);
-    told.origin.reset();
-    ::POINT origin{};
     ::POINT moved{point.x, point.y};
-    if (::ClientToScreen(native, &origin) == 0 || ::ClientToScreen(native, &moved) == 0) {
+    if (!told_.askOrigin(window, [&](ToldPlace::Origin& told) {
+            ::POINT origin{};
+            if (::ClientToScreen(native, &origin) == 0 || ::ClientToScreen(native, &moved) == 0) {
+                return false;
+            }
+            told = {origin.x, origin.y};
+            return true;
+        })) {
         return false;
     }
-    told.origin.emplace(origin.x, origin.y);
     point = {moved.x, moved.y};
     return true;
 }
@@ -214,11 +213,9 @@ bool Win32Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::i
         const ClientPlace after = placeOf(window);
         moment_.gone = !before.exists || !after.exists;
         moment_.hidden = !moment_.gone && (!before.shown || !after.shown);
-        const bool told = told_.window == window;
         moment_.changed =
-            !(before == after) ||
-            (told && told_.size && *told_.size != std::pair{after.width, after.height}) ||
-            (told && told_.origin && *told_.origin != std::pair{after.x, after.y});
+            !(before == after) || told_.differs(fromNative<HWND>(window),
+                                                {after.width, after.height}, {after.x, after.y});
         momentBitmap_ = static_cast<::HBITMAP>(::GetCurrentObject(into, OBJ_BITMAP));
         momentOrigin_ = {after.x + sourceX - x, after.y + sourceY - y};
         virtualScreen_.left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);

@@ -4,15 +4,14 @@
 // handles carry the Windows handle values (and a picture reference the interface pointer), which
 // fit in 32 bits there.
 
-#include <cstddef>
 #include <map>
-#include <optional>
 #include <set>
-#include <utility>
 
 #include "platform/win32/windows_api.h"
 // After the Windows headers, so that their constants stand.
+#include "platform/live_objects.h"
 #include "platform/screen.h"
+#include "platform/told_place.h"
 #include "platform/win32/win32_objects.h"
 
 namespace tarnwick::platform::win32 {
@@ -28,13 +27,7 @@ class Win32Screen : public Screen {
     Win32Screen& operator=(const Win32Screen&) = delete;
     ~Win32Screen() override = default;
 
-    struct LiveObjects {
-        std::size_t contexts = 0;
-        std::size_t bitmaps = 0;  // made here and not yet deleted or handed to a picture
-        std::size_t palettes = 0;
-        std::size_t pictures = 0;  // references handed out and not yet released
-        friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
-    };
+    using LiveObjects = platform::LiveObjects;
     LiveObjects liveObjects() const;
 
     HWND GetForegroundWindow() override;
@@ -100,15 +93,7 @@ class Win32Screen : public Screen {
         friend bool operator==(const ClientPlace&, const ClientPlace&) = default;
     };
     static ClientPlace placeOf(::HWND window);
-    // What GetClientRect and ClientToScreen last told of a window.
-    struct Told {
-        ::HWND window = nullptr;
-        std::optional<std::pair<std::int32_t, std::int32_t>> size;
-        std::optional<std::pair<std::int32_t, std::int32_t>> origin;
-    };
-    Told& toldOf(::HWND window);
-
-    Told told_;
+    ToldPlace told_;
     ReadingMoment moment_;
     ::HBITMAP momentBitmap_ = nullptr;
     ::POINT momentOrigin_{};  // screen position of the bitmap's (0, 0)

@@ -16,10 +16,6 @@ bool isWheel(std::uint32_t button) {
     return button >= 4 && button <= 7;
 }
 
-bool failed(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
-    return own(xcb_request_check(connection, cookie)) != nullptr;
-}
-
 }  // namespace
 
 bool ForegroundTracker::listen() {
@@ -27,7 +23,13 @@ bool ForegroundTracker::listen() {
         return true;
     }
     xcb_connection_t* c = display_.connection();
+    // Both extensions' queries in one flush, for one round trip.
+    xcb_prefetch_extension_data(c, &xcb_input_id);
+    display_.countRequest();
+    xcb_prefetch_extension_data(c, &xcb_shape_id);
+    display_.countRequest();
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
+    display_.countWait();
     if (input == nullptr || !input->present) {
         return false;
     }
@@ -47,10 +49,13 @@ bool ForegroundTracker::listen() {
         display_.ask(xcb_input_xi_select_events_checked(c, display_.root(), 1, &mask.head));
     const auto watched = display_.ask(
         xcb_change_window_attributes_checked(c, display_.root(), XCB_CW_EVENT_MASK, rootEvents));
-    if (failed(c, selected) || failed(c, watched)) {
+    const bool unselected = display_.failed(selected);
+    const bool unwatched = display_.failed(watched);
+    if (unselected || unwatched) {
         return false;
     }
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    display_.countWait();
     shape_ = shape != nullptr && shape->present;
     active_ = readActive();
     inputOpcode_ = input->major_opcode;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -118,6 +119,77 @@ std::optional<Packing> pack(const std::vector<PixelBlock>& blocks) {
     return {};
 }
 
+// The server grab of one fetch. Its release normally goes out in the same flush as the questions
+// asked under it; a fetch that ends early (an exception) releases it here and flushes, so that
+// the server is never left grabbed by a connection that has stopped asking.
+class ServerGrab {
+  public:
+    ServerGrab(XDisplay& display, bool grab) : display_(display), held_(grab) {
+        if (held_) {
+            display_.ask(xcb_grab_server(display_.connection()));
+        }
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+    ~ServerGrab() {
+        if (held_) {
+            release();
+            xcb_flush(display_.connection());
+        }
+    }
+    bool held() const { return held_; }
+    void release() {
+        if (std::exchange(held_, false)) {
+            display_.ask(xcb_ungrab_server(display_.connection()));
+        }
+    }
+
+  private:
+    XDisplay& display_;
+    bool held_;
+};
+
+// A pixmap or graphics context of one fetch: made by its owner, in a checked request whose
+// outcome is read once the image is in, and freed when the owner goes, with any error dropped.
+template <xcb_void_cookie_t (*FreeChecked)(xcb_connection_t*, std::uint32_t)>
+class FetchResource {
+  public:
+    // `make(id)` asks for the checked request that makes the resource and returns its cookie.
+    template <class Make>
+    FetchResource(XDisplay& display, Make&& make)
+        : display_(display), id_(xcb_generate_id(display.connection())), made_(make(id_)) {}
+    FetchResource(const FetchResource&) = delete;
+    FetchResource& operator=(const FetchResource&) = delete;
+    ~FetchResource() {
+        display_.discard(display_.ask(FreeChecked(display_.connection(), id_)).sequence);
+    }
+
+    std::uint32_t id() const { return id_; }
+    xcb_void_cookie_t made() const { return made_; }
+
+  private:
+    XDisplay& display_;
+    std::uint32_t id_;
+    xcb_void_cookie_t made_;
+};
+using FetchPixmap = FetchResource<xcb_free_pixmap_checked>;
+using FetchGc = FetchResource<xcb_free_gc_checked>;
+
+// Checked requests whose errors, if any, are dropped: their replies are let go when the owner
+// goes, however the fetch ends.
+struct DroppedOutcomes {
+    explicit DroppedOutcomes(XDisplay& owner) : display(owner) {}
+    DroppedOutcomes(const DroppedOutcomes&) = delete;
+    DroppedOutcomes& operator=(const DroppedOutcomes&) = delete;
+    ~DroppedOutcomes() {
+        for (const xcb_void_cookie_t cookie : cookies) {
+            display.discard(cookie.sequence);
+        }
+    }
+    XDisplay& display;
+    std::vector<xcb_void_cookie_t> cookies;
+};
+
 // The parts of `copy` within `areas`, all asked for before the first reply is read. The pixels,
 // their colours on an indexed visual and the watched window's state go inside one grab, sent in
 // the same flush as its release: one moment for all of them, at no extra round trip. Several
@@ -125,7 +197,9 @@ std::optional<Packing> pack(const std::vector<PixelBlock>& blocks) {
 // the server writes every reply on its own, and reading many small ones costs far more than
 // the pixels in them.
 std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
-                                    const std::vector<PixelBlock>& areas, bool together = true) {
+                                    const std::vector<PixelBlock>& areas,
+                                    const std::function<void()>& whileGrabbed,
+                                    bool together = true) {
     const PixelFormat& format = display.format();
     xcb_connection_t* c = display.connection();
     std::vector<PixelBlock> blocks(areas.size());
@@ -153,34 +227,40 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     const std::optional<Packing> packing =
         together && fetched > 1 ? pack(blocks) : std::optional<Packing>{};
     const xcb_window_t watched = copy.watched.window;
-    const bool grab = onScreen && (format.indexed || watched != 0);
-    if (grab) {
-        display.ask(xcb_grab_server(c));
-    }
-    std::optional<xcb_get_image_cookie_t> gathered;
-    std::vector<xcb_void_cookie_t> made;   // checked once the image is in: no round trip then
-    std::vector<xcb_void_cookie_t> after;  // their errors, if any, are dropped
+    // Room first, so that nothing under the grab throws but what the owners below let go of.
+    std::vector<xcb_void_cookie_t> made;  // checked once the image is in: no round trip then
+    DroppedOutcomes copies(display);
     if (packing) {
-        // Room first, so that nothing can throw between making the pixmap and freeing it.
         made.reserve(2);
-        after.reserve(blocks.size() + 2);
-        const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        const xcb_gcontext_t gc = xcb_generate_id(c);
+        copies.cookies.reserve(blocks.size());
+    }
+    ServerGrab grab(display, onScreen && (format.indexed || watched != 0));
+    // Declared after the grab, so that an early end frees them before it lets the server go.
+    std::optional<FetchPixmap> pixmap;
+    std::optional<FetchGc> gc;
+    std::optional<xcb_get_image_cookie_t> gathered;
+    if (packing) {
         const auto width = static_cast<std::uint16_t>(packing->width);
         const auto height = static_cast<std::uint16_t>(packing->height);
-        made.push_back(
-            display.ask(xcb_create_pixmap_checked(c, static_cast<std::uint8_t>(display.rootDepth()),
-                                                  pixmap, display.root(), width, height)));
+        pixmap.emplace(display, [&](xcb_pixmap_t id) {
+            return display.ask(
+                xcb_create_pixmap_checked(c, static_cast<std::uint8_t>(display.rootDepth()), id,
+                                          display.root(), width, height));
+        });
+        made.push_back(pixmap->made());
         // What the screen shows, windows on the root included, as GetImage of the root gives it;
         // and no exposure events for the copies.
         const std::uint32_t values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
-        made.push_back(display.ask(xcb_create_gc_checked(
-            c, gc, pixmap, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values)));
+        gc.emplace(display, [&](xcb_gcontext_t id) {
+            return display.ask(xcb_create_gc_checked(
+                c, id, pixmap->id(), XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values));
+        });
+        made.push_back(gc->made());
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const PixelBlock& block = blocks[i];
             if (fetchedWidth(block) > 0) {
-                after.push_back(display.ask(xcb_copy_area_checked(
-                    c, display.root(), pixmap, gc,
+                copies.cookies.push_back(display.ask(xcb_copy_area_checked(
+                    c, display.root(), pixmap->id(), gc->id(),
                     static_cast<std::int16_t>(block.fetchedLeft + copy.shiftX),
                     static_cast<std::int16_t>(block.fetchedTop + copy.shiftY),
                     static_cast<std::int16_t>(packing->places[i].first),
@@ -190,9 +270,7 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
             }
         }
         gathered = display.ask(
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, width, height, ~0u));
-        after.push_back(display.ask(xcb_free_gc_checked(c, gc)));
-        after.push_back(display.ask(xcb_free_pixmap_checked(c, pixmap)));
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap->id(), 0, 0, width, height, ~0u));
     } else {
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const PixelBlock& block = blocks[i];
@@ -205,6 +283,9 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
                                   static_cast<std::uint16_t>(fetchedHeight(block)), ~0u));
             }
         }
+    }
+    if (grab.held() && whileGrabbed) {
+        whileGrabbed();
     }
     std::optional<xcb_query_colors_cookie_t> coloursCookie;
     if (onScreen && format.indexed) {
@@ -219,19 +300,16 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     if (watched != 0) {
         questions = ask(display, watched);
     }
-    if (grab) {
-        display.ask(xcb_ungrab_server(c));
-    }
-    std::shared_ptr<const xcb_get_image_reply_t> image;
+    gc.reset();
+    pixmap.reset();
+    grab.release();
+    Reply<xcb_get_image_reply_t> image;
     if (gathered) {
         image = display.wait(xcb_get_image_reply, *gathered);
         for (const xcb_void_cookie_t cookie : made) {
             if (checkedRequest(c, cookie)) {
                 image.reset();
             }
-        }
-        for (const xcb_void_cookie_t cookie : after) {
-            display.discard(cookie.sequence);
         }
     }
     std::vector<COLORREF> colormap;
@@ -247,14 +325,15 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
         if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) <
                           stride * static_cast<std::size_t>(packing->height)) {
             // The server could not gather them (no room for the pixmap): one image each.
-            return fetchBlocks(display, copy, areas, false);
+            return fetchBlocks(display, copy, areas, whileGrabbed, false);
         }
+        const auto shared =
+            std::make_shared<const FetchedImage>(std::move(image), format, std::move(colormap));
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             PixelBlock& block = blocks[i];
             block.check = check;
             if (fetchedWidth(block) > 0) {
-                block.colormap = colormap;
-                block.image = image;
+                block.image = shared;
                 block.stride = stride;
                 block.offset =
                     static_cast<std::size_t>(packing->places[i].second) * stride +
@@ -269,40 +348,58 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
         if (!images[i]) {
             continue;
         }
-        block.colormap = colormap;
         const auto width = static_cast<std::uint16_t>(fetchedWidth(block));
         const auto height = static_cast<std::uint16_t>(fetchedHeight(block));
-        block.image = display.wait(xcb_get_image_reply, *images[i]);
+        Reply<xcb_get_image_reply_t> reply = display.wait(xcb_get_image_reply, *images[i]);
         block.stride = format.stride(width);
-        if (!block.image || static_cast<std::size_t>(xcb_get_image_data_length(block.image.get())) <
-                                block.stride * height) {
-            block.image.reset();
+        if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) <
+                          block.stride * height) {
             block.fetchedRight = block.fetchedLeft;  // nothing came: black
+            continue;
         }
+        block.image = std::make_shared<const FetchedImage>(std::move(reply), format, colormap);
     }
     return blocks;
 }
 
 // The part of `copy` within `area`, in one GetImage of the root: one moment of the screen.
-PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area) {
+PixelBlock fetchBlock(XDisplay& display, const RecordedCopy& copy, const PixelBlock& area,
+                      const std::function<void()>& whileGrabbed) {
     std::vector<PixelBlock> one(1);
     one[0].left = area.left;
     one[0].top = area.top;
     one[0].right = area.right;
     one[0].bottom = area.bottom;
-    return std::move(fetchBlocks(display, copy, one).front());
+    return std::move(fetchBlocks(display, copy, one, whileGrabbed).front());
 }
 
 }  // namespace
 
-COLORREF PixelBlock::at(const PixelFormat& format, std::int64_t x, std::int64_t y) const {
+COLORREF PixelBlock::at(std::int64_t x, std::int64_t y) const {
     if (!fetched(x, y)) {
         return 0;
     }
-    const auto* data = xcb_get_image_data(image.get()) + offset;
-    return convertPixel(format, colormap,
-                        data + static_cast<std::size_t>(y - fetchedTop) * stride +
-                            static_cast<std::size_t>(x - fetchedLeft) * (format.bitsPerPixel / 8));
+    return image->convert(
+        image->data() + offset + static_cast<std::size_t>(y - fetchedTop) * stride +
+        static_cast<std::size_t>(x - fetchedLeft) * image->convert.bytesPerPixel());
+}
+
+void PixelBlock::row(std::int64_t y, std::int64_t from, std::int64_t to, COLORREF* out) const {
+    if (y < fetchedTop || y >= fetchedBottom || fetchedRight <= fetchedLeft) {
+        std::fill(out, out + (to - from), COLORREF{0});
+        return;
+    }
+    const std::int64_t start = std::clamp(fetchedLeft, from, to);
+    const std::int64_t end = std::clamp(fetchedRight, start, to);
+    out = std::fill_n(out, start - from, COLORREF{0});
+    const std::size_t bytes = image->convert.bytesPerPixel();
+    const std::uint8_t* at = image->data() + offset +
+                             static_cast<std::size_t>(y - fetchedTop) * stride +
+                             static_cast<std::size_t>(start - fetchedLeft) * bytes;
+    for (std::int64_t x = start; x < end; ++x, at += bytes) {
+        *out++ = image->convert(at);
+    }
+    std::fill_n(out, to - end, COLORREF{0});
 }
 
 void LazyPixels::record(RecordedCopy copy) {
@@ -334,12 +431,12 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
         const PixelBlock& block =
             found != copy->blocks.end()
                 ? *found
-                : copy->blocks.emplace_back(fetchBlock(display, *copy, around));
+                : copy->blocks.emplace_back(fetchBlock(display, *copy, around, whileGrabbed));
         copy->lastRead = static_cast<std::size_t>(&block - copy->blocks.data());
         if (note != nullptr) {
             *note = ReadNote{block.fetched(x, y), &block.check};
         }
-        return block.at(display.format(), x, y);
+        return block.at(x, y);
     }
     return 0;  // never drawn on
 }
@@ -365,29 +462,21 @@ void LazyPixels::readArea(XDisplay& display, const PixelBlock& area, COLORREF* o
         if (found != copy.blocks.end()) {
             copy.lastRead = static_cast<std::size_t>(found - copy.blocks.begin());
             const PixelBlock& block = *found;
-            const PixelFormat& format = display.format();
             noted(block.check);
             if (!block.fetched(area.left, area.top) ||
                 !block.fetched(area.right - 1, area.bottom - 1)) {
                 for (std::int64_t y = area.top; y < area.bottom; ++y) {
                     for (std::int64_t x = area.left; x < area.right; ++x) {
-                        *out++ = block.at(format, x, y);
+                        *out++ = block.at(x, y);
                         note.onScreen += block.fetched(x, y) ? 1 : 0;
                     }
                 }
                 return;
             }
             // All of it came from the screen: row by row straight from the image.
-            const PixelConverter convert(format, block.colormap);
-            const std::size_t bytes = convert.bytesPerPixel();
             for (std::int64_t y = area.top; y < area.bottom; ++y) {
-                const std::uint8_t* at =
-                    xcb_get_image_data(block.image.get()) + block.offset +
-                    static_cast<std::size_t>(y - block.fetchedTop) * block.stride +
-                    static_cast<std::size_t>(area.left - block.fetchedLeft) * bytes;
-                for (std::int64_t x = area.left; x < area.right; ++x, at += bytes) {
-                    *out++ = convert(at);
-                }
+                block.row(y, area.left, area.right, out);
+                out += area.right - area.left;
             }
             note.onScreen +=
                 static_cast<std::uint32_t>((area.right - area.left) * (area.bottom - area.top));
@@ -434,7 +523,7 @@ void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& area
     }
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (!wanted[i].empty()) {
-            for (PixelBlock& block : fetchBlocks(display, copies[i], wanted[i])) {
+            for (PixelBlock& block : fetchBlocks(display, copies[i], wanted[i], whileGrabbed)) {
                 copies[i].blocks.push_back(std::move(block));
             }
         }
@@ -444,13 +533,9 @@ void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& area
 void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,
                          COLORREF* out) {
     std::fill(out, out + width * height, COLORREF{0});
-    const PixelFormat& format = display.format();
     const auto fill = [&](const PixelBlock& block) {
         for (std::int64_t y = block.top; y < std::min(block.bottom, height); ++y) {
-            COLORREF* row = out + y * width;
-            for (std::int64_t x = block.left; x < block.right; ++x) {
-                row[x] = block.at(format, x, y);
-            }
+            block.row(y, block.left, block.right, out + y * width + block.left);
         }
     };
     // Oldest first, so that a later copy covers an earlier one.
@@ -458,7 +543,7 @@ void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t hei
         PixelBlock rows;
         rows.right = width;
         rows.bottom = height;
-        fill(fetchBlock(display, copy, rows));
+        fill(fetchBlock(display, copy, rows, whileGrabbed));
         for (const PixelBlock& block : copy.blocks) {
             fill(block);
         }

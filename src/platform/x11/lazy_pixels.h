@@ -6,7 +6,9 @@
 // window size and nothing is held in proportion to the window.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/screen.h"
@@ -32,6 +34,22 @@ struct WindowCheck {
     bool changed = false;
 };
 
+// One image that the server sent, with the colours of an indexed visual as they were when it was
+// taken and the conversion of its pixels, worked out once for all of them.
+struct FetchedImage {
+    FetchedImage(Reply<xcb_get_image_reply_t> image, const PixelFormat& format,
+                 std::vector<COLORREF> colours)
+        : reply(std::move(image)), colormap(std::move(colours)), convert(format, colormap) {}
+    FetchedImage(const FetchedImage&) = delete;
+    FetchedImage& operator=(const FetchedImage&) = delete;
+
+    const std::uint8_t* data() const { return xcb_get_image_data(reply.get()); }
+
+    Reply<xcb_get_image_reply_t> reply;
+    std::vector<COLORREF> colormap;
+    PixelConverter convert;  // refers to colormap, which is made first
+};
+
 // A block of a copy as one GetImage gave it: the server's own pixels, each turned into a COLORREF
 // only when it is read, which costs nothing for the many a reading never looks at.
 struct PixelBlock {
@@ -46,11 +64,10 @@ struct PixelBlock {
     std::int64_t fetchedRight = 0;
     std::int64_t fetchedBottom = 0;
     // Blocks fetched together share one image; the block's pixels start `offset` bytes into it.
-    std::shared_ptr<const xcb_get_image_reply_t> image;
+    std::shared_ptr<const FetchedImage> image;
     std::size_t offset = 0;
     std::size_t stride = 0;
-    std::vector<COLORREF> colormap;  // of an indexed visual, as it was at the fetch
-    WindowCheck check;               // of the watched window, at the fetch
+    WindowCheck check;  // of the watched window, at the fetch
 
     bool contains(std::int64_t x, std::int64_t y) const {
         return x >= left && y >= top && x < right && y < bottom;
@@ -58,7 +75,9 @@ struct PixelBlock {
     bool fetched(std::int64_t x, std::int64_t y) const {
         return x >= fetchedLeft && y >= fetchedTop && x < fetchedRight && y < fetchedBottom;
     }
-    COLORREF at(const PixelFormat& format, std::int64_t x, std::int64_t y) const;
+    COLORREF at(std::int64_t x, std::int64_t y) const;
+    // Row `y` of the block from `left` to `right` (one past) into `out`, each as at() gives it.
+    void row(std::int64_t y, std::int64_t left, std::int64_t right, COLORREF* out) const;
 };
 
 // One BitBlt into the bitmap: the area of the bitmap written, and where the root shows it.
@@ -85,6 +104,9 @@ struct LazyPixels {
     std::int64_t reach = 0;
     // Oldest first; a later copy covers an earlier one where they overlap.
     std::vector<RecordedCopy> copies;
+    // Called inside a fetch's server grab, once its requests are made: where a test makes a fetch
+    // fail as running out of memory would.
+    std::function<void()> whileGrabbed;
 
     void record(RecordedCopy copy);
     // How one read was served: from the screen or not, and what the fetch behind it found of the

@@ -43,9 +43,4 @@ std::size_t PixelFormat::stride(std::uint32_t width) const {
     return (bits + pad - 1) / pad * pad / 8;
 }
 
-COLORREF convertPixel(const PixelFormat& format, const std::vector<COLORREF>& colormap,
-                      const std::uint8_t* at) {
-    return PixelConverter(format, colormap)(at);
-}
-
 }  // namespace tarnwick::platform::x11

@@ -101,8 +101,4 @@ class PixelConverter {
     Channel blue_;
 };
 
-// The COLORREF of the one pixel of a Z-format image at `at`, as PixelConverter gives it.
-COLORREF convertPixel(const PixelFormat& format, const std::vector<COLORREF>& colormap,
-                      const std::uint8_t* at);
-
 }  // namespace tarnwick::platform::x11

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi_objects.h"
+#include "platform/told_place.h"
 #include "platform/x11/client_window.h"
 #include "platform/x11/foreground_tracker.h"
 #include "platform/x11/lazy_pixels.h"
@@ -37,8 +38,8 @@ using Objects = GdiObjects<LazyPixels>;
 }  // namespace
 
 struct X11Screen::State {
-    State(std::int64_t fetchReach, const char* displayName)
-        : fetchReach(fetchReach), display(displayName), tree(display), tracker(display) {}
+    State(std::int64_t reach, const char* displayName)
+        : fetchReach(reach), display(displayName), tree(display), tracker(display) {}
 
     std::int64_t fetchReach;
     XDisplay display;
@@ -50,18 +51,7 @@ struct X11Screen::State {
     // What lies above the window a reading reads, asked a step at a time with its round trips.
     std::optional<WindowsAboveQuery> above;
 
-    // What GetClientRect and ClientToScreen last told of a window, for the copy to compare with.
-    struct Told {
-        xcb_window_t window = 0;
-        std::optional<std::pair<std::int32_t, std::int32_t>> size;
-        std::optional<std::pair<std::int64_t, std::int64_t>> origin;
-    } told;
-    Told& toldOf(xcb_window_t window) {
-        if (told.window != window) {
-            told = Told{window, {}, {}};
-        }
-        return told;
-    }
+    ToldPlace told;
     // The last copy from a window's context, and the bitmap it went into.
     ReadingMoment moment;
     HBITMAP momentBitmap;
@@ -137,35 +127,26 @@ bool X11Screen::GetClientRect(HWND window, RECT& rect) {
         s.above.reset();
         s.above.emplace(s.display, s.shape, window.value);
     }
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    if (!window) {
+    if (!window || !s.told.askSize(window, [&](ToldPlace::Size& told) {
+            return s.tree.clientSize(window.value, told.width, told.height);
+        })) {
         return false;
     }
-    State::Told& told = state_->toldOf(window.value);
-    told.size.reset();
-    if (!state_->tree.clientSize(window.value, width, height)) {
-        return false;
-    }
-    told.size.emplace(width, height);
-    rect = RECT{0, 0, width, height};
+    const ToldPlace::Size size = *s.told.size(window);
+    rect = RECT{0, 0, size.width, size.height};
     return true;
 }
 
 bool X11Screen::ClientToScreen(HWND window, POINT& point) {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    if (!window) {
+    State& s = *state_;
+    if (!window || !s.told.askOrigin(window, [&](ToldPlace::Origin& told) {
+            return s.tree.rootOrigin(window.value, told.x, told.y);
+        })) {
         return false;
     }
-    State::Told& told = state_->toldOf(window.value);
-    told.origin.reset();
-    if (!state_->tree.rootOrigin(window.value, x, y)) {
-        return false;
-    }
-    told.origin.emplace(x, y);
-    x += point.x;
-    y += point.y;
+    const ToldPlace::Origin origin = *s.told.origin(window);
+    const std::int64_t x = origin.x + point.x;
+    const std::int64_t y = origin.y + point.y;
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
     if (x < low || x > high || y < low || y > high) {
@@ -219,7 +200,7 @@ HBITMAP X11Screen::CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32
         std::uint64_t(width) * std::uint64_t(height) > MaxBitmapPixels) {
         return {};
     }
-    return objects.addBitmap(width, height, LazyPixels{state_->fetchReach, {}});
+    return objects.addBitmap(width, height, LazyPixels{state_->fetchReach, {}, {}});
 }
 
 HBITMAP X11Screen::SelectObject(HDC dc, HBITMAP bitmap) {
@@ -254,15 +235,14 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
     // A copy of a window's own client area is watched: when its pixels are fetched it must still
     // be the window, size and place that the reading was told of.
     if (from->window && from->source == from->window.value) {
-        const State::Told& told = s.told;
-        const bool toldOf = told.window == from->source;
-        if (toldOf && told.origin && *told.origin != std::pair{placement.x, placement.y}) {
+        const std::optional<ToldPlace::Origin> origin = s.told.origin(from->window);
+        if (origin && *origin != ToldPlace::Origin{placement.x, placement.y}) {
             s.moment.changed = true;
         }
         copy.watched.window = from->source;
-        if (toldOf && told.size) {
-            copy.watched.width = told.size->first;
-            copy.watched.height = told.size->second;
+        if (const std::optional<ToldPlace::Size> size = s.told.size(from->window)) {
+            copy.watched.width = size->width;
+            copy.watched.height = size->height;
         }
         copy.watched.x = placement.x;
         copy.watched.y = placement.y;

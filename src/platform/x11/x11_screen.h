@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/foreground_events.h"
+#include "platform/live_objects.h"
 #include "platform/screen.h"
 
 namespace tarnwick::platform::x11 {
@@ -28,13 +29,7 @@ class X11Screen final : public Screen, public ForegroundEvents {
     ~X11Screen() override;
 
     // What is alive in the handle tables, for leak checks.
-    struct LiveObjects {
-        std::size_t contexts = 0;
-        std::size_t bitmaps = 0;
-        std::size_t palettes = 0;
-        std::size_t pictures = 0;
-        friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
-    };
+    using LiveObjects = platform::LiveObjects;
     LiveObjects liveObjects() const;
     // What the screen has asked of the server so far: requests sent, and round trips waited for.
     struct Traffic {

@@ -65,7 +65,6 @@ namespace {
 // The order of the atoms as asked and answered.
 constexpr const char* AtomNames[] = {
     "_NET_ACTIVE_WINDOW",
-    "_NET_CLIENT_LIST_STACKING",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_DOCK",
     "_NET_WM_WINDOW_TYPE_DESKTOP",
@@ -89,7 +88,6 @@ const Atoms& XDisplay::atoms() {
     }
     xcb_atom_t* const targets[] = {
         &atoms_.netActiveWindow,
-        &atoms_.netClientListStacking,
         &atoms_.netWmWindowType,
         &atoms_.netWmWindowTypeDock,
         &atoms_.netWmWindowTypeDesktop,

@@ -16,7 +16,6 @@ namespace tarnwick::platform::x11 {
 
 struct Atoms {
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
-    xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowTypeDock = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowTypeDesktop = XCB_ATOM_NONE;
@@ -60,6 +59,12 @@ class XDisplay {
     auto wait(ReplyFunction replyFunction, Cookie cookie) {
         countRoundTrip();
         return checkedReply(connection_.get(), replyFunction, cookie);
+    }
+    // Waits for the outcome of a request sent with its _checked form: true when it failed. Each
+    // such request is checked on its own, or its error stays queued on the connection.
+    bool failed(xcb_void_cookie_t cookie) {
+        countRoundTrip();
+        return checkedRequest(connection_.get(), cookie) != nullptr;
     }
     // For a request that xcb sends by itself (an extension's query) and the wait for its answer,
     // so that they are counted as ask() and wait() count theirs.

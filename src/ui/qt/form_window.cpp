@@ -9,19 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <algorithm>
 #include <functional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,167 +53,6 @@ QString toQString(const std::u16string& text) {
 
 qreal dpiOrFallback(qreal dpi) {
     return dpi > 0 ? dpi : FallbackDpi;
-}
-
-// What a log box's document turns into a boundary between two blocks. Each block remembers in its
-// user state which of these came before it, so that the text reads back as it was written; a
-// block the operator starts with Enter has the state -1, and its break reads back as CR LF.
-constexpr std::array<std::u16string_view, 6> BlockBreaks{u"\r\n",   u"\n",     u"\r",
-                                                         u"\u2029", u"\uFDD0", u"\uFDD1"};
-
-int blockState(std::size_t breakIndex) {
-    return breakIndex == 0 ? -1 : static_cast<int>(breakIndex);
-}
-
-std::u16string_view blockBreak(int state) {
-    return state > 0 && static_cast<std::size_t>(state) < BlockBreaks.size()
-               ? BlockBreaks[static_cast<std::size_t>(state)]
-               : BlockBreaks[0];
-}
-
-// A text as a document holds it: the runs between its breaks, and for each break the state of
-// the block it starts.
-struct Blocks {
-    std::vector<std::u16string_view> runs;  // one more than states
-    std::vector<int> states;
-};
-
-Blocks splitBlocks(std::u16string_view text) {
-    Blocks blocks;
-    std::size_t runStart = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::u16string_view rest = text.substr(at);
-        const auto found = std::find_if(BlockBreaks.begin(), BlockBreaks.end(),
-                                        [&](std::u16string_view b) { return rest.starts_with(b); });
-        if (found == BlockBreaks.end()) {
-            ++at;
-            continue;
-        }
-        blocks.runs.push_back(text.substr(runStart, at - runStart));
-        blocks.states.push_back(blockState(static_cast<std::size_t>(found - BlockBreaks.begin())));
-        at += found->size();
-        runStart = at;
-    }
-    blocks.runs.push_back(text.substr(runStart));
-    return blocks;
-}
-
-void setLogText(QPlainTextEdit& box, std::u16string_view text) {
-    const Blocks split = splitBlocks(text);
-    QString blocks;
-    blocks.reserve(static_cast<qsizetype>(text.size()));
-    for (std::size_t i = 0; i < split.runs.size(); ++i) {
-        if (i > 0) {
-            blocks.append(QLatin1Char('\n'));
-        }
-        blocks.append(QStringView(split.runs[i]));
-    }
-
-    box.setPlainText(blocks);
-    QTextBlock block = box.document()->firstBlock();
-    block.setUserState(-1);
-    for (const int state : split.states) {
-        block = block.next();
-        block.setUserState(state);
-    }
-}
-
-void removeFront(QTextCursor& cursor, int end) {
-    cursor.setPosition(0);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-}
-
-// Drops the first `units` of the text that logText() reads.
-void cutLogFront(QTextDocument& document, QTextCursor& cursor, std::size_t units) {
-    std::size_t remaining = units;
-    for (QTextBlock block = document.firstBlock(); block.isValid() && remaining > 0;
-         block = block.next()) {
-        const auto length = static_cast<std::size_t>(block.length() - 1);
-        if (remaining <= length) {
-            removeFront(cursor, block.position() + static_cast<int>(remaining));
-            return;
-        }
-        remaining -= length;
-        const QTextBlock next = block.next();
-        if (!next.isValid()) {
-            removeFront(cursor, block.position() + static_cast<int>(length));
-            return;
-        }
-        const std::size_t breakLength = blockBreak(next.userState()).size();
-        if (remaining < breakLength) {
-            // Between the CR and the LF of a break: the LF stays and now starts the text.
-            removeFront(cursor, next.position() - 1);
-            document.firstBlock().next().setUserState(blockState(1));
-            return;
-        }
-        remaining -= breakLength;
-        if (remaining == 0) {
-            removeFront(cursor, next.position());
-        }
-    }
-}
-
-// Appends `added` as setLogText() would have read it after the text the document holds.
-void appendLogText(QTextDocument& document, QTextCursor& cursor, std::u16string_view added) {
-    const Blocks split = splitBlocks(added);
-    cursor.movePosition(QTextCursor::End);
-    std::size_t first = 0;
-    QTextBlock last = document.lastBlock();
-    // A CR that ends the text and an LF that starts what follows are one CR LF.
-    if (!split.states.empty() && split.runs.front().empty() && split.states.front() == 1 &&
-        last != document.firstBlock() && last.length() == 1 && last.userState() == 2) {
-        last.setUserState(blockState(0));
-        first = 1;
-    }
-    cursor.insertText(QString::fromUtf16(split.runs[first].data(),
-                                         static_cast<qsizetype>(split.runs[first].size())));
-    for (std::size_t i = first; i < split.states.size(); ++i) {
-        cursor.insertBlock();
-        cursor.block().setUserState(split.states[i]);
-        cursor.insertText(QString::fromUtf16(split.runs[i + 1].data(),
-                                             static_cast<qsizetype>(split.runs[i + 1].size())));
-    }
-}
-
-// Keeps each block's shaped glyphs after its layout, so that a repaint of lines that did not
-// change draws them again without shaping them anew; a log holds too little for the memory to
-// matter.
-void keepGlyphs(QTextDocument& document) {
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
-        block.layout()->setCacheEnabled(true);
-    }
-}
-
-// The same text, caret and scroll position as setLogText() of the edited text would give, with
-// only the cut and the added text laid out anew.
-void editLogText(QPlainTextEdit& box, std::size_t cut, std::u16string_view added) {
-    QTextDocument& document = *box.document();
-    // Replacing the text would forget what could be undone; so does this.
-    document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cutLogFront(document, cursor, cut);
-    appendLogText(document, cursor, added);
-    cursor.endEditBlock();
-    keepGlyphs(document);
-    document.setUndoRedoEnabled(true);
-    box.setTextCursor(QTextCursor(&document));
-    box.verticalScrollBar()->setValue(box.verticalScrollBar()->minimum());
-}
-
-// Block texts hold no-break spaces and line separators as they are, which toPlainText() does not.
-std::u16string logText(const QPlainTextEdit& box) {
-    std::u16string text;
-    const QTextBlock first = box.document()->firstBlock();
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (block != first) {
-            text += blockBreak(block.userState());
-        }
-        text += block.text().toStdU16String();
-    }
-    return text;
 }
 
 // The pixels that `text` covers when drawn from x = 0: its advance, or more where a glyph reaches
@@ -308,13 +142,7 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
                 break;
             case ElementKind::TextBox:
                 if (spec.multiLine) {
-                    auto* box = new QPlainTextEdit(parentWidget);
-                    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-                    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                    box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                    // Tab moves on in the focus order, as in the other boxes.
-                    box->setTabChangesFocus(true);
-                    widget = box;
+                    widget = logs_[index(spec.id)].emplace(*parentWidget, spec.text).widget();
                 } else {
                     widget = new QLineEdit(text, parentWidget);
                 }
@@ -340,9 +168,6 @@ FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
         }
         widget->setVisible(!spec.hidden);
         elements_[index(spec.id)] = widget;
-        if (spec.kind == ElementKind::TextBox && spec.multiLine) {
-            setText(spec.id, std::u16string(spec.text));
-        }
     }
     fitCaptions();
 
@@ -375,7 +200,7 @@ std::u16string FormWindow::text(ElementId id) const {
             return static_cast<QPushButton*>(widget)->text().toStdU16String();
         case ElementKind::TextBox:
             if (spec.multiLine) {
-                return logText(*static_cast<QPlainTextEdit*>(widget));
+                return logs_[index(id)]->text();
             }
             return static_cast<QLineEdit*>(widget)->text().toStdU16String();
         case ElementKind::Timer:
@@ -400,7 +225,7 @@ void FormWindow::setText(ElementId id, const std::u16string& text) {
             break;
         case ElementKind::TextBox:
             if (spec.multiLine) {
-                setLogText(*static_cast<QPlainTextEdit*>(widget), text);
+                logs_[index(id)]->setText(text);
             } else {
                 static_cast<QLineEdit*>(widget)->setText(qtext);
             }
@@ -411,7 +236,7 @@ void FormWindow::setText(ElementId id, const std::u16string& text) {
 }
 
 void FormWindow::editLog(ElementId id, std::size_t cut, const std::u16string& added) {
-    editLogText(*static_cast<QPlainTextEdit*>(element(id)), cut, added);
+    logs_[index(id)]->edit(cut, added);
 }
 
 void FormWindow::fitCaptions() {

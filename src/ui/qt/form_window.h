@@ -8,12 +8,14 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/screen.h"
 #include "ui/element_table.h"
 #include "ui/form_tarnwick.h"
 #include "ui/qt/cross_window.h"
+#include "ui/qt/log_box.h"
 #include "ui/qt/qt_scheduler.h"
 #include "ui/qt/system_keys.h"
 #include "ui/widgets.h"
@@ -62,6 +64,7 @@ class FormWindow : public QWidget, public Widgets {
     void fitCaptions();
 
     std::array<QWidget*, Elements.size()> elements_{};
+    std::array<std::optional<LogBox>, Elements.size()> logs_;  // the multi-line text boxes
     QTimer timer_;
     FormTarnwick form_;
     // After the form, so that it goes first: it waits for a suggestion's scoring to end.

@@ -62,10 +62,8 @@ LRESULT CrossWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     const ::HWND window = window_.get();
     switch (message) {
         case WM_PAINT: {
-            PAINTSTRUCT paintStruct;
-            const ::HDC dc = ::BeginPaint(window, &paintStruct);
-            paint(dc);
-            ::EndPaint(window, &paintStruct);
+            const PaintContext context(window);
+            paint(context.get());
             return 0;
         }
         case WM_PRINTCLIENT:

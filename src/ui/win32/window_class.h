@@ -6,6 +6,8 @@
 
 #include "platform/win32/windows_api.h"
 
+#include "ui/error_notice.h"
+
 namespace tarnwick::ui::win32 {
 
 // Registers the class `name` with the program's first icon, the arrow cursor and `background`
@@ -26,6 +28,24 @@ inline ATOM registerWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH b
     windowClass.lpszClassName = name;
     return ::RegisterClassExW(&windowClass);
 }
+
+// BeginPaint's context for one WM_PAINT, ended by EndPaint however the painting ends: a window
+// left inside BeginPaint keeps its update region and is sent WM_PAINT again and again.
+class PaintContext {
+  public:
+    explicit PaintContext(::HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    PaintContext(const PaintContext&) = delete;
+    PaintContext& operator=(const PaintContext&) = delete;
+    ~PaintContext() { ::EndPaint(window_, &paint_); }
+
+    // Null when Windows gave no context.
+    ::HDC get() const { return dc_; }
+
+  private:
+    ::HWND window_;
+    PAINTSTRUCT paint_{};
+    ::HDC dc_;
+};
 
 // The window procedure of a class whose windows belong to objects of `Owner`, which is its friend
 // and has `LRESULT handle(UINT, WPARAM, LPARAM)`, `bool hasWindow() const` and its window's owner
@@ -53,7 +73,8 @@ struct WindowProcedure {
             return result;
         } catch (...) {
             // An event that fails ends there, as a tick that overflows does; unwinding through
-            // Windows' own frames is not safe.
+            // Windows' own frames is not safe. What failed is written once.
+            noticeCurrentException();
             return 0;
         }
     }

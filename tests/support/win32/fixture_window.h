@@ -49,12 +49,12 @@ class FixtureWindow {
   public:
     FixtureWindow() {
         static const ATOM windowClass = [] {
-            WNDCLASSW windowClass{};
-            windowClass.lpfnWndProc = &FixtureWindow::procedure;
-            windowClass.hInstance = ::GetModuleHandleW(nullptr);
-            windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-            windowClass.lpszClassName = L"TarnwickFixture";
-            return ::RegisterClassW(&windowClass);
+            WNDCLASSW described{};
+            described.lpfnWndProc = &FixtureWindow::procedure;
+            described.hInstance = ::GetModuleHandleW(nullptr);
+            described.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+            described.lpszClassName = L"TarnwickFixture";
+            return ::RegisterClassW(&described);
         }();
         constexpr DWORD style = WS_OVERLAPPEDWINDOW;
         ::RECT frame{0, 0, ClientWidth, ClientHeight};

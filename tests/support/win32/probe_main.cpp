@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "support/eventually.h"
 #include "support/win32/message_loop.h"
 
 namespace {
@@ -103,14 +104,12 @@ int hold(const std::string& key) {
     }
     const UINT virtualKey = VK_F1 + static_cast<UINT>(std::stoi(key.substr(1)) - 1);
     // A program that is ending may still hold the key for a moment.
-    for (int attempt = 0;
-         ::RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, virtualKey) == 0;
-         ++attempt) {
-        if (attempt == 50) {
-            write("refused " + std::to_string(::GetLastError()) + "\n");
-            return 1;
-        }
-        ::Sleep(100);
+    if (!tarnwick::testing::eventually([&] {
+            return ::RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT,
+                                    virtualKey) != 0;
+        })) {
+        write("refused " + std::to_string(::GetLastError()) + "\n");
+        return 1;
     }
     write("held\n");
     MSG message;

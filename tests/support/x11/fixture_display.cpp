@@ -9,10 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "platform/x11/xcb_reply.h"
+#include "support/eventually.h"
+#include "support/x11/connection.h"
 
 namespace tarnwick::testing::x11 {
 
@@ -29,28 +30,12 @@ void check(xcb_connection_t* connection, xcb_void_cookie_t cookie, const char* w
     }
 }
 
-// Polls `done` every 10 ms, by default for up to five seconds.
-template <class Done>
-bool waitFor(Done done, int attempts = 500) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 }  // namespace
 
 FixtureDisplay::FixtureDisplay(const std::string& display) : display_(display) {
     int screenNumber = 0;
-    connection_ = xcb_connect(display.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection_) != 0) {
-        xcb_disconnect(connection_);
-        throw std::runtime_error("fixture cannot open X display " + display);
-    }
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    connection_ = connectTo(display.c_str(), &screenNumber);
+    const xcb_setup_t* setup = xcb_get_setup(connection());
     // The screen that the display name names (":N.1" is the second).
     auto roots = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screenNumber && roots.rem > 1; ++i) {
@@ -85,14 +70,10 @@ FixtureDisplay::FixtureDisplay(const std::string& display) : display_(display) {
     }
 }
 
-FixtureDisplay::~FixtureDisplay() {
-    xcb_disconnect(connection_);
-}
-
 xcb_atom_t FixtureDisplay::atom(const char* name) {
     const auto reply = own(xcb_intern_atom_reply(
-        connection_,
-        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        connection(),
+        xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
         nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -107,8 +88,8 @@ std::uint32_t FixtureDisplay::pixelOf(COLORREF colour) {
     std::uint32_t pixel = 0;
     if (indexed_) {
         const auto reply =
-            own(xcb_alloc_color_reply(connection_,
-                                      xcb_alloc_color(connection_, colormap_, channels[0] * 257,
+            own(xcb_alloc_color_reply(connection(),
+                                      xcb_alloc_color(connection(), colormap_, channels[0] * 257,
                                                       channels[1] * 257, channels[2] * 257),
                                       nullptr));
         if (!reply || reply->red >> 8 != channels[0] || reply->green >> 8 != channels[1] ||
@@ -148,8 +129,8 @@ void FixtureDisplay::shape(xcb_window_t window, const std::vector<Geometry>& rec
                          static_cast<std::uint16_t>(r.width),
                          static_cast<std::uint16_t>(r.height)});
     }
-    check(connection_,
-          xcb_shape_rectangles_checked(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+    check(connection(),
+          xcb_shape_rectangles_checked(connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
                                        XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                                        static_cast<std::uint32_t>(boxes.size()), boxes.data()),
           "ShapeRectangles");
@@ -159,15 +140,16 @@ xcb_pixmap_t FixtureDisplay::patternPixmap(std::uint16_t width, std::uint16_t he
                                            const Pattern& pattern) {
     const Geometry geometry{0, 0, width, height};
     // As a pixmap in the server's own image format, sent in bands that fit a request.
-    const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-    check(connection_, xcb_create_pixmap_checked(connection_, depth_, pixmap, root_, width, height),
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection());
+    check(connection(),
+          xcb_create_pixmap_checked(connection(), depth_, pixmap, root_, width, height),
           "CreatePixmap");
-    const xcb_gcontext_t gc = xcb_generate_id(connection_);
-    xcb_create_gc(connection_, gc, pixmap, 0, nullptr);
+    const xcb_gcontext_t gc = xcb_generate_id(connection());
+    xcb_create_gc(connection(), gc, pixmap, 0, nullptr);
     const std::size_t bytes = bitsPerPixel_ / 8;
     const std::size_t rowBits = std::size_t{width} * bitsPerPixel_;
     const std::size_t stride = (rowBits + scanlinePad_ - 1) / scanlinePad_ * scanlinePad_ / 8;
-    const std::size_t maxRequest = std::size_t{xcb_get_maximum_request_length(connection_)} * 4;
+    const std::size_t maxRequest = std::size_t{xcb_get_maximum_request_length(connection())} * 4;
     const std::size_t bandRows = std::max<std::size_t>(1, (maxRequest - 1024) / stride);
     std::vector<std::uint8_t> band;
     for (std::int32_t top = 0; top < geometry.height;) {
@@ -184,15 +166,15 @@ xcb_pixmap_t FixtureDisplay::patternPixmap(std::uint16_t width, std::uint16_t he
                 }
             }
         }
-        check(connection_,
-              xcb_put_image_checked(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width,
+        check(connection(),
+              xcb_put_image_checked(connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width,
                                     static_cast<std::uint16_t>(rows), 0,
                                     static_cast<std::int16_t>(top), 0, depth_,
                                     static_cast<std::uint32_t>(band.size()), band.data()),
               "PutImage");
         top += rows;
     }
-    xcb_free_gc(connection_, gc);
+    xcb_free_gc(connection(), gc);
     return pixmap;
 }
 
@@ -207,39 +189,39 @@ xcb_window_t FixtureDisplay::create(Geometry geometry, const Pattern& pattern, x
 
     const xcb_pixmap_t pixmap = patternPixmap(width, height, pattern);
 
-    const xcb_window_t window = xcb_generate_id(connection_);
+    const xcb_window_t window = xcb_generate_id(connection());
     const std::uint32_t values[] = {pixmap, overrideRedirect ? 1u : 0u};
-    check(connection_,
-          xcb_create_window_checked(connection_, XCB_COPY_FROM_PARENT, window, parent,
+    check(connection(),
+          xcb_create_window_checked(connection(), XCB_COPY_FROM_PARENT, window, parent,
                                     static_cast<std::int16_t>(geometry.x),
                                     static_cast<std::int16_t>(geometry.y), width, height, 0,
                                     XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
                                     XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values),
           "CreateWindow");
-    xcb_free_pixmap(connection_, pixmap);
+    xcb_free_pixmap(connection(), pixmap);
     if (topLevel) {
         // WM_NORMAL_HINTS with user-given position and size, so that openbox keeps both.
         std::uint32_t hints[18] = {1 | 2 | 4 | 8, static_cast<std::uint32_t>(geometry.x),
                                    static_cast<std::uint32_t>(geometry.y), width, height};
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+        xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                             XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         const char title[] = "tarnwick fixture";
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+        xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                             XCB_ATOM_STRING, 8, sizeof title - 1, title);
         if (input == Input::Refuses) {
             // WM_HINTS: flags with InputHint, then input = False.
             const std::uint32_t wmHints[9] = {1, 0};
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
+            xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
                                 XCB_ATOM_WM_HINTS, 32, 9, wmHints);
         }
     }
-    xcb_map_window(connection_, window);
+    xcb_map_window(connection(), window);
     // A window manager that has only just started may still drop a map request: ask again now and
     // then until it shows.
     int polls = 0;
-    if (!waitFor([&] {
+    if (!eventually([&] {
             if (++polls % 100 == 0 && topLevel) {
-                xcb_map_window(connection_, window);
+                xcb_map_window(connection(), window);
             }
             return viewable(window);
         })) {
@@ -249,26 +231,26 @@ xcb_window_t FixtureDisplay::create(Geometry geometry, const Pattern& pattern, x
 }
 
 xcb_window_t FixtureDisplay::createHelperWindow() {
-    const xcb_window_t window = xcb_generate_id(connection_);
+    const xcb_window_t window = xcb_generate_id(connection());
     const std::uint32_t values[] = {1};
-    check(connection_,
-          xcb_create_window_checked(connection_, XCB_COPY_FROM_PARENT, window, root_, -100, -100, 1,
-                                    1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
+    check(connection(),
+          xcb_create_window_checked(connection(), XCB_COPY_FROM_PARENT, window, root_, -100, -100,
+                                    1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
                                     XCB_CW_OVERRIDE_REDIRECT, values),
           "CreateWindow");
-    xcb_map_window(connection_, window);
+    xcb_map_window(connection(), window);
     sync();
     return window;
 }
 
 bool FixtureDisplay::viewable(xcb_window_t window) {
     const auto attributes = own(xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        connection(), xcb_get_window_attributes(connection(), window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 void FixtureDisplay::destroy(xcb_window_t window) {
-    xcb_destroy_window(connection_, window);
+    xcb_destroy_window(connection(), window);
     sync();
 }
 
@@ -280,38 +262,39 @@ void FixtureDisplay::iconify(xcb_window_t window) {
     message.window = window;
     message.type = atom("WM_CHANGE_STATE");
     message.data.data32[0] = 3;
-    xcb_send_event(connection_, 0, root_,
+    xcb_send_event(connection(), 0, root_,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     sync();
-    if (!waitFor([&] { return !viewable(window); }, 50)) {
-        xcb_unmap_window(connection_, window);  // no window manager to do it
+    // A window manager iconifies at once; half a second without it means there is none.
+    if (!eventually([&] { return !viewable(window); }, std::chrono::milliseconds(500))) {
+        xcb_unmap_window(connection(), window);  // no window manager to do it
     }
-    if (!waitFor([&] { return !viewable(window); })) {
+    if (!eventually([&] { return !viewable(window); })) {
         throw std::runtime_error("fixture window did not go off the screen");
     }
 }
 
 void FixtureDisplay::move(xcb_window_t window, std::int32_t x, std::int32_t y) {
     const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
-    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_configure_window(connection(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     sync();
 }
 
 void FixtureDisplay::focus(xcb_window_t window) {
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_set_input_focus(connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     sync();
 }
 
 void FixtureDisplay::warpPointer(std::int32_t x, std::int32_t y) {
-    xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
+    xcb_warp_pointer(connection(), XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
                      static_cast<std::int16_t>(y));
     sync();
 }
 
 platform::POINT FixtureDisplay::clientOrigin(xcb_window_t window) {
     const auto reply = own(xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+        connection(), xcb_translate_coordinates(connection(), window, root_, 0, 0), nullptr));
     if (!reply) {
         throw std::runtime_error("fixture window has no origin");
     }
@@ -321,15 +304,15 @@ platform::POINT FixtureDisplay::clientOrigin(xcb_window_t window) {
 xcb_window_t FixtureDisplay::activeWindow() {
     const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
     const auto reply = own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, active, XCB_ATOM_WINDOW, 0, 1),
+        connection(), xcb_get_property(connection(), 0, root_, active, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
     return reply && xcb_get_property_value_length(reply.get()) == 4
                ? *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()))
                : xcb_window_t{XCB_NONE};
 }
 
-bool FixtureDisplay::waitUntilActive(xcb_window_t window) {
-    return waitFor([&] { return activeWindow() == window; });
+bool FixtureDisplay::waitUntilActive(xcb_window_t window, std::chrono::milliseconds budget) {
+    return eventually([&] { return activeWindow() == window; }, budget);
 }
 
 void FixtureDisplay::click(std::int32_t x, std::int32_t y) {
@@ -344,7 +327,7 @@ void FixtureDisplay::click(std::int32_t x, std::int32_t y) {
 xcb_window_t FixtureDisplay::frameWindowOf(xcb_window_t window) {
     for (;;) {
         const auto tree =
-            own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+            own(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr));
         if (!tree) {
             throw std::runtime_error("fixture window is gone");
         }
@@ -358,7 +341,7 @@ xcb_window_t FixtureDisplay::frameWindowOf(xcb_window_t window) {
 Geometry FixtureDisplay::frameOf(xcb_window_t window) {
     window = frameWindowOf(window);
     const auto geometry =
-        own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        own(xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), window), nullptr));
     if (!geometry) {
         throw std::runtime_error("fixture frame is gone");
     }
@@ -367,7 +350,7 @@ Geometry FixtureDisplay::frameOf(xcb_window_t window) {
 }
 
 void FixtureDisplay::sync() {
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    std::free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
 }
 
 }  // namespace tarnwick::testing::x11

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "support/eventually.h"
+#include "support/x11/connection.h"
 
 namespace tarnwick::testing::x11 {
 
@@ -34,9 +37,8 @@ class FixtureDisplay {
     const std::string& display() const { return display_; }
     FixtureDisplay(const FixtureDisplay&) = delete;
     FixtureDisplay& operator=(const FixtureDisplay&) = delete;
-    ~FixtureDisplay();
 
-    xcb_connection_t* connection() const { return connection_; }
+    xcb_connection_t* connection() const { return connection_.get(); }
     xcb_window_t root() const { return root_; }
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
@@ -72,9 +74,9 @@ class FixtureDisplay {
     void warpPointer(std::int32_t x, std::int32_t y);
     // The client area's top-left corner in root coordinates.
     platform::POINT clientOrigin(xcb_window_t window);
-    // Waits until the window manager names `window` the active window (XCB_NONE: none); false on
-    // timeout.
-    bool waitUntilActive(xcb_window_t window);
+    // Waits until the window manager names `window` the active window (XCB_NONE: none); false
+    // once `budget` has passed.
+    bool waitUntilActive(xcb_window_t window, std::chrono::milliseconds budget = EventuallyBudget);
     // The child of the root that holds `window` (its frame under a reparenting window manager),
     // and that child's geometry.
     xcb_window_t frameWindowOf(xcb_window_t window);
@@ -91,7 +93,7 @@ class FixtureDisplay {
     xcb_atom_t atom(const char* name);
 
     std::string display_;
-    xcb_connection_t* connection_ = nullptr;
+    Connection connection_;
     xcb_window_t root_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

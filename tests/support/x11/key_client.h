@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/x11/connection.h"
+
 namespace tarnwick::testing::x11 {
 
 inline constexpr std::uint32_t KeysymF9 = 0xffc6;
@@ -21,40 +23,36 @@ inline constexpr std::uint16_t ControlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MAS
 
 class KeyClient {
   public:
-    explicit KeyClient(const char* display = nullptr) : connection_(xcb_connect(display, nullptr)) {
-        if (xcb_connection_has_error(connection_) != 0) {
-            xcb_disconnect(connection_);
-            throw std::runtime_error("cannot open the X display");
-        }
-        const xcb_setup_t* setup = xcb_get_setup(connection_);
+    explicit KeyClient(const char* display = nullptr) : connection_(connectTo(display)) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_.get());
         root_ = xcb_setup_roots_iterator(setup).data->root;
         first_ = setup->min_keycode;
         count_ = setup->max_keycode - setup->min_keycode + 1;
     }
     KeyClient(const KeyClient&) = delete;
     KeyClient& operator=(const KeyClient&) = delete;
-    ~KeyClient() { xcb_disconnect(connection_); }
 
     // A passive grab of the key on the root; false when the server refuses it (BadAccess: some
     // other client holds it).
     bool grab(std::uint8_t keycode, std::uint16_t modifiers) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-            connection_, 0, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        xcb_generic_error_t* error = xcb_request_check(
+            connection_.get(), xcb_grab_key_checked(connection_.get(), 0, root_, modifiers, keycode,
+                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
     }
     void ungrab(std::uint8_t keycode, std::uint16_t modifiers) {
-        xcb_ungrab_key(connection_, keycode, root_, modifiers);
+        xcb_ungrab_key(connection_.get(), keycode, root_, modifiers);
         sync();
     }
 
     // The keysyms of every key code, `perKeycode()` per code.
     std::vector<std::uint32_t> mapping() {
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
+        const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
             xcb_get_keyboard_mapping_reply(
-                connection_,
-                xcb_get_keyboard_mapping(connection_, first_, static_cast<std::uint8_t>(count_)),
+                connection_.get(),
+                xcb_get_keyboard_mapping(connection_.get(), first_,
+                                         static_cast<std::uint8_t>(count_)),
                 nullptr),
             &std::free);
         if (!reply) {
@@ -102,18 +100,18 @@ class KeyClient {
     }
     // What xmodmap does: new keysyms for one key code (perKeycode() of them).
     void setKeysyms(std::uint8_t keycode, const std::vector<std::uint32_t>& keysyms) {
-        xcb_change_keyboard_mapping(connection_, 1, keycode,
+        xcb_change_keyboard_mapping(connection_.get(), 1, keycode,
                                     static_cast<std::uint8_t>(keysyms.size()), keysyms.data());
         sync();
     }
 
     void sync() {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        std::free(xcb_get_input_focus_reply(connection_.get(),
+                                            xcb_get_input_focus(connection_.get()), nullptr));
     }
 
   private:
-    xcb_connection_t* connection_;
+    Connection connection_;
     xcb_window_t root_ = 0;
     std::uint8_t first_ = 0;
     int count_ = 0;

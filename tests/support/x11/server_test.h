@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/xcb_reply.h"
 #include "reading/scan_geometry.h"
+#include "support/eventually.h"
+#include "support/x11/connection.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/x_server.h"
 
@@ -45,27 +45,20 @@ class ServerTest : public ::testing::Test {
         if (!WindowManager) {
             return;
         }
-        xcb_connection_t* connection = xcb_connect(server_->display().c_str(), nullptr);
+        const Connection owned = connectTo(server_->display().c_str());
+        xcb_connection_t* connection = owned.get();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const auto atom = platform::x11::own(xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, 16, "_NET_CLIENT_LIST"), nullptr));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
+        const bool released = eventually([&] {
             const auto clients = platform::x11::own(xcb_get_property_reply(
                 connection,
                 xcb_get_property(connection, 0, root, atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE},
                                  XCB_ATOM_WINDOW, 0, 1024),
                 nullptr));
-            if (!clients || xcb_get_property_value_length(clients.get()) == 0) {
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the window manager still holds the fixture's windows";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        xcb_disconnect(connection);
+            return !clients || xcb_get_property_value_length(clients.get()) == 0;
+        });
+        EXPECT_TRUE(released) << "the window manager still holds the fixture's windows";
     }
 
     static inline std::unique_ptr<XServer> server_;

@@ -1,5 +1,8 @@
 #include "support/x11/x_server.h"
 
+#include "platform/x11/xcb_reply.h"
+#include "support/eventually.h"
+#include "support/x11/connection.h"
 #include "support/x11/piped_process.h"
 
 #include <fcntl.h>
@@ -18,7 +21,6 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
@@ -37,43 +39,38 @@ std::string readFile(const std::string& path) {
 // WM_STATE, as every manager does): a manager that has just claimed the screen may still drop the
 // first map requests while it starts, and one that has not claimed it yet lets them through.
 bool windowManagerMapsWindows(const std::string& display) {
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    bool mapped = false;
-    if (xcb_connection_has_error(connection) == 0) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        const char name[] = "WM_STATE";
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> wmState(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
-                                  nullptr),
-            &std::free);
-        const xcb_window_t probe = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        for (int attempt = 0; attempt < 400 && !mapped; ++attempt) {
-            if (attempt % 10 == 0) {
-                xcb_unmap_window(connection, probe);
-                xcb_map_window(connection, probe);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-                xcb_get_window_attributes_reply(
-                    connection, xcb_get_window_attributes(connection, probe), nullptr),
-                &std::free);
-            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
-                xcb_get_property_reply(
-                    connection,
-                    xcb_get_property(connection, 0, probe,
-                                     wmState ? wmState->atom : xcb_atom_t{XCB_ATOM_NONE},
-                                     XCB_ATOM_ANY, 0, 0),
-                    nullptr),
-                &std::free);
-            mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && state &&
-                     state->type != XCB_ATOM_NONE;
-        }
-        xcb_destroy_window(connection, probe);
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const Connection owned(xcb_connect(display.c_str(), nullptr));
+    xcb_connection_t* connection = owned.get();
+    if (xcb_connection_has_error(connection) != 0) {
+        return false;
     }
-    xcb_disconnect(connection);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char name[] = "WM_STATE";
+    const auto wmState = platform::x11::own(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    int polls = 0;
+    const bool mapped = eventually([&] {
+        // Asked again now and then, since a request dropped while the manager starts is gone.
+        if (polls++ % 50 == 0) {
+            xcb_unmap_window(connection, probe);
+            xcb_map_window(connection, probe);
+        }
+        const auto attributes = platform::x11::own(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, probe), nullptr));
+        const auto state = platform::x11::own(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, probe,
+                             wmState ? wmState->atom : xcb_atom_t{XCB_ATOM_NONE}, XCB_ATOM_ANY, 0,
+                             0),
+            nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && state &&
+               state->type != XCB_ATOM_NONE;
+    });
+    xcb_destroy_window(connection, probe);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return mapped;
 }
 

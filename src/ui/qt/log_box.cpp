@@ -1,0 +1,191 @@
+#include "ui/qt/log_box.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace tarnwick::ui::qt {
+
+namespace {
+
+// What a log box's document turns into a boundary between two blocks. Each block remembers in its
+// user state which of these came before it, so that the text reads back as it was written; a
+// block the operator starts with Enter has the state -1, and its break reads back as CR LF.
+constexpr std::array<std::u16string_view, 6> BlockBreaks{u"\r\n",   u"\n",     u"\r",
+                                                         u"\u2029", u"\uFDD0", u"\uFDD1"};
+
+int blockState(std::size_t breakIndex) {
+    return breakIndex == 0 ? -1 : static_cast<int>(breakIndex);
+}
+
+std::u16string_view blockBreak(int state) {
+    return state > 0 && static_cast<std::size_t>(state) < BlockBreaks.size()
+               ? BlockBreaks[static_cast<std::size_t>(state)]
+               : BlockBreaks[0];
+}
+
+// A text as a document holds it: the runs between its breaks, and for each break the state of
+// the block it starts.
+struct Blocks {
+    std::vector<std::u16string_view> runs;  // one more than states
+    std::vector<int> states;
+};
+
+Blocks splitBlocks(std::u16string_view text) {
+    Blocks blocks;
+    std::size_t runStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::u16string_view rest = text.substr(at);
+        const auto found = std::find_if(BlockBreaks.begin(), BlockBreaks.end(),
+                                        [&](std::u16string_view b) { return rest.starts_with(b); });
+        if (found == BlockBreaks.end()) {
+            ++at;
+            continue;
+        }
+        blocks.runs.push_back(text.substr(runStart, at - runStart));
+        blocks.states.push_back(blockState(static_cast<std::size_t>(found - BlockBreaks.begin())));
+        at += found->size();
+        runStart = at;
+    }
+    blocks.runs.push_back(text.substr(runStart));
+    return blocks;
+}
+
+void removeFront(QTextCursor& cursor, int end) {
+    cursor.setPosition(0);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+// Drops the first `units` of the text that LogBox::text() reads.
+void cutLogFront(QTextDocument& document, QTextCursor& cursor, std::size_t units) {
+    std::size_t remaining = units;
+    for (QTextBlock block = document.firstBlock(); block.isValid() && remaining > 0;
+         block = block.next()) {
+        const auto length = static_cast<std::size_t>(block.length() - 1);
+        if (remaining <= length) {
+            removeFront(cursor, block.position() + static_cast<int>(remaining));
+            return;
+        }
+        remaining -= length;
+        const QTextBlock next = block.next();
+        if (!next.isValid()) {
+            removeFront(cursor, block.position() + static_cast<int>(length));
+            return;
+        }
+        const std::size_t breakLength = blockBreak(next.userState()).size();
+        if (remaining < breakLength) {
+            // Between the CR and the LF of a break: the LF stays and now starts the text.
+            removeFront(cursor, next.position() - 1);
+            document.firstBlock().next().setUserState(blockState(1));
+            return;
+        }
+        remaining -= breakLength;
+        if (remaining == 0) {
+            removeFront(cursor, next.position());
+        }
+    }
+}
+
+// Appends `added` as LogBox::setText() would have read it after the text the document holds.
+void appendLogText(QTextDocument& document, QTextCursor& cursor, std::u16string_view added) {
+    const Blocks split = splitBlocks(added);
+    cursor.movePosition(QTextCursor::End);
+    std::size_t first = 0;
+    QTextBlock last = document.lastBlock();
+    // A CR that ends the text and an LF that starts what follows are one CR LF.
+    if (!split.states.empty() && split.runs.front().empty() && split.states.front() == 1 &&
+        last != document.firstBlock() && last.length() == 1 && last.userState() == 2) {
+        last.setUserState(blockState(0));
+        first = 1;
+    }
+    cursor.insertText(QString::fromUtf16(split.runs[first].data(),
+                                         static_cast<qsizetype>(split.runs[first].size())));
+    for (std::size_t i = first; i < split.states.size(); ++i) {
+        cursor.insertBlock();
+        cursor.block().setUserState(split.states[i]);
+        cursor.insertText(QString::fromUtf16(split.runs[i + 1].data(),
+                                             static_cast<qsizetype>(split.runs[i + 1].size())));
+    }
+}
+
+// Keeps each block's shaped glyphs after its layout, so that a repaint of lines that did not
+// change draws them again without shaping them anew; a log holds too little for the memory to
+// matter.
+void keepGlyphs(QTextDocument& document) {
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+    }
+}
+
+}  // namespace
+
+LogBox::LogBox(QWidget& parent, std::u16string_view text) : box_(new QPlainTextEdit(&parent)) {
+    box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    box_->setTabChangesFocus(true);
+    setText(text);
+}
+
+QWidget* LogBox::widget() const {
+    return box_;
+}
+
+// Block texts hold no-break spaces and line separators as they are, which toPlainText() does not.
+std::u16string LogBox::text() const {
+    std::u16string text;
+    const QTextBlock first = box_->document()->firstBlock();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block != first) {
+            text += blockBreak(block.userState());
+        }
+        text += block.text().toStdU16String();
+    }
+    return text;
+}
+
+void LogBox::setText(std::u16string_view text) {
+    const Blocks split = splitBlocks(text);
+    QString blocks;
+    blocks.reserve(static_cast<qsizetype>(text.size()));
+    for (std::size_t i = 0; i < split.runs.size(); ++i) {
+        if (i > 0) {
+            blocks.append(QLatin1Char('\n'));
+        }
+        blocks.append(QStringView(split.runs[i]));
+    }
+
+    box_->setPlainText(blocks);
+    QTextBlock block = box_->document()->firstBlock();
+    block.setUserState(-1);
+    for (const int state : split.states) {
+        block = block.next();
+        block.setUserState(state);
+    }
+}
+
+void LogBox::edit(std::size_t cut, std::u16string_view added) {
+    QTextDocument& document = *box_->document();
+    // Replacing the text would forget what could be undone; so does this.
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cutLogFront(document, cursor, cut);
+    appendLogText(document, cursor, added);
+    cursor.endEditBlock();
+    keepGlyphs(document);
+    document.setUndoRedoEnabled(true);
+    // Where setText() leaves them.
+    box_->setTextCursor(QTextCursor(&document));
+    box_->verticalScrollBar()->setValue(box_->verticalScrollBar()->minimum());
+}
+
+}  // namespace tarnwick::ui::qt
