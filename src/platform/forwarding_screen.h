@@ -65,6 +65,9 @@ class ForwardingScreen : public Screen {
     bool GetWindowsAbove(HWND w, std::vector<RECT>& above) override {
         return inner_.GetWindowsAbove(w, above);
     }
+    bool listShownWindows(std::vector<ShownWindow>& windows) override {
+        return inner_.listShownWindows(windows);
+    }
 
   private:
     Screen& inner_;

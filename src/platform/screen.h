@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarnwick::platform {
@@ -124,6 +125,15 @@ struct ReadingMoment {
     friend bool operator==(const ReadingMoment&, const ReadingMoment&) = default;
 };
 
+// A client window that the screen shows, as the list of shown windows gives it.
+struct ShownWindow {
+    HWND window;  // the id that names it to the other operations (and to --window)
+    // Its client area on the screen: left and top inside, right and bottom one past.
+    RECT client;
+    std::string program;  // UTF-8: WM_CLASS's class on X11, the executable's file name on Windows
+    std::string title;    // UTF-8
+};
+
 // Every operation behaves as its Windows namesake, failures included: a call that fails returns
 // the null handle, false or 0 and leaves its output arguments untouched (so a caller that zeroes
 // them first reads zeros). A window that is gone makes every call on it fail. No operation throws
@@ -219,6 +229,15 @@ class Screen {
     virtual bool GetWindowsAbove(HWND window, std::vector<RECT>& above) {
         (void)window;
         (void)above;
+        return false;
+    }
+    // The client windows shown now, top first in the real stacking order, appended to `windows`:
+    // on X11 the viewable clients (windows with WM_STATE, frames resolved to them; without a
+    // window manager the root's viewable children that are not override-redirect), on Windows
+    // the visible top-level windows that are not minimised nor cloaked. False (nothing appended)
+    // when the screen cannot tell.
+    virtual bool listShownWindows(std::vector<ShownWindow>& windows) {
+        (void)windows;
         return false;
     }
 };
