@@ -2,6 +2,7 @@
 // check's verdicts and every exit status.
 
 #include "cli/command_line.h"
+#include "cli/wording.h"
 
 #include <gtest/gtest.h>
 
@@ -707,6 +708,118 @@ TEST_F(CommandLine, MatchPrintsTheRulesOfABookThatMatch) {
             EXPECT_EQ(std::count(calls.begin(), calls.end(), "BitBlt"), 1) << "one capture";
         }
     }
+}
+
+// The shown windows, top first, each field escaped so that a line stays one line of four fields.
+TEST_F(CommandLine, ListPrintsTheShownWindowsTopFirst) {
+    EXPECT_EQ(run({"--list"}).status, std::optional<int>(cli::Failure)) << "none shown";
+
+    FakeWindow terminal = striped(200, 150);
+    terminal.program = "XTerm";
+    terminal.title = "user@host: ~";
+    const HWND first = screen_.addWindow(terminal);
+    FakeWindow hidden = terminal;
+    hidden.hidden = true;
+    screen_.addWindow(hidden);
+    FakeWindow odd = FakeWindow::filled(40, 30, Red);
+    odd.origin = {-5, 7};
+    odd.program = "Odd\tProgram";
+    odd.title = "two\nlines\x01\x7f\\ and \xc3\xa9";
+    const HWND top = screen_.addWindow(odd);
+
+    const Result listed = run({"--list"});
+    EXPECT_EQ(listed.status, std::optional<int>(cli::Success));
+    EXPECT_EQ(listed.out, (std::vector<std::string>{
+                              cli::windowId(top) + "\t40x30-5+7\tOdd\\tProgram\ttwo\\nlines\\x01"
+                                                   "\\x7f\\ and \xc3\xa9",
+                              cli::windowId(first) + "\t200x150+300+200\tXTerm\tuser@host: ~"}));
+    EXPECT_TRUE(listed.err.empty());
+    EXPECT_EQ(cli::windowId(HWND{0x2a00007}), "0x2a00007");
+
+    screen_.loseConnection();
+    const Result lost = run({"--list"});
+    EXPECT_EQ(lost.status, std::optional<int>(cli::Failure));
+    EXPECT_EQ(lost.err, std::vector<std::string>{"tarnwick: the X connection broke"});
+}
+
+// A book against every shown window: each window's matches, then the rules that match windows
+// of two programs or more; a match that another window covers proves nothing of its window.
+TEST_F(CommandLine, MatchAllTellsWhichProgramsARuleMatches) {
+    const std::string striped50 = "IfVisual:50,100," + StripedSigns;
+    const std::string grey50 = "IfVisual:50,100," + std::string(32, '0');
+    const auto add = [&](FakeWindow window, const char* program) {
+        window.program = program;
+        return cli::windowId(screen_.addWindow(std::move(window)));
+    };
+    const std::string one = add(striped(200, 150), "One");
+    FakeWindow red = FakeWindow::filled(200, 150, Red);
+    red.origin = {300, 200};
+    const std::string plain = add(red, "Plain");
+    const std::string two = add(striped(200, 150), "Two");
+    files_ = {{"book.txt", "Striped = " + striped50 + "\nGrey = " + grey50 + "\n"}};
+
+    const Result both = run({"--match", "book.txt", "--all"});
+    EXPECT_EQ(both.status, std::optional<int>(cli::Conflict));
+    EXPECT_EQ(both.out, (std::vector<std::string>{
+                            two + "\tTwo\t1\tStriped\t" + striped50,
+                            plain + "\tPlain\t2\tGrey\t" + grey50,
+                            one + "\tOne\t1\tStriped\t" + striped50,
+                            "conflict\t1\tStriped\t" + striped50 + "\tOne\tTwo",
+                        }));
+    EXPECT_TRUE(both.err.empty());
+
+    // Over every window's scans at that point, with the windows at the same place: each match
+    // there is covered, and no conflict is left.
+    screen_.addWindowAbove({300 + 45, 200 + 90, 300 + 55, 200 + 110});
+    const Result covered = run({"--match", "book.txt", "--all"});
+    EXPECT_EQ(covered.status, std::optional<int>(cli::Success));
+    EXPECT_EQ(covered.out, (std::vector<std::string>{
+                               two + "\tTwo\t1\tStriped\t" + striped50 + "\tcovered",
+                               plain + "\tPlain\t2\tGrey\t" + grey50 + "\tcovered",
+                               one + "\tOne\t1\tStriped\t" + striped50 + "\tcovered",
+                           }));
+
+    files_ = {{"book.txt", "Nothing = IfVisual:50,100,1\n"}, {"bad.txt", "x\n" + striped50}};
+    EXPECT_EQ(run({"--match", "book.txt", "--all"}).status, std::optional<int>(cli::Failure));
+    const Result bad = run({"--match", "bad.txt", "--all"});
+    EXPECT_EQ(bad.status, std::optional<int>(cli::Usage)) << "a bad book before anything else";
+}
+
+// A watch over every window: a line for each whose matches change, and one when it goes.
+TEST_F(CommandLine, MatchAllWatchesEveryWindow) {
+    FakeWindow shown = striped(200, 150);
+    shown.program = "One";
+    const HWND window = screen_.addWindow(shown);
+    const std::string id = cli::windowId(window);
+    files_ = {{"book.txt", "Striped = IfVisual:50,100," + StripedSigns + "\n"}};
+    betweenLooks_ = {[] {}, [&] { screen_.destroy(window); }};
+    const Result watched = run({"--match", "book.txt", "--all", "--watch"});
+    EXPECT_EQ(watched.status, std::optional<int>(cli::Success));
+    EXPECT_EQ(watched.out, (std::vector<std::string>{
+                               "T1 " + id + " One: 200 x 150: match: line 1 (Striped)",
+                               "T2 " + id + " One: not shown",
+                           }));
+}
+
+// --check - takes the line, or the pair, from standard input.
+TEST_F(CommandLine, CheckReadsTheRuleFromStandardInput) {
+    showStriped();
+    files_ = {{"-", "IfVisual:50,100," + StripedSigns +
+                        "\r\nIfVisualForcingSizing:50,100,200,150," + StripedSigns + "\r\n"}};
+    const Result pair = run({"--check", "-"});
+    EXPECT_EQ(pair.status, std::optional<int>(cli::Success));
+    EXPECT_EQ(pair.out, std::vector<std::string>{"match"});
+    files_ = {{"-", "nothing"}};
+    const Result wrong = run({"--check", "-"});
+    EXPECT_EQ(wrong.status, std::optional<int>(cli::Usage));
+    EXPECT_EQ(wrong.err, std::vector<std::string>{
+                             usageLine("--check -: \"nothing\" does not begin with IfVisual: or "
+                                       "IfVisualForcingSizing:")});
+    files_.clear();
+    const Result unread = run({"--check", "-"});
+    EXPECT_EQ(unread.status, std::optional<int>(cli::Usage));
+    EXPECT_EQ(unread.err,
+              std::vector<std::string>{"tarnwick: the rule on standard input does not exist"});
 }
 
 TEST_F(CommandLine, MatchReadsEachDistinctPointOnce) {

@@ -20,11 +20,12 @@
 namespace tarnwick::cli {
 
 // Exit statuses.
-inline constexpr int Success = 0;  // read, or the rule matches
-inline constexpr int Failure = 1;  // no match, nothing to read, or no screen
-inline constexpr int Usage = 2;    // a command line that cannot be carried out as written
+inline constexpr int Success = 0;   // read, or the rule matches
+inline constexpr int Failure = 1;   // no match, nothing to read, or no screen
+inline constexpr int Usage = 2;     // a command line that cannot be carried out as written
+inline constexpr int Conflict = 3;  // --match --all: a rule matches windows of several programs
 
-enum class Action { Window, Read, Check, Match, Suggest, Help, Version };
+enum class Action { Window, Read, Check, Match, Suggest, List, Help, Version };
 
 // What the window opens with, from the options that open the window rather than run a command. A
 // command line of these alone (or of nothing) opens the window.
@@ -43,6 +44,7 @@ struct Command {
     rules::RuleLine rule;                   // --check: its one line, or the first of a pair
     std::optional<rules::RuleLine> sized;   // --check: the IfVisualForcingSizing: line of a pair
     std::string book;                       // --match: the rule book's file, "-" for standard input
+    bool all = false;                       // --all: --match against every shown window
     bool watch = false;                     // --watch
     std::chrono::milliseconds every{2000};  // --every
     std::size_t count = 1;                  // --count: how many points --suggest prints

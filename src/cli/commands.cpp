@@ -1,6 +1,9 @@
 #include "cli/commands.h"
 
+#include <algorithm>
+#include <map>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "cli/rule_book.h"
@@ -220,17 +223,24 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     return look;
 }
 
-// --match: one reading per distinct point of the book, from one capture.
-Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+// --match: one reading per distinct point of the book, from one capture, of `window`. With
+// `covered`, also which of the book's points another window covers the scans of.
+Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen& screen,
+                  platform::HWND window, std::vector<bool>* covered = nullptr) {
     Look look;
-    if (!namedWindowThere(command, target, look)) {
-        return look;
-    }
     BookCheck check(book);
+    std::vector<platform::RECT> above;
+    if (covered != nullptr) {
+        covered->assign(book.points.size(), false);
+        screen.GetWindowsAbove(window, above);
+    }
     const ModuleMain::WindowLook judged = ModuleMain::ReadWindowAtEach(
-        *target.screen, target.now(), book.points,
+        screen, window, book.points,
         [&](std::size_t point, const ModuleMain::ReadingReport& report) {
             check.read(point, report);
+            if (!above.empty()) {
+                (*covered)[point] = reading::coveredScans(report, above).any();
+            }
         },
         3);
     if (judged.verdict != ModuleMain::Verdict::Whole) {
@@ -243,6 +253,95 @@ Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
     look.matching = check.matching();
     look.status = look.matching.empty() ? Failure : Success;
     return look;
+}
+
+Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+    Look look;
+    if (!namedWindowThere(command, target, look)) {
+        return look;
+    }
+    return lookAtBookIn(command, book, *target.screen, target.now());
+}
+
+// --match --all: the book against each shown window, where it is shown.
+struct WindowLookAtBook {
+    platform::ShownWindow shown;
+    Look look;
+    std::vector<bool> covered;  // per point of the book
+};
+
+struct LooksAtBook {
+    std::vector<WindowLookAtBook> windows;  // top first
+    std::string problem;                    // nothing could be listed: why
+};
+
+LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target& target) {
+    LooksAtBook looks;
+    std::vector<platform::ShownWindow> shown;
+    if (!target.screen->listShownWindows(shown)) {
+        looks.problem = target.screen->lostConnection()
+                            ? nothingToRead(ModuleMain::Verdict::LostConnection, command)
+                            : "the windows shown cannot be listed";
+        return looks;
+    }
+    for (platform::ShownWindow& window : shown) {
+        WindowLookAtBook& look = looks.windows.emplace_back();
+        look.look = lookAtBookIn(command, book, *target.screen, window.window, &look.covered);
+        look.shown = std::move(window);
+    }
+    if (target.screen->lostConnection()) {
+        looks.problem = nothingToRead(ModuleMain::Verdict::LostConnection, command);
+    }
+    return looks;
+}
+
+// The programs each rule matches uncovered windows of, where they are two or more: a rule that
+// would recognise another program than the one it was made for.
+std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& looks) {
+    std::map<const BookRule*, std::set<std::string>> programs;
+    for (const WindowLookAtBook& window : looks.windows) {
+        for (const BookRule* rule : window.look.matching) {
+            if (!window.covered[rule->point]) {
+                programs[rule].insert(window.shown.program);
+            }
+        }
+    }
+    std::erase_if(programs, [](const auto& entry) { return entry.second.size() < 2; });
+    return programs;
+}
+
+int matchAll(const Command& command, const RuleBook& book, Target& target, Console& console) {
+    const LooksAtBook looks = lookAtBookInAll(command, book, target);
+    if (!looks.problem.empty()) {
+        console.err("tarnwick: " + looks.problem);
+        return Failure;
+    }
+    bool matched = false;
+    for (const WindowLookAtBook& window : looks.windows) {
+        for (const BookRule* rule : window.look.matching) {
+            matched = true;
+            console.out(join({windowId(window.shown.window), "\t", field(window.shown.program),
+                              "\t", std::to_string(rule->line), "\t", rule->name, "\t", rule->text,
+                              window.covered[rule->point] ? "\tcovered" : ""}));
+        }
+    }
+    const std::map<const BookRule*, std::set<std::string>> conflicts = conflictsOf(looks);
+    // In the book's order, as the matches are.
+    std::vector<std::pair<const BookRule*, const std::set<std::string>*>> ordered;
+    for (const auto& [rule, programs] : conflicts) {
+        ordered.emplace_back(rule, &programs);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first->line < b.first->line; });
+    for (const auto& [rule, programs] : ordered) {
+        std::string line =
+            join({"conflict\t", std::to_string(rule->line), "\t", rule->name, "\t", rule->text});
+        for (const std::string& program : *programs) {
+            line += "\t" + field(program);
+        }
+        console.out(line);
+    }
+    return !conflicts.empty() ? Conflict : matched ? Success : Failure;
 }
 
 // What a watch line says after its time: the client size and what matches, or why nothing was
@@ -263,9 +362,23 @@ std::string watchLine(const Command& command, const Look& look) {
     return join({size(look.width, look.height), ": ", says});
 }
 
-// Looks again every period and prints a line whenever what it sees changes, until interrupted.
+// What one look of a watch saw of one window: `about` names the window where a look sees
+// several, empty where it sees one; `says` is what the watch line says of it.
+struct WatchLine {
+    std::string about;
+    std::string says;
+};
+
+// What one look of a watch saw, or a usage problem that ends the watch.
+struct Seen {
+    std::vector<WatchLine> lines;
+    std::string usage;
+};
+
+// Looks again every period and prints a line whenever what it sees of a window changes, and
+// once when a window it named is no longer seen, until interrupted.
 int watch(const Command& command, Environment& environment, Console& console,
-          const std::function<Look(Target&)>& lookNow) {
+          const std::function<Seen(Target&)>& lookNow) {
     // Before anything is read, so that an interruption at any time ends the watch cleanly.
     const std::unique_ptr<Interruption> interruption = environment.interruptions();
     Target target;
@@ -273,20 +386,32 @@ int watch(const Command& command, Environment& environment, Console& console,
             connect(command, environment, console, target, interruption.get())) {
         return *status;
     }
-    std::string shown;
+    std::map<std::string, std::string> shown;
     do {
-        const Look look = lookNow(target);
-        if (look.status == Usage) {
-            console.err("tarnwick: " + look.problem);
+        const Seen seen = lookNow(target);
+        if (!seen.usage.empty()) {
+            console.err("tarnwick: " + seen.usage);
             return Usage;
         }
-        const std::string line = watchLine(command, look);
-        if (line != shown) {
-            shown = line;
-            console.out(join({environment.timestamp(), " ", line}));
-            if (!console.finish()) {
-                return Failure;
+        std::vector<std::string> changed;
+        std::map<std::string, std::string> now;
+        for (const WatchLine& line : seen.lines) {
+            now[line.about] = line.says;
+            if (shown.count(line.about) == 0 || shown[line.about] != line.says) {
+                changed.push_back(line.about.empty() ? line.says : line.about + ": " + line.says);
             }
+        }
+        for (const auto& [about, says] : shown) {
+            if (now.count(about) == 0) {
+                changed.push_back(about + ": not shown");
+            }
+        }
+        shown = std::move(now);
+        for (const std::string& line : changed) {
+            console.out(join({environment.timestamp(), " ", line}));
+        }
+        if (!changed.empty() && !console.finish()) {
+            return Failure;
         }
         // Nothing more can be read through a connection that broke, and it does not come back.
         if (target.screen->lostConnection()) {
@@ -296,11 +421,40 @@ int watch(const Command& command, Environment& environment, Console& console,
     return endOfWatch(*interruption);
 }
 
+// A watch of one window: its one line a look.
+Seen seenOnce(const Command& command, const Look& look) {
+    if (look.status == Usage) {
+        return {{}, look.problem};
+    }
+    return {{{"", watchLine(command, look)}}, {}};
+}
+
+// A watch of every shown window: a line for each, named by its id and program.
+Seen seenInAll(const Command& command, const RuleBook& book, Target& target) {
+    const LooksAtBook looks = lookAtBookInAll(command, book, target);
+    Seen seen;
+    if (!looks.problem.empty()) {
+        seen.lines.push_back({"", looks.problem});
+        return seen;
+    }
+    for (const WindowLookAtBook& window : looks.windows) {
+        std::string says = watchLine(command, window.look);
+        for (const BookRule* rule : window.look.matching) {
+            if (window.covered[rule->point]) {
+                says += join({"; line ", std::to_string(rule->line), " covered"});
+            }
+        }
+        seen.lines.push_back(
+            {join({windowId(window.shown.window), " ", field(window.shown.program)}), says});
+    }
+    return seen;
+}
+
 int read(const Command& command, Environment& environment, Console& console) {
     if (command.watch) {
         return watch(command, environment, console, [&](Target& target) {
             TakenReading taken;
-            return lookOnce(command, target, taken);
+            return seenOnce(command, lookOnce(command, target, taken));
         });
     }
     Target target;
@@ -365,13 +519,21 @@ int match(const Command& command, Environment& environment, Console& console) {
     const auto withProblems = [&](int status) { return rules.problems.empty() ? status : Usage; };
 
     if (command.watch) {
+        if (command.all) {
+            return withProblems(watch(command, environment, console, [&](Target& target) {
+                return seenInAll(command, rules, target);
+            }));
+        }
         return withProblems(watch(command, environment, console, [&](Target& target) {
-            return lookAtBook(command, rules, target);
+            return seenOnce(command, lookAtBook(command, rules, target));
         }));
     }
     Target target;
     if (const std::optional<int> status = connect(command, environment, console, target)) {
         return withProblems(*status);
+    }
+    if (command.all) {
+        return withProblems(matchAll(command, rules, target, console));
     }
     const Look look = lookAtBook(command, rules, target);
     if (!look.problem.empty()) {
@@ -384,6 +546,27 @@ int match(const Command& command, Environment& environment, Console& console) {
 }
 
 }  // namespace
+
+// --list: the client windows shown, top first, one a line.
+int list(const Command& command, Environment& environment, Console& console) {
+    Target target;
+    if (const std::optional<int> status = connect(command, environment, console, target)) {
+        return *status;
+    }
+    std::vector<platform::ShownWindow> windows;
+    if (!target.screen->listShownWindows(windows)) {
+        console.err(
+            join({"tarnwick: ", target.screen->lostConnection()
+                                    ? nothingToRead(ModuleMain::Verdict::LostConnection, command)
+                                    : "the windows shown cannot be listed"}));
+        return Failure;
+    }
+    for (const platform::ShownWindow& window : windows) {
+        console.out(join({windowId(window.window), "\t", areaText(window.client), "\t",
+                          field(window.program), "\t", field(window.title)}));
+    }
+    return windows.empty() ? Failure : Success;
+}
 
 // --check -: the line or pair read from standard input, then checked as if it had been given.
 int checkFromInput(const Command& command, Environment& environment, Console& console) {
@@ -423,6 +606,8 @@ int runCommand(const Command& command, Environment& environment, Console& consol
             return match(command, environment, console);
         case Action::Suggest:
             return suggestFor(command, environment, console);
+        case Action::List:
+            return list(command, environment, console);
         case Action::Check:
             if (command.checkInput) {
                 return checkFromInput(command, environment, console);

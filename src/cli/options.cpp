@@ -16,6 +16,8 @@ enum class Option {
     Read,
     Check,
     Suggest,
+    List,
+    All,
     Count,
     Match,
     At,
@@ -48,6 +50,8 @@ constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
     {"--check", Option::Check, "LINE", Action::Check},
     {"--suggest", Option::Suggest, {}, Action::Suggest},
+    {"--list", Option::List, {}, Action::List},
+    {"--all", Option::All, {}, Action::Window},
     {"--count", Option::Count, "N", Action::Window},
     {"--match", Option::Match, "FILE", Action::Match},
     {"--at", Option::At, "X,Y", Action::Window},
@@ -59,7 +63,7 @@ constexpr KnownOption Options[] = {
     {"--version", Option::Version, {}, Action::Version},
 };
 
-constexpr std::size_t CountOption = 3;
+constexpr std::size_t CountOption = 5;
 static_assert(Options[CountOption].option == Option::Count);
 
 // Where an option that is not a command belongs.
@@ -69,6 +73,8 @@ std::string_view goesWith(Option option) {
             return " goes with --read";
         case Option::Count:
             return " goes with --suggest";
+        case Option::All:
+            return " goes with --match";
         case Option::Watch:
             return " goes with --check or --match";
         case Option::Every:
@@ -274,11 +280,15 @@ Parsed parse(std::span<const std::string> arguments) {
             case Option::Watch:
                 command.watch = true;
                 break;
+            case Option::All:
+                command.all = true;
+                break;
             case Option::Count:
                 problem = parseCount(value, command.count);
                 break;
             case Option::Read:
             case Option::Suggest:
+            case Option::List:
             case Option::Help:
             case Option::Version:
                 break;
@@ -307,7 +317,8 @@ Parsed parse(std::span<const std::string> arguments) {
         return fail(
             join({windowOption, " is an option of the window; it does not go with ", chosen.name}));
     }
-    if ((chosen.action == Action::Help || chosen.action == Action::Version) &&
+    if ((chosen.action == Action::Help || chosen.action == Action::Version ||
+         chosen.action == Action::List) &&
         firstOption != nullptr) {
         return fail(join({chosen.name, " goes alone"}));
     }
@@ -328,6 +339,12 @@ Parsed parse(std::span<const std::string> arguments) {
     }
     if (chosen.action != Action::Suggest && seen[CountOption]) {
         return fail(join({"--count", goesWith(Option::Count)}));
+    }
+    if (command.all && chosen.action != Action::Match) {
+        return fail(join({"--all", goesWith(Option::All)}));
+    }
+    if (command.all && command.window) {
+        return fail("--all reads every shown window; it does not go with --window");
     }
     command.action = chosen.action;
     return Parsed{command, {}};

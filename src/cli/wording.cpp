@@ -89,6 +89,45 @@ std::string narrow(std::u16string_view text) {
     return std::string(text.begin(), text.end());
 }
 
+std::string field(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string written;
+    written.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            written += "\\t";
+        } else if (c == '\n') {
+            written += "\\n";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            written += "\\x";
+            written += hex[byte >> 4];
+            written += hex[byte & 0xF];
+        } else {
+            written += c;
+        }
+    }
+    return written;
+}
+
+std::string windowId(platform::HWND window) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string digits;
+    for (std::uint32_t value = window.value; value != 0 || digits.empty(); value >>= 4) {
+        digits.insert(digits.begin(), hex[value & 0xF]);
+    }
+    return "0x" + digits;
+}
+
+std::string areaText(const platform::RECT& client) {
+    const auto withSign = [](std::int32_t value) {
+        return (value < 0 ? "" : "+") + std::to_string(value);
+    };
+    return std::to_string(std::int64_t{client.right} - client.left) + "x" +
+           std::to_string(std::int64_t{client.bottom} - client.top) + withSign(client.left) +
+           withSign(client.top);
+}
+
 std::string size(std::int32_t width, std::int32_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }

@@ -35,6 +35,17 @@ std::string withHint(std::string_view problem);
 // A text the reading wrote, which is ASCII, as a line for the console.
 std::string narrow(std::u16string_view text);
 
+// `text` as one field of a line of tab-separated fields: tabs, line feeds and the other control
+// characters written as \t, \n and \xHH.
+std::string field(std::string_view text);
+
+// A window's id as --list prints it and --window takes it: hexadecimal with 0x.
+std::string windowId(platform::HWND window);
+
+// Where a client area lies, as --list prints it: "640x480+10+20", the corner's coordinates with
+// their signs ("+-5" is never written: a corner left of the screen is "-5").
+std::string areaText(const platform::RECT& client);
+
 // "640 x 480".
 std::string size(std::int32_t width, std::int32_t height);
 

@@ -147,6 +147,23 @@ bool MemoryScreen::GetWindowsAbove(HWND handle, std::vector<RECT>& above) {
     return true;
 }
 
+bool MemoryScreen::listShownWindows(std::vector<platform::ShownWindow>& windows) {
+    if (lost_) {
+        return false;
+    }
+    for (auto entry = windows_.rbegin(); entry != windows_.rend(); ++entry) {
+        const FakeWindow& shown = entry->second;
+        if (!shown.hidden) {
+            windows.push_back({HWND{entry->first},
+                               {shown.origin.x, shown.origin.y, shown.origin.x + shown.width,
+                                shown.origin.y + shown.height},
+                               shown.program,
+                               shown.title});
+        }
+    }
+    return true;
+}
+
 bool MemoryScreen::ClientToScreen(HWND handle, POINT& point) {
     const FakeWindow* found = window(handle);
     if (!told_.askOrigin(handle, [&](ToldPlace::Origin& told) {

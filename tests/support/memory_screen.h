@@ -62,6 +62,8 @@ struct FakeWindow {
     COLORREF frameColour = platform::RGB(0x80, 0x80, 0x80);
     std::vector<COLORREF> pixels;  // width * height, row by row
     bool hidden = false;           // there, but not shown (minimised): copies of it fail
+    std::string program;           // as the list of shown windows gives them
+    std::string title;
 
     // A client area of one colour.
     static FakeWindow filled(std::int32_t width, std::int32_t height, COLORREF colour);
@@ -166,6 +168,8 @@ class MemoryScreen : public platform::Screen {
     platform::ReadingMoment lastReadingMoment() override { return moment_; }
     bool lostConnection() override { return lost_; }
     bool GetWindowsAbove(platform::HWND window, std::vector<platform::RECT>& above) override;
+    // Every window that is there and not hidden, the one added last on top.
+    bool listShownWindows(std::vector<platform::ShownWindow>& windows) override;
 
   private:
     // Window contexts name their window and which area they draw: the client area or the whole.
