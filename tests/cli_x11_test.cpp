@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -172,26 +173,49 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
     return run;
 }
 
-// A program that runs on until told to end: its standard output line by line as it comes.
+// A program that runs on until told to end: its standard output line by line as it comes, and
+// its standard error once it has ended. Any of its standard streams can be started closed.
+struct ClosedStreams {
+    bool input = false;
+    bool output = false;
+    bool error = false;
+};
+
 class RunningProgram {
   public:
     RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::map<std::string, std::string>& environment) {
+                   const std::map<std::string, std::string>& environment,
+                   ClosedStreams closed = {}) {
         SpawnWords spawn(program, arguments, environment);
         int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) {
+        int err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "no pipe";
             return;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        for (const auto& [descriptor, shut, end] :
+             {std::tuple{STDOUT_FILENO, closed.output, out[1]},
+              std::tuple{STDERR_FILENO, closed.error, err[1]}}) {
+            if (shut) {
+                posix_spawn_file_actions_addclose(&actions, descriptor);
+            } else {
+                posix_spawn_file_actions_adddup2(&actions, end, descriptor);
+            }
+        }
+        if (closed.input) {
+            posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        }
         const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, spawn.argv.data(),
                                        spawn.envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        close(err[1]);
         output_ = out[0];
+        errors_ = err[0];
         if (failed != 0) {
             ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(failed);
             pid_ = -1;
@@ -204,9 +228,27 @@ class RunningProgram {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        closeOutput();
+        if (errors_ >= 0) {
+            close(errors_);
+        }
+    }
+
+    // Stops reading its standard output, as a pipeline's reader that has seen enough.
+    void closeOutput() {
         if (output_ >= 0) {
             close(output_);
+            output_ = -1;
         }
+    }
+    // What it wrote on standard error, read to the end: call once it has ended.
+    std::string errors() {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; errors_ >= 0 && (got = ::read(errors_, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
     }
 
     // Reads lines until one satisfies `wanted`, for at most the budget of every wait; every line
@@ -240,10 +282,10 @@ class RunningProgram {
     const std::vector<std::string>& lines() const { return lines_; }
 
     void signal(int number) { kill(pid_, number); }
-    // Its exit status once it has ended by itself; -1 when it does not.
-    int exitStatus() {
+    // Its exit status once it has ended by itself within `budget`; -1 when it does not.
+    int exitStatus(std::chrono::milliseconds budget = EventuallyBudget) {
         int status = 0;
-        if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) != 0; })) {
+        if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) != 0; }, budget)) {
             return -1;
         }
         pid_ = -1;
@@ -253,6 +295,7 @@ class RunningProgram {
   private:
     pid_t pid_ = -1;
     int output_ = -1;
+    int errors_ = -1;
     std::string pending_;
     std::vector<std::string> lines_;
 };
@@ -624,6 +667,67 @@ TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
     }
 }
 
+// A standard stream that the caller closed is never taken by the X connection: a watch whose
+// output goes nowhere ends at once with a write error, a warning for a closed standard error is
+// lost rather than sent to the server, and a closed standard input is said to be closed.
+TEST_F(TarnwickCommand, ClosedStandardStreamsStayOutOfTheXConnection) {
+    const xcb_window_t window = activeWindow(320, 240);
+    const std::string lines = linesOf(expectedReading(shown_, client_, Preset, {50, 100}));
+    const std::string rule = lines.substr(0, lines.find('\n'));
+    const std::map<std::string, std::string> display{{"DISPLAY", server_->display()}};
+    const std::vector<std::string> watching = {"--check", rule,       "--watch",  "--every",
+                                               "0.5",     "--window", hex(window)};
+    const std::chrono::seconds soon(2);
+
+    RunningProgram noOutput(TARNWICK_PROGRAM, watching, display, {.output = true});
+    EXPECT_EQ(noOutput.exitStatus(soon), 1);
+    EXPECT_EQ(noOutput.errors(), "tarnwick: cannot write to standard output\n");
+
+    fixture_->createMenu(Geometry{client_.x + 40, client_.y + 80, 60, 40}, uniform(Yellow));
+    RunningProgram noErrors(TARNWICK_PROGRAM, {"--read", "--window", hex(window), "--at", "50,100"},
+                            display, {.error = true});
+    ASSERT_TRUE(noErrors.waitForLine([](const std::string& line) {
+        return line.starts_with("IfVisualForcingSizing:50,100,320,240,");
+    }));
+    EXPECT_EQ(noErrors.exitStatus(soon), 0) << "the warning went nowhere, not to the server";
+
+    for (const char* input : {"--match", "--check"}) {
+        RunningProgram noInput(TARNWICK_PROGRAM, {input, "-", "--window", hex(window)}, display,
+                               {.input = true});
+        EXPECT_EQ(noInput.exitStatus(soon), 2);
+        const std::string said = noInput.errors();
+        EXPECT_NE(said.find("standard input is closed"), std::string::npos) << said;
+    }
+}
+
+// A watch ends when it cannot go on: its reader goes away (within one period, though nothing
+// changes), or a signal comes during its delay.
+TEST_F(TarnwickCommand, WatchEndsWithItsReaderOrASignalDuringTheDelay) {
+    const xcb_window_t window = activeWindow(320, 240);
+    const std::string lines = linesOf(expectedReading(shown_, client_, Preset, {50, 100}));
+    const std::string rule = lines.substr(0, lines.find('\n'));
+    const std::map<std::string, std::string> display{{"DISPLAY", server_->display()}};
+
+    RunningProgram piped(TARNWICK_PROGRAM,
+                         {"--check", rule, "--watch", "--every", "0.5", "--window", hex(window)},
+                         display);
+    ASSERT_TRUE(piped.waitForLine([](const std::string& line) { return line.ends_with("match"); }));
+    piped.closeOutput();
+    EXPECT_EQ(piped.exitStatus(std::chrono::seconds(2)), 1);
+    EXPECT_EQ(piped.errors(), "") << "a reader that went away ends it without a word";
+
+    const std::vector<std::uint32_t> before = serverClients(server_->display());
+    RunningProgram delayed(TARNWICK_PROGRAM,
+                           {"--check", rule, "--watch", "--delay", "60", "--window", hex(window)},
+                           display);
+    ASSERT_TRUE(eventually([&] {
+        return serverClients(server_->display()).size() > before.size();
+    })) << "it never connected";
+    delayed.signal(SIGINT);
+    EXPECT_EQ(delayed.exitStatus(std::chrono::seconds(2)), 0);
+    EXPECT_TRUE(delayed.lines().empty());
+}
+
 // A white window with a column and a row that change colour at every pixel: the best point is
 // where they cross, (150, 101); the next best lie along the row, nearest the left edge, at
 // (33, 101) and (35, 101), where the row's scan starts just past a multiple of 4. A blue window
@@ -962,6 +1066,26 @@ TEST(TarnwickCommandWithoutServer, SaysThatTheConnectionBrokeDuringTheDelay) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "tarnwick: the X connection broke\n");
+}
+
+// A watch whose X server goes away says so once and ends, rather than looking on for ever.
+TEST(TarnwickCommandWithoutServer, WatchEndsWhenTheConnectionBreaks) {
+    auto server = std::make_unique<XServer>(
+        XServer::Options{.screen = "640x480x24", .windowManager = false, .extraArguments = {}});
+    FixtureDisplay fixture(server->display());
+    const xcb_window_t window = fixture.createWindow(Geometry{0, 0, 200, 200}, uniform(Blue));
+    RunningProgram watch(
+        TARNWICK_PROGRAM,
+        {"--check", "IfVisual:50,50,0", "--watch", "--every", "0.5", "--window", hex(window)},
+        {{"DISPLAY", server->display()}});
+    ASSERT_TRUE(watch.waitForLine([](const std::string& line) {
+        return line.find("no match") != std::string::npos;
+    })) << ::testing::PrintToString(watch.lines());
+    server.reset();
+    EXPECT_TRUE(watch.waitForLine([](const std::string& line) {
+        return line.ends_with(" the X connection broke");
+    })) << ::testing::PrintToString(watch.lines());
+    EXPECT_EQ(watch.exitStatus(), 1);
 }
 
 // One state of a window that another client changes nonstop.
