@@ -337,9 +337,6 @@ TEST_F(CommandLine, ReadPrintsTheTwoLinesOfTheReading) {
          linesOf(lines(20, 30, 300, 100,
                        u"00000000000000000"
                        u"444444444444"))},
-        {"outside the client area",
-         {"--read", "--at", "250,250"},
-         {"IfVisual:250,250,", "IfVisualForcingSizing:250,250,200,150,"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +344,15 @@ TEST_F(CommandLine, ReadPrintsTheTwoLinesOfTheReading) {
         EXPECT_EQ(result.status, std::optional<int>(cli::Success));
         EXPECT_EQ(result.out, c.lines);
         EXPECT_TRUE(result.err.empty()) << ::testing::PrintToString(result.err);
+    }
+    // A point whose scans read nothing gives lines without signs, which would match every window.
+    for (const std::vector<std::string>& outside :
+         {std::vector<std::string>{"--read", "--at", "250,250"}, {"--read", "--at", "-40,-40"}}) {
+        const Result result = run(outside);
+        EXPECT_EQ(result.status, std::optional<int>(cli::Failure));
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err, std::vector<std::string>{
+                                  "tarnwick: the point is outside the window's client area"});
     }
     EXPECT_EQ(screen_.GetForegroundWindow(), foreground);
 }
@@ -385,13 +391,13 @@ TEST_F(CommandLine, SaysWhenThereIsNothingToRead) {
     const Case cases[] = {
         {"no foreground window", {"--read"}, "tarnwick: no window is in the foreground"},
         {"no foreground window to check",
-         {"--check", "IfVisual:1,2,"},
+         {"--check", "IfVisual:1,2,0"},
          "tarnwick: no window is in the foreground"},
         {"no such window",
          {"--read", "--window", "0x7777"},
          "tarnwick: window 0x7777 does not exist or is not shown"},
         {"no such window to check",
-         {"--check", "IfVisual:1,2,", "--window", "30583"},
+         {"--check", "IfVisual:1,2,0", "--window", "30583"},
          "tarnwick: window 30583 does not exist or is not shown"},
     };
     for (const Case& c : cases) {
@@ -439,7 +445,7 @@ TEST_F(CommandLine, AWindowGoneHiddenOffTheScreenOrChangingIsNothingToRead) {
          "tarnwick: the foreground window is not shown (minimised or iconified)"},
         {"a client area of 0 x 0",
          [](MemoryScreen& screen, HWND window) { *screen.find(window) = FakeWindow{}; },
-         {"--check", "IfVisualForcingSizing:50,100,0,0,"},
+         {"--check", "IfVisualForcingSizing:50,100,0,0,0"},
          "tarnwick: the foreground window has an empty client area (0 x 0 or minimised)"},
         {"wholly off the screen",
          [](MemoryScreen& screen, HWND window) {
@@ -572,7 +578,6 @@ TEST_F(CommandLine, CheckSaysMatchOrWhatDiffers) {
          "no match: the rule has 33 signs, the window's 200 x 150 client area gives 32"},
         {"IfVisual:250,250,0", cli::Failure,
          "no match: the rule has 1 sign, the window's 200 x 150 client area gives 0"},
-        {"IfVisual:250,250,", cli::Success, "match"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -618,6 +623,23 @@ TEST_F(CommandLine, CheckTakesThePairOfOneReading) {
     }
 }
 
+// A rule without signs would match every window (of its size): it is refused, alone or as a pair.
+TEST_F(CommandLine, CheckRefusesARuleWithoutSigns) {
+    showStriped();
+    const std::string every = "a rule without signs matches every window";
+    for (const auto& [line, problem] : std::vector<std::pair<std::string, std::string>>{
+             {"IfVisual:250,250,", every},
+             {"IfVisualForcingSizing:250,250,200,150,", every + " of that size"},
+             {"IfVisual:5,5,\r\nIfVisualForcingSizing:5,5,200,150,", every}}) {
+        SCOPED_TRACE(line);
+        const Result result = run({"--check", line});
+        EXPECT_EQ(result.status, std::optional<int>(cli::Usage));
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err, std::vector<std::string>{usageLine("--check: " + problem)});
+    }
+    EXPECT_EQ(connects_, 0);
+}
+
 // Rule books: names, comments, blank lines and line ends as editors write them; every rule that
 // matches in the book's order, the lines that hold no rule on standard error, and the statuses.
 TEST_F(CommandLine, MatchPrintsTheRulesOfABookThatMatch) {
@@ -651,7 +673,7 @@ TEST_F(CommandLine, MatchPrintsTheRulesOfABookThatMatch) {
          {"1\tGame launcher\t" + at50, "4\t\t" + sized50},
          {}},
         {"the same point many times: each rule is held against the one reading",
-         "A " + at50 + "\nB " + sized50 + "\nC IfVisual:50,100,\nD " + at50 + "\n",
+         "A " + at50 + "\nB " + sized50 + "\nC IfVisual:50,100,0\nD " + at50 + "\n",
          cli::Success,
          {"1\tA\t" + at50, "2\tB\t" + sized50, "4\tD\t" + at50},
          {}},
@@ -662,14 +684,17 @@ TEST_F(CommandLine, MatchPrintsTheRulesOfABookThatMatch) {
          {}},
         {"lines that are no rule among good ones",
          "Good = " + at50 + "\njust a note\nBad = IfVisual:50,x,000\r\n" +
-             "IfVisualForcingSizing:1,2,3,4\nFar IfVisual:2147483647,0,\n" + at20,
+             "IfVisualForcingSizing:1,2,3,4\nFar IfVisual:2147483647,0,0\n" + at20 +
+             "\nEverything = IfVisual:50,100,\nSized IfVisualForcingSizing:50,100,200,150,\n",
          cli::Usage,
          {"1\tGood\t" + at50, "6\t\t" + at20},
          {"tarnwick: book.txt:2: no rule: a rule begins with IfVisual: or IfVisualForcingSizing:",
           "tarnwick: book.txt:3: Y \"x\" is not a whole number",
           "tarnwick: book.txt:4: IfVisualForcingSizing: is followed by X,Y,WIDTH,HEIGHT,SIGNS, 5 "
           "parts separated by commas, not 4",
-          "tarnwick: book.txt:5: the reading point 2147483647,0" + tooClose}},
+          "tarnwick: book.txt:5: the reading point 2147483647,0" + tooClose,
+          "tarnwick: book.txt:7: a rule without signs matches every window",
+          "tarnwick: book.txt:8: a rule without signs matches every window of that size"}},
         {"only lines that are no rule",
          "note\nIfVisual:1,2\n",
          cli::Usage,
@@ -927,16 +952,16 @@ TEST_F(CommandLine, WatchOptionsGoWithACheckOrABook) {
     const Case cases[] = {
         {{"--read", "--watch"}, cli::Usage, {usageLine("--watch goes with --check or --match")}},
         {{"--watch"}, cli::Usage, {usageLine("--watch goes with --check or --match")}},
-        {{"--check", "IfVisual:1,2,", "--every", "1"},
+        {{"--check", "IfVisual:1,2,0", "--every", "1"},
          cli::Usage,
          {usageLine("--every goes with --watch")}},
-        {{"--check", "IfVisual:1,2,", "--watch", "--every", "0.49"},
+        {{"--check", "IfVisual:1,2,0", "--watch", "--every", "0.49"},
          cli::Usage,
          {usageLine("--every \"0.49\": at least 0.5 seconds")}},
-        {{"--check", "IfVisual:1,2,", "--watch", "--every", "x"},
+        {{"--check", "IfVisual:1,2,0", "--watch", "--every", "x"},
          cli::Usage,
          {usageLine("--every \"x\": expected seconds, a whole number or a decimal such as 0.5")}},
-        {{"--check", "IfVisual:2147483647,2,", "--watch"},
+        {{"--check", "IfVisual:2147483647,2,0", "--watch"},
          cli::Usage,
          {"tarnwick: the reading point 2147483647,2 lies too close to the end of the 32-bit "
           "range: a reading needs 32 pixels before it and 31 after it"}},
@@ -1004,9 +1029,9 @@ TEST_F(CommandLine, APointWhoseScansLeaveThe32BitRangeIsAUsageError) {
         {{"--read", "--at", "2147483617,0"}, "tarnwick: the reading point 2147483617,0" + tooClose},
         {{"--read", "--at", "0,-2147483617"},
          "tarnwick: the reading point 0,-2147483617" + tooClose},
-        {{"--check", "IfVisual:-2147483648,5,"},
+        {{"--check", "IfVisual:-2147483648,5,0"},
          "tarnwick: the reading point -2147483648,5" + tooClose},
-        {{"--check", "IfVisualForcingSizing:0,2147483647,200,150,"},
+        {{"--check", "IfVisualForcingSizing:0,2147483647,200,150,0"},
          "tarnwick: the reading point 0,2147483647" + tooClose},
     };
     for (const Case& c : cases) {
@@ -1025,10 +1050,11 @@ TEST_F(CommandLine, APointWhoseScansLeaveThe32BitRangeIsAUsageError) {
 
 TEST_F(CommandLine, DelayWaitsBeforeTheReading) {
     showStriped();
+    screen_.setCursor({350, 300});
     EXPECT_EQ(run({"--read", "--delay", "2.5"}).status, std::optional<int>(cli::Success));
     EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>{2500ms});
     EXPECT_EQ(callsBeforeWait_, 0u) << "nothing of the reading happens before the wait";
-    run({"--check", "IfVisual:1,2,", "--delay", "0"});
+    run({"--check", "IfVisual:1,2,0", "--delay", "0"});
     EXPECT_EQ(waits_.size(), 1u) << "no wait for 0 seconds";
 }
 
@@ -1092,7 +1118,7 @@ TEST_F(CommandLine, SuggestSaysSoWhenTheWindowCannotBeCopied) {
 TEST_F(CommandLine, SaysSoWhenThereIsNoScreen) {
     connectFailure_ = "no X display: DISPLAY is not set";
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--read"}, {"--check", "IfVisual:1,2,", "--delay", "5"}}) {
+         {std::vector<std::string>{"--read"}, {"--check", "IfVisual:1,2,0", "--delay", "5"}}) {
         const Result result = run(arguments);
         EXPECT_EQ(result.status, std::optional<int>(cli::Failure));
         EXPECT_TRUE(result.out.empty());
@@ -1106,7 +1132,7 @@ TEST_F(CommandLine, LostOutputIsAFailure) {
     showStriped();
     delivers_ = false;
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--read"}, {"--check", "IfVisual:1,2,"}, {"--help"}}) {
+         {std::vector<std::string>{"--read"}, {"--check", "IfVisual:1,2,0"}, {"--help"}}) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
         const Result result = run(arguments);
         EXPECT_EQ(result.status, std::optional<int>(cli::Failure));

@@ -804,7 +804,7 @@ TEST_F(TarnwickCommand, SaysWhenAWindowIsNotThere) {
     for (const xcb_window_t window : {gone, iconified}) {
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"--read", "--window", hex(window)},
-              {"--check", "IfVisual:1,2,", "--window", hex(window)}}) {
+              {"--check", "IfVisual:1,2,0", "--window", hex(window)}}) {
             SCOPED_TRACE(::testing::PrintToString(arguments));
             const Finished run = tarnwick(arguments);
             EXPECT_EQ(run.status, 1);
@@ -824,7 +824,7 @@ TEST_F(TarnwickCommand, RefusesWhatIsNotQuiteRight) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, usageLine(c.problem) + "\n");
     }
-    const Finished overflow = tarnwick({"--check", "IfVisual:2147483647,0,"});
+    const Finished overflow = tarnwick({"--check", "IfVisual:2147483647,0,0"});
     EXPECT_EQ(overflow.status, 2);
     EXPECT_EQ(overflow.out, "");
     EXPECT_EQ(overflow.err,
@@ -947,7 +947,7 @@ TEST_F(TarnwickCommand, LoadsNoToolkitLibrary) {
     const std::vector<std::string> commands[] = {
         {"--read", "--at", "50,100", "--window", hex(window)},
         {"--read"},
-        {"--check", "IfVisual:50,100,", "--window", hex(window)},
+        {"--check", "IfVisual:50,100,0", "--window", hex(window)},
         {"--help"},
         {"--version"},
     };
@@ -1275,7 +1275,7 @@ TEST_F(TarnwickCommandWithoutWindowManager, ReadsAWindowThatKeepsChangingWholeOr
                         kind == Kind::Match ? std::vector<std::string>{"--match", bookPath}
                         : kind == Kind::Check
                             ? std::vector<std::string>{"--check",
-                                                       "IfVisualForcingSizing:50,50,0,0,"}
+                                                       "IfVisualForcingSizing:50,50,0,0,0"}
                             : std::vector<std::string>{"--read", "--at", "50,50"};
                     if (i % 2 == 1) {
                         arguments.insert(arguments.end(), {"--window", hex(flipping.window())});
@@ -1382,7 +1382,7 @@ TEST_F(TarnwickCommandWithoutWindowManager, TicksLogWholeStatesOrHintThatTheWind
 
 TEST_F(TarnwickCommandWithoutWindowManager, SaysWhenNoWindowIsInTheForeground) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--read"}, {"--check", "IfVisual:1,2,"}}) {
+         {std::vector<std::string>{"--read"}, {"--check", "IfVisual:1,2,0"}}) {
         const Finished run =
             runProgram(TARNWICK_PROGRAM, arguments, {{"DISPLAY", server_->display()}});
         EXPECT_EQ(run.status, 1);

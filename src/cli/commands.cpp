@@ -192,6 +192,12 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
         look.problem = missing ? notShown(command) : nothingToRead(reading.verdict, command);
         return look;
     }
+    // Without a sign the lines would match every window: nothing was read at the point.
+    if (!check && reading.report.signs().empty()) {
+        look.status = Failure;
+        look.problem = "the point is outside the window's client area";
+        return look;
+    }
     taken.text = std::move(reading.lines);
     taken.width = reading.width;
     taken.height = reading.height;

@@ -34,6 +34,14 @@ std::string_view nameOf(std::string_view before) {
     return name;
 }
 
+// A rule whose scans had no pixel to read has no signs, and nothing left to tell one window from
+// another.
+std::string signlessProblem(const rules::RuleLine& rule) {
+    return rule.kind == rules::Kind::VisualForcingSizing
+               ? "a rule without signs matches every window of that size"
+               : "a rule without signs matches every window";
+}
+
 std::uint64_t keyOf(platform::POINT point) {
     return std::uint64_t{static_cast<std::uint32_t>(point.x)} << 32 |
            static_cast<std::uint32_t>(point.y);
@@ -112,6 +120,8 @@ RuleBook parseRuleBook(std::string text) {
                 book.problems.push_back({number, wording(parsed.problem)});
             } else if (!readablePoint(parsed.rule->point)) {
                 book.problems.push_back({number, tooCloseToTheEnd(pointText(parsed.rule->point))});
+            } else if (parsed.rule->signs.empty()) {
+                book.problems.push_back({number, signlessProblem(*parsed.rule)});
             } else {
                 book.rules.push_back(
                     {static_cast<std::uint32_t>(number), 0, nameOf(line.substr(0, start)), rule});
@@ -168,10 +178,12 @@ CheckedText parseCheckedText(std::string_view text) {
     CheckedText checked;
     if (lines.size() == 1) {
         rules::ParsedRule parsed = rules::parseRuleLine(trimmed(lines[0]));
-        if (parsed.rule) {
-            checked.lines.push_back(std::move(*parsed.rule));
-        } else {
+        if (!parsed.rule) {
             checked.problem = wording(parsed.problem);
+        } else if (parsed.rule->signs.empty()) {
+            checked.problem = signlessProblem(*parsed.rule);
+        } else {
+            checked.lines.push_back(std::move(*parsed.rule));
         }
         return checked;
     }
@@ -204,6 +216,8 @@ CheckedText parseCheckedText(std::string_view text) {
     } else if (visual.signs != sized.signs) {
         checked.problem =
             "the two lines at the line break are not of one reading: their signs differ";
+    } else if (visual.signs.empty()) {
+        checked.problem = signlessProblem(visual);
     }
     if (!checked.problem.empty()) {
         checked.lines.clear();

@@ -19,6 +19,7 @@ constexpr struct {
     {u"changing", u"the spot changed since the last reading"},
     {u"changing", u"the window moved or changed during the reading"},
     {u"edge", u"the client area cuts a scan short"},
+    {u"outside", u"no signs: the rule matches every window"},
     {u"covered", u"another window lies over the scans"},
 };
 
@@ -43,8 +44,10 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
                previous->signs() != signs) {
         hints.push_back(RuleHint::Changing);
     }
-    if (last.vertical.digits.size() < FullScanDigits ||
-        last.horizontal.digits.size() < FullScanDigits) {
+    if (signs.empty()) {
+        hints.push_back(RuleHint::Outside);
+    } else if (last.vertical.digits.size() < FullScanDigits ||
+               last.horizontal.digits.size() < FullScanDigits) {
         hints.push_back(RuleHint::Edge);
     }
     if (covered) {

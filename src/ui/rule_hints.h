@@ -15,6 +15,8 @@ enum class RuleHint {
     Changing,  // same point, same client size as the reading before, other signs
     Moving,    // the window moved, was resized or closed during the reading (also "changing")
     Edge,      // a scan was cut short by the client area: fewer than 16 digits
+    Outside,   // no digit at all: the point lies outside the client area, and the rule matches
+               // every window (in place of "edge")
     Covered,   // another window lay over a pixel of the scans
 };
 
@@ -24,7 +26,7 @@ enum class RuleHint {
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
                                 const ModuleMain::ReadingReport* previous, bool covered = false);
 
-// "flat", "changing", "edge", "covered".
+// "flat", "changing", "edge", "outside", "covered".
 std::u16string_view hintWord(RuleHint hint);
 // What the hint means for the rule, in a few words.
 std::u16string_view hintReason(RuleHint hint);
