@@ -1,6 +1,8 @@
 #include "platform/x11/client_window.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace tarnwick::platform::x11 {
 
@@ -22,54 +24,85 @@ std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_a
 }
 
 xcb_window_t clientInside(XDisplay& display, xcb_window_t topLevel, bool* managed) {
+    const ClientInside found = clientsInside(display, {topLevel}).front();
     if (managed != nullptr) {
-        *managed = false;
+        *managed = found.managed;
     }
+    return found.window;
+}
+
+std::vector<ClientInside> clientsInside(XDisplay& display,
+                                        const std::vector<xcb_window_t>& topLevels) {
     xcb_connection_t* c = display.connection();
     const xcb_atom_t wmState = display.atoms().wmState;
-    // One level of the frame per round trip: WM_STATE and the children of every window on it.
-    std::vector<xcb_window_t> level{topLevel};
-    for (int depth = 0; depth < FrameDepth && !level.empty(); ++depth) {
+    struct Search {
+        std::vector<xcb_window_t> level;
+        bool done = false;
+    };
+    std::vector<ClientInside> found(topLevels.size());
+    std::vector<Search> searches(topLevels.size());
+    for (std::size_t t = 0; t < topLevels.size(); ++t) {
+        found[t].window = topLevels[t];
+        searches[t].level = {topLevels[t]};
+    }
+    // One level of every frame per round trip: WM_STATE and the children of every window on it.
+    for (int depth = 0; depth < FrameDepth; ++depth) {
         struct Asked {
             xcb_get_property_cookie_t state;
             xcb_query_tree_cookie_t tree;
         };
-        std::vector<Asked> asked;
-        for (const xcb_window_t window : level) {
-            asked.push_back(
-                Asked{display.ask(xcb_get_property(c, 0, window, wmState, XCB_ATOM_ANY, 0, 0)),
-                      display.ask(xcb_query_tree(c, window))});
-        }
-        // Every reply is collected, so none is left behind in the connection.
-        xcb_window_t found = 0;
-        bool gone = false;
-        std::vector<xcb_window_t> next;
-        for (std::size_t i = 0; i < asked.size(); ++i) {
-            const auto state = display.wait(xcb_get_property_reply, asked[i].state);
-            const auto tree = display.wait(xcb_query_tree_reply, asked[i].tree);
-            if (!state || !tree) {
-                gone = gone || level[i] == topLevel;
+        std::vector<std::vector<Asked>> asked(searches.size());
+        bool any = false;
+        for (std::size_t t = 0; t < searches.size(); ++t) {
+            if (searches[t].done) {
                 continue;
             }
-            if (found == 0 && state->type != XCB_ATOM_NONE) {
-                found = level[i];
+            for (const xcb_window_t window : searches[t].level) {
+                asked[t].push_back(
+                    Asked{display.ask(xcb_get_property(c, 0, window, wmState, XCB_ATOM_ANY, 0, 0)),
+                          display.ask(xcb_query_tree(c, window))});
+                any = true;
             }
-            const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            next.insert(next.end(), children,
-                        children + xcb_query_tree_children_length(tree.get()));
         }
-        if (gone) {
-            return 0;
+        if (!any) {
+            break;
         }
-        if (found != 0) {
-            if (managed != nullptr) {
-                *managed = true;
+        for (std::size_t t = 0; t < searches.size(); ++t) {
+            Search& search = searches[t];
+            if (search.done) {
+                continue;
             }
-            return found;
+            // Every reply is collected, so none is left behind in the connection.
+            xcb_window_t client = 0;
+            bool gone = false;
+            std::vector<xcb_window_t> next;
+            for (std::size_t i = 0; i < asked[t].size(); ++i) {
+                const auto state = display.wait(xcb_get_property_reply, asked[t][i].state);
+                const auto tree = display.wait(xcb_query_tree_reply, asked[t][i].tree);
+                if (!state || !tree) {
+                    gone = gone || search.level[i] == topLevels[t];
+                    continue;
+                }
+                if (client == 0 && state->type != XCB_ATOM_NONE) {
+                    client = search.level[i];
+                }
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                next.insert(next.end(), children,
+                            children + xcb_query_tree_children_length(tree.get()));
+            }
+            if (gone) {
+                found[t] = ClientInside{};
+                search.done = true;
+            } else if (client != 0) {
+                found[t] = ClientInside{client, true};
+                search.done = true;
+            } else {
+                search.level = std::move(next);
+                search.done = search.level.empty();
+            }
         }
-        level = std::move(next);
     }
-    return topLevel;
+    return found;
 }
 
 xcb_window_t topLevelOf(XDisplay& display, xcb_window_t window) {

@@ -23,6 +23,15 @@ std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_a
 // it is gone.
 xcb_window_t clientInside(XDisplay& display, xcb_window_t topLevel, bool* managed = nullptr);
 
+// clientInside for each of `topLevels`, searched together: one round trip per level of the
+// deepest frame, whatever their number.
+struct ClientInside {
+    xcb_window_t window = 0;  // 0: the top-level window is gone
+    bool managed = false;
+};
+std::vector<ClientInside> clientsInside(XDisplay& display,
+                                        const std::vector<xcb_window_t>& topLevels);
+
 // The child of the root that holds `window` (the window itself when it is one); 0 when it is gone.
 xcb_window_t topLevelOf(XDisplay& display, xcb_window_t window);
 

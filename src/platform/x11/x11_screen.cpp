@@ -15,6 +15,7 @@
 #include "platform/x11/client_window.h"
 #include "platform/x11/foreground_tracker.h"
 #include "platform/x11/lazy_pixels.h"
+#include "platform/x11/shown_windows.h"
 #include "platform/x11/window_tree.h"
 #include "platform/x11/windows_above.h"
 #include "platform/x11/x_display.h"
@@ -472,6 +473,12 @@ bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
         return found;
     }
     return findWindowsAbove(s.display, s.shape, window.value, above);
+}
+
+bool X11Screen::listShownWindows(std::vector<ShownWindow>& windows) {
+    State& s = *state_;
+    s.tree.forgetAhead();
+    return findShownWindows(s.display, windows);
 }
 
 }  // namespace tarnwick::platform::x11

@@ -115,6 +115,11 @@ class X11Screen final : public Screen, public ForegroundEvents {
     // two round trips under a window manager that frames a window directly or through one window
     // more.
     bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
+    // The viewable clients, top first in the server's stacking order, frames resolved to the
+    // client inside; without a window manager the viewable top-level windows that are not
+    // override-redirect. `program` is WM_CLASS's class, `title` _NET_WM_NAME or else WM_NAME.
+    // A few round trips whatever the number of windows; false once the connection is broken.
+    bool listShownWindows(std::vector<ShownWindow>& windows) override;
     // For a caller that asks GetWindowsAbove after each reading (the command line): its questions
     // then go a step at a time with the reading's own round trips, from the client size on, and
     // describe the screen as the copy saw it.

@@ -71,6 +71,9 @@ constexpr const char* AtomNames[] = {
     "WM_STATE",
     "WM_PROTOCOLS",
     "WM_TAKE_FOCUS",
+    "_NET_WM_NAME",
+    "UTF8_STRING",
+    "COMPOUND_TEXT",
 };
 
 }  // namespace
@@ -94,6 +97,9 @@ const Atoms& XDisplay::atoms() {
         &atoms_.wmState,
         &atoms_.wmProtocols,
         &atoms_.wmTakeFocus,
+        &atoms_.netWmName,
+        &atoms_.utf8String,
+        &atoms_.compoundText,
     };
     static_assert(std::size(targets) == std::size(AtomNames));
     for (std::size_t i = 0; i < atomCookies_.size(); ++i) {

@@ -301,6 +301,20 @@ platform::POINT FixtureDisplay::clientOrigin(xcb_window_t window) {
     return platform::POINT{reply->dst_x, reply->dst_y};
 }
 
+void FixtureDisplay::setText(xcb_window_t window, const char* property, const char* type,
+                             std::string_view bytes) {
+    check(connection(),
+          xcb_change_property_checked(connection(), XCB_PROP_MODE_REPLACE, window, atom(property),
+                                      atom(type), 8, static_cast<std::uint32_t>(bytes.size()),
+                                      bytes.data()),
+          "ChangeProperty");
+}
+
+void FixtureDisplay::removeProperty(xcb_window_t window, const char* property) {
+    check(connection(), xcb_delete_property_checked(connection(), window, atom(property)),
+          "DeleteProperty");
+}
+
 xcb_window_t FixtureDisplay::activeWindow() {
     const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
     const auto reply = own(xcb_get_property_reply(

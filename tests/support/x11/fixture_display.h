@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/screen.h"
@@ -63,6 +64,12 @@ class FixtureDisplay {
     xcb_window_t createHelperWindow();
     // Clicks the first button at (x, y) of the root, through xdotool, as an operator does.
     void click(std::int32_t x, std::int32_t y);
+    // Sets an 8-bit property of the window (WM_CLASS, WM_NAME, _NET_WM_NAME...) of the type
+    // named (STRING, UTF8_STRING, COMPOUND_TEXT...) to `bytes`, or removes it; returns once the
+    // server has it.
+    void setText(xcb_window_t window, const char* property, const char* type,
+                 std::string_view bytes);
+    void removeProperty(xcb_window_t window, const char* property);
     // The root's _NET_ACTIVE_WINDOW now (XCB_NONE when it says none or is missing).
     xcb_window_t activeWindow();
     void destroy(xcb_window_t window);
