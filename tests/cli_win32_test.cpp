@@ -77,8 +77,12 @@ std::string drain(HANDLE pipe) {
     return text;
 }
 
+// Whether anything reads standard output's pipe: a pipeline whose reader has quit (`more`
+// closed) before tarnwick.exe writes leaves it none.
+enum class Reader { Reads, GoneEarly };
+
 // tarnwick.exe with its standard output and error redirected to pipes, as a script runs it.
-Finished runRedirected(const std::vector<std::string>& arguments) {
+Finished runRedirected(const std::vector<std::string>& arguments, Reader reader = Reader::Reads) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     if (!::CreatePipe(&outRead, &outWrite, &inherit, 1 << 16) ||
@@ -88,6 +92,10 @@ Finished runRedirected(const std::vector<std::string>& arguments) {
     }
     ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    if (reader == Reader::GoneEarly) {
+        ::CloseHandle(outRead);
+        outRead = nullptr;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -105,12 +113,14 @@ Finished runRedirected(const std::vector<std::string>& arguments) {
         finished.status = waitFor(process.hProcess);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
-        finished.out = drain(outRead);
+        finished.out = outRead != nullptr ? drain(outRead) : "";
         finished.err = drain(errRead);
     } else {
         ADD_FAILURE() << "cannot start " << TARNWICK_EXE;
     }
-    ::CloseHandle(outRead);
+    if (outRead != nullptr) {
+        ::CloseHandle(outRead);
+    }
     ::CloseHandle(errRead);
     return finished;
 }
@@ -331,6 +341,28 @@ TEST_F(TarnwickExeCommand, SuggestPrintsTheBestPointsBestFirst) {
     EXPECT_EQ(plain.out, "");
     EXPECT_EQ(plain.err,
               "tarnwick: no point to suggest: every steady point reads only 0 signs\r\n");
+}
+
+// Output that nobody reads any more (`tarnwick --help | more` quit) ends the command quietly:
+// exit 1 and no word of it on standard error, whatever the command would have printed.
+TEST_F(TarnwickExeCommand, EndsQuietlyWhenTheReaderHasGone) {
+    const std::string id = hex(fixture_.get());
+    const std::vector<std::string> commands[] = {
+        {"--help"},
+        {"--version"},
+        {"--read", "--window", id, "--at", "50,100"},
+        {"--check", "IfVisual:50,100,00000000000000002444444444444444", "--window", id},
+        {"--suggest", "--count", "3", "--window", id},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(::testing::PrintToString(command));
+        const Finished read = runRedirected(command);
+        EXPECT_EQ(read.status, std::optional<DWORD>(0)) << "with a reader";
+        EXPECT_NE(read.out, "");
+        const Finished gone = runRedirected(command, Reader::GoneEarly);
+        EXPECT_EQ(gone.status, std::optional<DWORD>(1));
+        EXPECT_EQ(gone.err, "");
+    }
 }
 
 TEST_F(TarnwickExeCommand, RefusesWhatIsNotQuiteRight) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "capture/module_capture_visual.h"
@@ -269,6 +270,92 @@ void moveClientTo(::HWND window, ::POINT origin) {
         << "the window did not move to " << origin.x << ", " << origin.y;
 }
 
+// One window as the list of shown windows gives it: program, title and client area on the screen.
+using Listed =
+    std::tuple<std::string, std::string, std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
+
+Listed listedAs(const platform::ShownWindow& shown) {
+    return {shown.program,    shown.title,        shown.client.left,
+            shown.client.top, shown.client.right, shown.client.bottom};
+}
+
+// A fixture's client area at `origin` on the screen.
+Listed fixtureAt(const std::string& program, const std::string& title, platform::POINT origin) {
+    return {program, title, origin.x, origin.y, origin.x + ClientWidth, origin.y + ClientHeight};
+}
+
+// Where `window` stands in the list, top first; none when it is not listed.
+std::optional<std::size_t> placeIn(const std::vector<platform::ShownWindow>& list, ::HWND window) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].window.value == reinterpret_cast<std::uintptr_t>(window)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Raises `front` to the top of the z-order, then lists the shown windows until it stands above
+// `behind`, and gives the last list. Raised explicitly: wine under a window manager leaves the
+// z-order as it was when a window comes to the foreground.
+std::vector<platform::ShownWindow> listWithInFront(Win32Screen& screen, ::HWND front,
+                                                   ::HWND behind) {
+    ::BringWindowToTop(front);
+    std::vector<platform::ShownWindow> list;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            list.clear();
+            const std::optional<std::size_t> above =
+                screen.listShownWindows(list) ? placeIn(list, front) : std::nullopt;
+            const std::optional<std::size_t> below = placeIn(list, behind);
+            return above && below && *above < *below;
+        },
+        std::chrono::seconds(20)))
+        << "the window brought to the front was not listed above the other";
+    return list;
+}
+
+// Visible windows are listed top first with the executable's name, the title in UTF-8 and the
+// client area on the screen; a minimised window and a hidden one are not.
+TEST_F(Win32ScreenTest, ListsTheShownWindowsTopFirst) {
+    FixtureWindow second;
+    FixtureWindow minimised;
+    FixtureWindow hidden;
+    ::SetWindowTextW(fixture.get(), L"Fixture \u00E9t\u00E9 \u2713");
+    ::SetWindowTextW(second.get(), L"Second");
+    ::ShowWindow(minimised.get(), SW_MINIMIZE);
+    ::ShowWindow(hidden.get(), SW_HIDE);
+    ASSERT_TRUE(
+        pumpUntil([&] { return ::IsIconic(minimised.get()) != 0; }, std::chrono::seconds(20)));
+    moveClientTo(second.get(), {400, 300});
+    fixture.paint([](auto, auto) { return Grey; });
+    const Listed first = fixtureAt(
+        "win32_screen_test.exe", "Fixture \xC3\xA9t\xC3\xA9 \xE2\x9C\x93", fixture.pixels().origin);
+    const Listed other = fixtureAt("win32_screen_test.exe", "Second", {400, 300});
+    const struct {
+        FixtureWindow* front;
+        FixtureWindow* behind;
+    } orders[] = {{&fixture, &second}, {&second, &fixture}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.front == &fixture ? "the first in front" : "the second in front");
+        order.front->paint([](auto, auto) { return Grey; });
+        const std::vector<platform::ShownWindow> list =
+            listWithInFront(screen, order.front->get(), order.behind->get());
+        const std::optional<std::size_t> firstPlace = placeIn(list, fixture.get());
+        const std::optional<std::size_t> secondPlace = placeIn(list, second.get());
+        ASSERT_TRUE(firstPlace && secondPlace);
+        EXPECT_EQ(listedAs(list[*firstPlace]), first);
+        EXPECT_EQ(listedAs(list[*secondPlace]), other);
+        EXPECT_EQ(placeIn(list, minimised.get()), std::nullopt) << "minimised";
+        EXPECT_EQ(placeIn(list, hidden.get()), std::nullopt) << "hidden";
+    }
+
+    // The list is appended to what the caller holds.
+    std::vector<platform::ShownWindow> held(1);
+    ASSERT_TRUE(screen.listShownWindows(held));
+    EXPECT_EQ(held.front().window, platform::HWND{});
+    EXPECT_TRUE(placeIn(held, fixture.get()));
+}
+
 // Client origins partly off the left or top edge of the screen, and a reading point whose scans
 // lie wholly on the screen at each of them.
 const std::vector<::POINT> NegativeOrigins{{-6, 300}, {-40, 300}, {-100, 300},
@@ -326,42 +413,89 @@ TEST_F(Win32ScreenTest, WindowsPartlyOffTheTopLeftReadAsTheyShow) {
 }
 
 #ifdef TARNWICK_FIXTURE_EXE
+// The fixture program's window, in a process of its own started with `argument`; the window is
+// closed and the process waited for when this goes.
+class OtherProgramsFixture {
+  public:
+    explicit OtherProgramsFixture(const std::wstring& argument) {
+        std::wstring line = L"\"" TARNWICK_FIXTURE_EXE L"\" " + argument;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process_) == 0) {
+            ADD_FAILURE() << "cannot start the fixture program";
+            return;
+        }
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                ::HWND found = nullptr;
+                while ((found = ::FindWindowExW(nullptr, found, L"TarnwickFixture", nullptr))) {
+                    DWORD owner = 0;
+                    ::GetWindowThreadProcessId(found, &owner);
+                    if (owner == process_.dwProcessId && ::IsWindowVisible(found)) {
+                        window_ = found;
+                    }
+                }
+                return window_ != nullptr;
+            },
+            std::chrono::seconds(20)))
+            << "the fixture program's window did not show";
+    }
+    OtherProgramsFixture(const OtherProgramsFixture&) = delete;
+    OtherProgramsFixture& operator=(const OtherProgramsFixture&) = delete;
+    ~OtherProgramsFixture() {
+        if (process_.hProcess == nullptr) {
+            return;
+        }
+        ::PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (::WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0) {
+            ::TerminateProcess(process_.hProcess, 1);
+        }
+        ::CloseHandle(process_.hThread);
+        ::CloseHandle(process_.hProcess);
+    }
+
+    ::HWND get() const { return window_; }
+
+  private:
+    PROCESS_INFORMATION process_{};
+    ::HWND window_ = nullptr;
+};
+
 // Another program's window, which wine copies from its X window: as it shows while less than 32
 // pixels lie off the edge; beyond that as wineCopyOfAnotherProgramsGradient says. On Windows it
 // reads as it shows.
 TEST_F(Win32ScreenTest, AnotherProgramsWindowPartlyOffTheTopLeft) {
-    std::wstring line = L"\"" TARNWICK_FIXTURE_EXE L"\" gradient";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_NE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process),
-              0);
-    ::HWND other = nullptr;
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-            ::HWND found = nullptr;
-            while ((found = ::FindWindowExW(nullptr, found, L"TarnwickFixture", nullptr))) {
-                DWORD owner = 0;
-                ::GetWindowThreadProcessId(found, &owner);
-                if (owner == process.dwProcessId && ::IsWindowVisible(found)) {
-                    other = found;
-                }
-            }
-            return other != nullptr;
-        },
-        std::chrono::seconds(20)));
-    if (other != nullptr) {
-        expectReadingsAtNegativeOrigins(screen, other, [](::POINT origin, auto x, auto y) {
+    const OtherProgramsFixture other(L"gradient");
+    if (other.get() != nullptr) {
+        expectReadingsAtNegativeOrigins(screen, other.get(), [](::POINT origin, auto x, auto y) {
             return underWine() ? wineCopyOfAnotherProgramsGradient(origin, x, y) : gradient(x, y);
         });
     }
-    ::PostMessageW(other, WM_CLOSE, 0, 0);
-    if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
-        ::TerminateProcess(process.hProcess, 1);
+}
+
+// Another program's window is listed with that program's executable, in its place in the
+// z-order.
+TEST_F(Win32ScreenTest, ListsAnotherProgramsWindowWithItsExecutable) {
+    fixture.paint([](auto, auto) { return Grey; });
+    const OtherProgramsFixture other(L"");
+    ASSERT_NE(other.get(), nullptr);
+    moveClientTo(other.get(), {400, 300});
+    const Listed expected = fixtureAt("win32_fixture_window.exe", "Fixture", {400, 300});
+    const struct {
+        const char* name;
+        ::HWND front;
+        ::HWND behind;
+    } orders[] = {{"the other program's window in front", other.get(), fixture.get()},
+                  {"this program's window in front", fixture.get(), other.get()}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        const std::vector<platform::ShownWindow> list =
+            listWithInFront(screen, order.front, order.behind);
+        const std::optional<std::size_t> place = placeIn(list, other.get());
+        ASSERT_TRUE(place);
+        EXPECT_EQ(listedAs(list[*place]), expected);
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
 }
 #endif
 

@@ -19,6 +19,9 @@ class ConsoleLines : public cli::Console {
         console_.writeLine(platform::win32::ParentConsole::Error, line);
     }
     bool finish() override { return !console_.failed(platform::win32::ParentConsole::Output); }
+    bool readerGone() const override {
+        return console_.readerGone(platform::win32::ParentConsole::Output);
+    }
 
   private:
     platform::win32::ParentConsole console_;

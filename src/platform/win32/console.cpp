@@ -84,6 +84,11 @@ bool ParentConsole::writeLine(Stream stream, std::string_view line) {
         ok = ::WriteFile(target, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) !=
                  0 &&
              written == text.size();
+        if (!ok) {
+            const DWORD error = ::GetLastError();
+            readerGone_[stream] =
+                readerGone_[stream] || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+        }
     }
     failed_[stream] = failed_[stream] || !ok;
     return ok;

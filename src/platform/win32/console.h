@@ -28,6 +28,9 @@ class ParentConsole {
     bool writeLine(Stream stream, std::string_view line);
     // Whether a line for `stream` has been lost.
     bool failed(Stream stream) const { return failed_[stream]; }
+    // Whether a write to `stream` failed because the pipe's reader closed it (`more` quitting):
+    // the lines were not lost to a fault, nobody wanted them any more.
+    bool readerGone(Stream stream) const { return readerGone_[stream]; }
 
   private:
     ::HANDLE handle(Stream stream);
@@ -36,6 +39,7 @@ class ParentConsole {
     bool resolved_[2] = {};
     ::HANDLE handles_[2] = {};
     bool failed_[2] = {};
+    bool readerGone_[2] = {};
     bool attachTried_ = false;
     bool attached_ = false;
     UniqueFile consoleOutput_;

@@ -80,6 +80,9 @@ class Win32Screen : public Screen {
     // Tarnwick's own included), each as its window rectangle; minimised, cloaked and fully
     // transparent layered windows show nothing and are left out.
     bool GetWindowsAbove(HWND window, std::vector<RECT>& above) override;
+    // Through EnumWindows, top first. Without the desktop window manager (or where it cannot tell)
+    // no window counts as cloaked; a program whose process will not be opened has an empty name.
+    bool listShownWindows(std::vector<ShownWindow>& windows) override;
 
   private:
     // A window's client area as the screen showed it at one instant.
