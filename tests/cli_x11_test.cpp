@@ -667,6 +667,76 @@ TEST_F(TarnwickCommand, WatchPrintsChangesUntilASignalEndsIt) {
     }
 }
 
+// Every window shown, listed by class, and a book held against all of them: each program's own
+// rule, a rule that two programs match as a conflict, and a match that another window covers
+// marked as such and no conflict.
+TEST_F(TarnwickCommand, ListsTheWindowsAndFindsRulesThatMatchOtherPrograms) {
+    struct Program {
+        const char* name;
+        Geometry client;
+        Pattern pattern;
+        xcb_window_t window = XCB_NONE;
+        std::string rule;
+    };
+    Program programs[] = {{"Alpha", Geometry{20, 40, 200, 150}, stripes(), XCB_NONE, {}},
+                          {"Beta", Geometry{300, 40, 200, 150}, uniform(Blue), XCB_NONE, {}},
+                          {"Gamma", Geometry{600, 40, 200, 150}, uniform(Blue), XCB_NONE, {}}};
+    for (Program& program : programs) {
+        program.window = fixture_->createWindow(program.client, program.pattern);
+        fixture_->setText(program.window, "WM_CLASS", "STRING",
+                          std::string("fixture\0", 8) + program.name + std::string(1, '\0'));
+        fixture_->setText(program.window, "_NET_WM_NAME", "UTF8_STRING",
+                          std::string(program.name) + "\ttitle");
+        ASSERT_TRUE(fixture_->waitUntilActive(program.window));
+        const POINT origin = fixture_->clientOrigin(program.window);
+        const Geometry client{origin.x, origin.y, program.client.width, program.client.height};
+        const std::string lines = linesOf(
+            expectedReading(screenShowing(ScreenWidth, ScreenHeight, {{client, program.pattern}}),
+                            client, Preset, {50, 100}));
+        program.rule = lines.substr(0, lines.find('\n'));
+    }
+    ASSERT_EQ(programs[1].rule, programs[2].rule);
+    ASSERT_NE(programs[0].rule, programs[1].rule);
+
+    const Finished listed = tarnwick({"--list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::string expected;
+    for (auto program = std::rbegin(programs); program != std::rend(programs); ++program) {
+        const POINT origin = fixture_->clientOrigin(program->window);
+        expected += hex(program->window) + "\t200x150+" + std::to_string(origin.x) + "+" +
+                    std::to_string(origin.y) + "\t" + program->name + "\t" + program->name +
+                    "\\ttitle\n";
+    }
+    EXPECT_EQ(listed.out, expected);
+
+    char path[] = "/tmp/tarnwick-rules-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    const std::string book = "Alpha = " + programs[0].rule + "\nBlue = " + programs[1].rule + "\n";
+    ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+    close(file);
+    const auto matchOf = [&](const Program& program, const char* line, const char* name,
+                             const char* marked = "") {
+        return hex(program.window) + "\t" + program.name + "\t" + line + "\t" + name + "\t" +
+               (line[0] == '1' ? programs[0].rule : programs[1].rule) + marked + "\n";
+    };
+    const Finished all = tarnwick({"--match", path, "--all"});
+    EXPECT_EQ(all.status, 3) << all.err;
+    EXPECT_EQ(all.out, matchOf(programs[2], "2", "Blue") + matchOf(programs[1], "2", "Blue") +
+                           matchOf(programs[0], "1", "Alpha") + "conflict\t2\tBlue\t" +
+                           programs[1].rule + "\tBeta\tGamma\n");
+
+    // A menu over Gamma's scans: the front window's pixels, so its match proves nothing.
+    const POINT gamma = fixture_->clientOrigin(programs[2].window);
+    fixture_->createMenu(Geometry{gamma.x + 40, gamma.y + 90, 20, 20}, uniform(Blue));
+    const Finished covered = tarnwick({"--match", path, "--all"});
+    unlink(path);
+    EXPECT_EQ(covered.status, 0) << covered.err;
+    EXPECT_EQ(covered.out, matchOf(programs[2], "2", "Blue", "\tcovered") +
+                               matchOf(programs[1], "2", "Blue") +
+                               matchOf(programs[0], "1", "Alpha"));
+}
+
 // A standard stream that the caller closed is never taken by the X connection: a watch whose
 // output goes nowhere ends at once with a write error, a warning for a closed standard error is
 // lost rather than sent to the server, and a closed standard input is said to be closed.
