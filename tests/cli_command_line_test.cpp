@@ -847,6 +847,68 @@ TEST_F(CommandLine, CheckReadsTheRuleFromStandardInput) {
               std::vector<std::string>{"tarnwick: the rule on standard input does not exist"});
 }
 
+// Books as Windows editors save them: UTF-16 either way round behind its mark, names in an 8-bit
+// code page (shown escaped here, with one warning), and bytes that are no text refused at once.
+TEST_F(CommandLine, MatchReadsTheEncodingsEditorsWrite) {
+    showStriped();
+    const std::string rule = "IfVisual:50,100," + StripedSigns;
+    const auto utf16 = [](std::u16string_view text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    const std::u16string name = u"Caf\u00e9 \U0001F600 = ";
+    const std::u16string text = name + std::u16string(rule.begin(), rule.end()) + u"\r\n";
+    struct Case {
+        const char* name;
+        std::string book;
+        int status;
+        std::vector<std::string> out;
+        std::vector<std::string> err;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE",
+         utf16(text, false),
+         cli::Success,
+         {"1\tCaf\xC3\xA9 \xF0\x9F\x98\x80\t" + rule},
+         {}},
+        {"UTF-16 BE",
+         utf16(text, true),
+         cli::Success,
+         {"1\tCaf\xC3\xA9 \xF0\x9F\x98\x80\t" + rule},
+         {}},
+        {"an 8-bit name",
+         "Caf\xE9 = " + rule + "\nOther " + rule + "\n",
+         cli::Success,
+         {"1\tCaf\\xe9\t" + rule, "2\tOther\t" + rule},
+         {"warning: book.txt is not UTF-8 throughout: its names are shown with \\xHH for each "
+          "byte that is not ASCII"}},
+        {"a NUL byte",
+         "A " + rule + "\nB " + std::string("\0\x01\x02", 3) + rule,
+         cli::Usage,
+         {},
+         {"tarnwick: book.txt:2: a NUL byte: this is no text (UTF-8, or UTF-16 with its byte "
+          "order mark)"}},
+        {"UTF-16 cut in a character",
+         utf16(text, false) + "I",
+         cli::Usage,
+         {},
+         {"tarnwick: book.txt:2: the UTF-16 text ends in the middle of a character"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_ = {{"book.txt", c.book}};
+        const Result result = run({"--match", "book.txt"});
+        EXPECT_EQ(result.status, std::optional<int>(c.status));
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST_F(CommandLine, MatchReadsEachDistinctPointOnce) {
     showStriped();
     files_ = {{"book.txt",

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/text.h"
 #include "support/cli_usage_cases.h"
 #include "support/win32/fixture_window.h"
 #include "support/win32/message_loop.h"
@@ -276,7 +277,7 @@ TEST_F(TarnwickExeCommand, CheckExitStatuses) {
          1,
          "",
          "tarnwick: window 0x7FFF0000 does not exist or is not shown\r\n"},
-        {{"--check", "IfVisual:2147483647,0,", "--window", id},
+        {{"--check", "IfVisual:2147483647,0,0", "--window", id},
          2,
          "",
          "tarnwick: the reading point 2147483647,0 lies too close to the end of the 32-bit "
@@ -293,6 +294,37 @@ TEST_F(TarnwickExeCommand, CheckExitStatuses) {
 
 // A window minimised, gone or away from the cursor has nothing to read: one line that says why,
 // exit 1, nothing on standard output and never "match".
+// A book as Notepad saves it, "Unicode" (UTF-16 LE behind its mark) or "ANSI" (the code page),
+// matches the window it was read from; the ANSI one's name is read in the code page, with one
+// warning.
+TEST_F(TarnwickExeCommand, MatchReadsBooksAsNotepadSavesThem) {
+    const std::string rule = "IfVisual:50,100,00000000000000002444444444444444";
+    std::string unicode = "\xFF\xFE";
+    for (const char c : "Fixture = " + rule + "\r\n") {
+        unicode += std::string{c, '\0'};
+    }
+    const std::string ansi = "Caf\xE9 = " + rule + "\r\n";
+    const std::filesystem::path book = std::filesystem::temp_directory_path() /
+                                       ("tarnwick-book-" + std::to_string(::GetCurrentProcessId()));
+    struct Case {
+        const std::string& bytes;
+        std::string out;
+        bool warned;
+    };
+    const Case cases[] = {
+        {unicode, "1\tFixture\t" + rule + "\r\n", false},
+        {ansi, "1\t" + platform::win32::utf8FromAnsi("Caf\xE9") + "\t" + rule + "\r\n", true}};
+    for (const Case& c : cases) {
+        std::ofstream(book, std::ios::binary | std::ios::trunc) << c.bytes;
+        const Finished run =
+            runRedirected({"--match", book.string(), "--window", hex(fixture_.get())});
+        EXPECT_EQ(run.status, std::optional<DWORD>(0)) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err.empty(), !c.warned) << run.err;
+    }
+    std::filesystem::remove(book);
+}
+
 TEST_F(TarnwickExeCommand, SaysWhyThereIsNothingToRead) {
     const std::string id = hex(fixture_.get());
     const auto expectNothing = [&](const std::vector<std::string>& arguments,
@@ -310,7 +342,7 @@ TEST_F(TarnwickExeCommand, SaysWhyThereIsNothingToRead) {
 
     const std::vector<std::string> commands[] = {
         {"--read", "--at", "50,100", "--window", id},
-        {"--check", "IfVisualForcingSizing:50,100,0,0,", "--window", id}};
+        {"--check", "IfVisualForcingSizing:50,100,0,0,0", "--window", id}};
     ::ShowWindow(fixture_.get(), SW_MINIMIZE);
     ASSERT_TRUE(pumpUntil([&] { return ::IsIconic(fixture_.get()) != 0; }, 20s));
     for (const std::vector<std::string>& command : commands) {

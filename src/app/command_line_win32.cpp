@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "cli/command_line.h"
 #include "platform/win32/console.h"
+#include "platform/win32/text.h"
 #include "platform/win32/win32_screen.h"
 
 namespace tarnwick::app {
@@ -46,6 +47,9 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
         .interruptions = []() -> std::unique_ptr<cli::Interruption> {
             return std::make_unique<ConsoleInterruption>();
         },
+        // Notepad saved a book in the system's code page for years: its names are read in it.
+        .legacyText = platform::win32::utf8FromAnsi,
+        .legacyReading = "read in the system's ANSI code page",
     };
     return cli::runCommandLine(parsed, environment, console);
 }

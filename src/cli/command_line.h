@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/book_text.h"
 #include "platform/screen.h"
 #include "reading/rule_line.h"
 
@@ -119,6 +120,10 @@ struct Environment {
     // What ends a watch, and the time each of its lines starts with.
     std::function<std::unique_ptr<Interruption>()> interruptions = sleepingInterruption;
     std::function<std::string()> timestamp = localTimestamp;
+    // How a book's lines in an 8-bit encoding other than UTF-8 are read, and how the warning
+    // about them says it.
+    LegacyText legacyText = escapedLegacyText;
+    std::string legacyReading = "shown with \\xHH for each byte that is not ASCII";
 };
 
 // Nothing when the command line opens the window (its options are then in `parsed`); otherwise

@@ -507,8 +507,18 @@ int match(const Command& command, Environment& environment, Console& console) {
         console.err(join({"tarnwick: ", book, " ", problem}));
         return Usage;
     }
-    const RuleBook rules = parseRuleBook(std::move(text));
     const std::string where = standardInput ? "standard input" : command.book;
+    BookText decoded = decodeBook(std::move(text), environment.legacyText);
+    if (!decoded.problem.empty()) {
+        console.err(join({"tarnwick: ", where, ":", std::to_string(decoded.problemLine), ": ",
+                          decoded.problem}));
+        return Usage;
+    }
+    if (decoded.legacy) {
+        console.err(join({"warning: ", where, " is not UTF-8 throughout: its names are ",
+                          environment.legacyReading}));
+    }
+    const RuleBook rules = parseRuleBook(std::move(decoded.text));
     for (const BookProblem& wrong : rules.problems) {
         console.err(
             join({"tarnwick: ", where, ":", std::to_string(wrong.line), ": ", wrong.problem}));

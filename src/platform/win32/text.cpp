@@ -28,4 +28,16 @@ std::wstring wideFromUtf8(std::string_view text) {
     return result;
 }
 
+std::string utf8FromAnsi(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          length);
+    return utf8(wide);
+}
+
 }  // namespace tarnwick::platform::win32

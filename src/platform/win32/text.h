@@ -17,5 +17,7 @@ inline std::u16string fromWide(std::wstring_view text) {
 
 std::string utf8(std::wstring_view text);
 std::wstring wideFromUtf8(std::string_view text);
+// Text in the system's 8-bit code page ("ANSI"), as UTF-8.
+std::string utf8FromAnsi(std::string_view text);
 
 }  // namespace tarnwick::platform::win32
