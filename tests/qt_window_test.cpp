@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,7 +25,10 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -664,6 +668,34 @@ TEST_F(QtWindow, TheTimerTicksIntoTheChosenLog) {
     EXPECT_EQ(window.text(ElementId::TextSigns2), greyLines(u"120,40,"));
     EXPECT_EQ(window.text(ElementId::TextSigns), greyLines(u"50,100,"));
     saveScreenshot(window, "preset-mode.png");
+}
+
+std::size_t threadCount() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Showing the window starts at most the one pool thread that the frames' first paint hands its
+// fills to, and ticking starts none and ends none.
+TEST_F(QtWindow, ShowingAndTickingKeepTheThreads) {
+    const std::size_t beforeShown = threadCount();
+    showAndActivate();
+    click(ElementId::LabelMouse);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    };
+    settle();
+    const std::size_t shown = threadCount();
+    EXPECT_LE(shown, beforeShown + 1);
+    for (int i = 0; i < 1000; ++i) {
+        QMetaObject::invokeMethod(const_cast<QTimer*>(&window.timer()), "timeout");
+        settle();
+    }
+    EXPECT_EQ(window.text(ElementId::TextSigns).size(), ui::LogLimit);
+    EXPECT_EQ(threadCount(), shown);
 }
 
 }  // namespace
