@@ -14,15 +14,21 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -311,13 +317,29 @@ void PrintTo(const Shown& shown, std::ostream* out) {
          << shown.topBlock;
 }
 
-// The log is edited in place, yet it shows all that replacing its whole text with the same text
-// shows, whatever the operator had done to the caret and the scroll bar before, and what the
+// The log is edited in place, and only what changed is drawn anew, yet it shows all that
+// replacing its whole text with the same text shows, on the screen too, whether the box is as the
+// last tick left it or the operator had moved the caret and the scroll bar before; and what the
 // operator does after it goes as it goes after replacing the text.
 TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
     showAndActivate();
     click(ElementId::LabelMouse);
     auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    // A caret that blinks would make two pictures of the same box differ.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    box->setFocus();
+    // What the screen shows of the box once every repaint has gone to the server.
+    const auto onScreen = [&] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+        const QPoint origin = box->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), box->width(), box->height())
+            .toImage();
+    };
     const auto shown = [&] {
         Shown result;
         result.text = window.text(ElementId::TextSigns);
@@ -341,12 +363,29 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
     // and undoes all that can be undone. Undo, as Qt's documents do it, may leave the last break
     // another kind than it was, so it is compared with what it leaves after replacing the text.
     struct Next {
+        QString dragged;
+        QString keyed;
         QString copied;
         std::u16string typed;
         std::u16string undone;
     };
+    const auto copy = [&] {
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
     const auto operatorGoesOn = [&] {
         Next next;
+        // A drag over the first lines, and a selection with Shift and the arrows, each copied.
+        QWidget* view = box->viewport();
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 5));
+        QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 3));
+        QTest::mouseRelease(view, Qt::LeftButton, {},
+                            QPoint(view->width() / 2, view->height() / 3));
+        next.dragged = copy();
+        box->moveCursor(QTextCursor::Start);
+        QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+        next.keyed = copy();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
         next.copied = QGuiApplication::clipboard()->text();
@@ -361,31 +400,93 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         return next;
     };
     const std::vector<LogEditCase> rows = logEditCases(greyReading(u"50,100,") + u"\r\n");
-    for (const LogEditCase& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "cut " << row.cut << " of " << row.old.size());
-        const std::u16string edited = row.old.substr(row.cut) + row.added;
-        window.setText(ElementId::TextSigns, row.old);
-        operatorWasHere();
-        window.setText(ElementId::TextSigns, edited);
-        QApplication::processEvents();
-        const Shown replaced = shown();
-        EXPECT_EQ(replaced.text, edited);
-        const Next goneOn = operatorGoesOn();
-        // Enter reads back as CR LF.
-        EXPECT_EQ(goneOn.typed, edited + u"\r\nz");
+    for (const bool operatorFirst : {false, true}) {
+        for (const LogEditCase& row : rows) {
+            SCOPED_TRACE(::testing::Message()
+                         << "cut " << row.cut << " of " << row.old.size()
+                         << (operatorFirst ? ", the operator there first" : ""));
+            const auto before = [&] {
+                window.setText(ElementId::TextSigns, row.old);
+                onScreen();
+                if (operatorFirst) {
+                    operatorWasHere();
+                    onScreen();
+                }
+            };
+            const std::u16string edited = row.old.substr(row.cut) + row.added;
+            before();
+            window.setText(ElementId::TextSigns, edited);
+            const QImage replacedPixels = onScreen();
+            const Shown replaced = shown();
+            EXPECT_EQ(replaced.text, edited);
+            const Next goneOn = operatorGoesOn();
+            // Enter reads back as CR LF.
+            EXPECT_EQ(goneOn.typed, edited + u"\r\nz");
 
-        window.setText(ElementId::TextSigns, row.old);
-        operatorWasHere();
-        window.editLog(ElementId::TextSigns, row.cut, row.added);
-        QApplication::processEvents();
-        EXPECT_EQ(shown(), replaced);
-        // Nothing that the edit did can be undone, as after replacing the text.
-        EXPECT_FALSE(box->document()->isUndoAvailable());
-        const Next next = operatorGoesOn();
-        EXPECT_EQ(next.copied, goneOn.copied);
-        EXPECT_EQ(next.typed, goneOn.typed);
-        EXPECT_EQ(next.undone, goneOn.undone);
+            before();
+            window.editLog(ElementId::TextSigns, row.cut, row.added);
+            EXPECT_TRUE(onScreen() == replacedPixels);
+            EXPECT_EQ(shown(), replaced);
+            // Nothing that the edit did can be undone, as after replacing the text.
+            EXPECT_FALSE(box->document()->isUndoAvailable());
+            const Next next = operatorGoesOn();
+            EXPECT_EQ(next.dragged, goneOn.dragged);
+            EXPECT_EQ(next.keyed, goneOn.keyed);
+            EXPECT_EQ(next.copied, goneOn.copied);
+            EXPECT_EQ(next.typed, goneOn.typed);
+            EXPECT_EQ(next.undone, goneOn.undone);
+        }
     }
+    QApplication::setCursorFlashTime(flashTime);
+}
+
+// Paints that a widget receives.
+class PaintRecorder : public QObject {
+  public:
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion painted;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// A tick with the log full moves the lines that stay and draws only the one the cut shortened and
+// the new ones; the edit test above shows that the screen then shows what replacing the text
+// shows.
+TEST_F(QtWindow, ATickDrawsOnlyWhatChanged) {
+    showAndActivate();
+    click(ElementId::LabelMouse);
+    auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    const std::u16string reading = greyReading(u"50,100,") + u"\r\n";
+    std::u16string full;
+    while (full.size() + reading.size() <= ui::LogLimit) {
+        full += reading;
+    }
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    };
+    window.setText(ElementId::TextSigns, full);
+    settle();
+    PaintRecorder recorder(*box->viewport());
+    window.editLog(ElementId::TextSigns, 100, reading);
+    settle();
+    const QRect view = box->viewport()->rect();
+    std::int64_t area = 0;
+    for (const QRect& rect : recorder.painted) {
+        area += std::int64_t{rect.width()} * rect.height();
+    }
+    EXPECT_GT(area, 0);
+    // The shortened line and the few pixel rows the moved lines left open at the bottom.
+    EXPECT_LT(area * 2, std::int64_t{view.width()} * view.height())
+        << "painted " << area << " of " << view.width() << " x " << view.height();
 }
 
 // Where the text of an element starts and how much room it has, by the element's own style.
@@ -567,6 +668,34 @@ TEST_F(QtWindow, TheTimerTicksIntoTheChosenLog) {
     EXPECT_EQ(window.text(ElementId::TextSigns2), greyLines(u"120,40,"));
     EXPECT_EQ(window.text(ElementId::TextSigns), greyLines(u"50,100,"));
     saveScreenshot(window, "preset-mode.png");
+}
+
+std::size_t threadCount() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Showing the window starts at most the one pool thread that the frames' first paint hands its
+// fills to, and ticking starts none and ends none.
+TEST_F(QtWindow, ShowingAndTickingKeepTheThreads) {
+    const std::size_t beforeShown = threadCount();
+    showAndActivate();
+    click(ElementId::LabelMouse);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    };
+    settle();
+    const std::size_t shown = threadCount();
+    EXPECT_LE(shown, beforeShown + 1);
+    for (int i = 0; i < 1000; ++i) {
+        QMetaObject::invokeMethod(const_cast<QTimer*>(&window.timer()), "timeout");
+        settle();
+    }
+    EXPECT_EQ(window.text(ElementId::TextSigns).size(), ui::LogLimit);
+    EXPECT_EQ(threadCount(), shown);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QThreadPool>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -111,6 +112,12 @@ bool captionFits(const QWidget& widget, ElementKind kind, const QString& text, c
 
 FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
     : QWidget(parent), form_(*this, screen) {
+    // The style draws the frames' edges as pixmaps, and Qt splits a fill taller than 96 rows
+    // over its global pool, one thread per core, which end and start again as they idle. One
+    // thread that stays is enough for what the first paint of the page hands over; no tick
+    // hands anything over.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     setWindowTitle(toQString(std::u16string(WindowCaption)));
     const float tppX = twipsPerPixelX();
     const float tppY = twipsPerPixelY();

@@ -1,5 +1,6 @@
 #include "ui/qt/log_box.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -8,6 +9,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace tarnwick::ui::qt {
@@ -125,9 +127,73 @@ void keepGlyphs(QTextDocument& document) {
     }
 }
 
+// The first block that a cut of `units` leaves whole, with the break before it: its layout and
+// its pixels stay as they are. Invalid when the cut leaves no such block.
+QTextBlock firstKeptBlock(const QTextDocument& document, std::size_t units) {
+    std::size_t before = 0;  // the units before the block's text, its break included
+    const QTextBlock first = document.firstBlock();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const std::size_t breakLength = block == first ? 0 : blockBreak(block.userState()).size();
+        if (block != first && before - breakLength >= units) {
+            return block;
+        }
+        before += static_cast<std::size_t>(block.length() - 1);
+        const QTextBlock next = block.next();
+        if (next.isValid()) {
+            before += blockBreak(next.userState()).size();
+        }
+    }
+    return {};
+}
+
+// A plain text edit that tells where a block stands in its view.
+class LogView : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    qreal top(const QTextBlock& block) const {
+        return blockBoundingGeometry(block).translated(contentOffset()).top();
+    }
+    using QPlainTextEdit::blockBoundingRect;
+};
+
+// Asks for what an edit changed in a view at its top to be drawn: the pixels of the blocks from
+// `kept` on, which stood `keptTop` from the top before, are moved where they stand now, and only
+// the blocks above them (what the cut shortened) and those from `added` on are drawn anew.
+void redrawChanged(LogView& view, const QTextBlock& kept, qreal keptTop, const QTextBlock& added) {
+    QWidget& viewport = *view.viewport();
+    const int width = viewport.width();
+    const int height = viewport.height();
+    int movedFrom = height;
+    if (kept.isValid()) {
+        const qreal keptNow = view.top(kept);
+        const qreal shift = keptNow - keptTop;
+        // Whole pixels only, within the view, upwards: otherwise everything is drawn anew.
+        if (shift <= 0 && shift == std::floor(shift) && keptNow >= 0 && keptNow < height) {
+            movedFrom = static_cast<int>(keptNow);
+            if (shift < 0) {
+                viewport.scroll(0, static_cast<int>(shift),
+                                QRect(0, movedFrom, width, height - movedFrom));
+            }
+        }
+    }
+    viewport.update(QRect(0, 0, width, movedFrom));
+    // Below the text, the view was empty and stays so, but for the rows that the move left open,
+    // which scrolling asks to draw itself.
+    if (added.isValid()) {
+        const QTextBlock last = view.document()->lastBlock();
+        const auto from = static_cast<int>(std::max<qreal>(0, std::floor(view.top(added))));
+        const auto to =
+            static_cast<int>(std::ceil(view.top(last) + view.blockBoundingRect(last).height()));
+        if (from < height && from < to) {
+            viewport.update(QRect(0, from, width, std::min(to, height) - from));
+        }
+    }
+}
+
 }  // namespace
 
-LogBox::LogBox(QWidget& parent, std::u16string_view text) : box_(new QPlainTextEdit(&parent)) {
+LogBox::LogBox(QWidget& parent, std::u16string_view text) : box_(new LogView(&parent)) {
     box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -173,19 +239,45 @@ void LogBox::setText(std::u16string_view text) {
 }
 
 void LogBox::edit(std::size_t cut, std::u16string_view added) {
-    QTextDocument& document = *box_->document();
+    auto& view = static_cast<LogView&>(*box_);
+    QTextDocument& document = *view.document();
+    QWidget& viewport = *view.viewport();
+    QScrollBar& scrollBar = *view.verticalScrollBar();
+    // A tick finds the box as the last one left it: caret at the start, view at the top. The text
+    // that stays then only moves up, and its pixels are moved instead of being laid out and drawn
+    // again. From anywhere else, the whole view is drawn anew.
+    const QTextCursor caret = view.textCursor();
+    const bool asLeft = scrollBar.value() == scrollBar.minimum() && caret.position() == 0 &&
+                        !caret.hasSelection() && viewport.isVisible();
+    const QTextBlock kept = asLeft ? firstKeptBlock(document, cut) : QTextBlock();
+    const qreal keptTop = kept.isValid() ? view.top(kept) : 0;
+    int addedFrom = 0;
+
     // Replacing the text would forget what could be undone; so does this.
     document.setUndoRedoEnabled(false);
+    // Without its signals the layout asks for no repaint of the whole view; what must be drawn
+    // is asked for below.
+    QAbstractTextDocumentLayout& layout = *document.documentLayout();
+    const bool wasQuiet = layout.blockSignals(asLeft);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cutLogFront(document, cursor, cut);
+    addedFrom = document.characterCount() - 1;
     appendLogText(document, cursor, added);
     cursor.endEditBlock();
     keepGlyphs(document);
+    layout.blockSignals(wasQuiet);
     document.setUndoRedoEnabled(true);
+    if (asLeft) {
+        // The scroll bar's range follows the document's new height.
+        emit layout.documentSizeChanged(layout.documentSize());
+    }
     // Where setText() leaves them.
-    box_->setTextCursor(QTextCursor(&document));
-    box_->verticalScrollBar()->setValue(box_->verticalScrollBar()->minimum());
+    view.setTextCursor(QTextCursor(&document));
+    scrollBar.setValue(scrollBar.minimum());
+    if (asLeft) {
+        redrawChanged(view, kept, keptTop, document.findBlock(addedFrom));
+    }
 }
 
 }  // namespace tarnwick::ui::qt
