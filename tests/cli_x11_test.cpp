@@ -522,6 +522,26 @@ TEST_F(TarnwickCommand, WarnsOfAMenuOverTheScans) {
     EXPECT_EQ(check.err, warning);
 }
 
+// A bordered menu whose inside misses both scans: its bottom border alone lies on row 100 and
+// its right border on the last column named, so both far borders count.
+TEST_F(TarnwickCommand, WarnsOfAMenuBorderOverTheScans) {
+    const xcb_window_t window = activeWindow(320, 240);
+    const std::string id = std::to_string(window);
+    const Geometry outer{client_.x + 60, client_.y + 91, 8, 10};
+    const Geometry inside{outer.x + 1, outer.y + 1, 6, 8};
+    const xcb_window_t menu = fixture_->createMenu(
+        Geometry{outer.x, outer.y, inside.width, inside.height}, uniform(Yellow));
+    fixture_->setBorder(menu, 1, Black);
+    const Reading expected = expectedReading(
+        screenShowing(ScreenWidth, ScreenHeight,
+                      {{client_, stripes()}, {outer, uniform(Black)}, {inside, uniform(Yellow)}}),
+        client_, Preset, {50, 100});
+    const Finished read = tarnwick({"--read", "--window", id, "--at", "50,100"});
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.out, linesOf(expected));
+    EXPECT_EQ(read.err, "warning: another window covers row 100 columns 60-67\n");
+}
+
 // xterm's own menu, held open with Ctrl and the first button, over the fixture's scans.
 TEST_F(TarnwickCommand, WarnsOfAnXtermMenuHeldOverTheScans) {
     const xcb_window_t window = activeWindow(320, 240);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <optional>
 #include <string>
 
+#include "reading/covered_scans.h"
 #include "support/cross_picture.h"
 #include "support/memory_screen.h"
 #include "support/qt_picture.h"
@@ -62,6 +64,29 @@ TEST(QtCrossWindow, DrawsTheAlternatingColumnsOffScreen) {
             }
         }
         EXPECT_TRUE(inked) << "no text under the cross";
+    }
+}
+
+// The layout measures no font; the one the window paints with must fit every text in its box,
+// the covered hint's long ranges above all.
+TEST(QtCrossWindow, FitsEveryTextInItsBox) {
+    RecordingWidgets scale;
+    const FakeWindow big =
+        FakeWindow::painted(2000, 2000, [](auto x, auto) { return x % 2 ? Blue : Red; });
+    const ReadingReport report = reportOf(big, {1300, 1200});
+    ui::LastReports readings;
+    readings.add(report, reading::coveredScans(
+                             report, std::vector<platform::RECT>{{1268, 1168, 1332, 1232}}));
+    CrossWindow cross(readings, scale);
+    cross.redraw();
+    const ui::CrossLayout layout = ui::layoutCross(readings, 15);
+    ASSERT_EQ(layout.texts.back().text, u"row 1200 columns 1268-1331");
+    for (const ui::PlacedText& text : layout.texts) {
+        SCOPED_TRACE(std::string(text.text.begin(), text.text.end()));
+        QFont font = cross.font();
+        font.setPixelSize(text.pixelHeight);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromStdU16String(text.text)),
+                  text.box.width);
     }
 }
 

@@ -57,6 +57,19 @@ if(TARGET tarnwick_ui_qt)
       LABELS "qt;x11" ENVIRONMENT "QT_QPA_PLATFORM=xcb;${row};${TARNWICK_QT_LSAN}")
   endforeach()
 
+  # The cross window under the window managers that activate new windows in their own ways, on a
+  # screen of the size where its frame once ended off the bottom.
+  add_executable(qt_cross_wm_test qt_cross_wm_test.cpp support/qt_test_main.cpp)
+  target_link_libraries(qt_cross_wm_test PRIVATE tarnwick_ui_qt tarnwick_x11_test_support
+                        Qt6::Test GTest::gtest tarnwick_warnings)
+  foreach(wm openbox icewm fluxbox)
+    add_test(NAME qt_cross_${wm}_test
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with_x_server.sh --wm-name ${wm}
+                     --screen 1600x1200x24 -- $<TARGET_FILE:qt_cross_wm_test> --gtest_color=no)
+    set_tests_properties(qt_cross_${wm}_test PROPERTIES
+      LABELS "qt;x11" ENVIRONMENT "QT_QPA_PLATFORM=xcb;${TARNWICK_QT_LSAN}")
+  endforeach()
+
   # The operator keys: real grabs on the server, pressed through XTEST.
   tarnwick_add_qt_test(qt_system_keys_test LIBS PkgConfig::TARNWICK_QT_TEST_XCB)
 endif()

@@ -353,6 +353,53 @@ TEST(CrossLayout, MarksWhatAnotherWindowCovered) {
     EXPECT_TRUE(showsReading(painted, changed, 15));
 }
 
+// However long its ranges, the covered hint lies whole inside the window: wrapped after a range
+// onto the next line, or, where no line is left, shortened to the count of its ranges.
+TEST(CrossLayout, ShowsTheCoveredHintWhole) {
+    const FakeWindow big =
+        FakeWindow::painted(2000, 2000, [](auto x, auto) { return x % 2 ? Blue : Red; });
+    const platform::RECT over{1268, 1168, 1332, 1232};
+    const struct Case {
+        const char* name;
+        ReadingReport report;
+        std::vector<std::u16string> hints;
+    } cases[] = {
+        {"both scans, wrapped",
+         reportOf(big, {1300, 1200}),
+         {u"covered", u"column 1300 rows 1168-1231,", u"row 1200 columns 1268-1331"}},
+        {"one line left: shortened",
+         moved(reportOf(FakeWindow::filled(2000, 2000, Grey), {1300, 1200})),
+         {u"flat", u"matches any plain area of this size", u"changing",
+          u"the window moved or changed during the reading", u"covered", u"2 ranges"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::LastReports readings;
+        readings.add(c.report, reading::coveredScans(c.report, std::vector<platform::RECT>{over}));
+        const ui::CrossLayout layout = ui::layoutCross(readings, 15);
+        const std::vector<std::u16string> texts = textsOf(layout);
+        ASSERT_GE(texts.size(), c.hints.size());
+        EXPECT_EQ(std::vector<std::u16string>(texts.end() - static_cast<long>(c.hints.size()),
+                                              texts.end()),
+                  c.hints);
+        const ui::CrossGeometry geometry(15);
+        for (const ui::PlacedText& text : layout.texts) {
+            SCOPED_TRACE(std::string(text.text.begin(), text.text.end()));
+            EXPECT_GE(text.box.left, 0);
+            EXPECT_LE(text.box.left + text.box.width, layout.width);
+            EXPECT_LE(text.box.top + text.box.height, layout.height);
+        }
+        // The wrapped line goes under the first, in the reasons' column.
+        const ui::PlacedText& lastText = layout.texts.back();
+        const ui::PlacedText& before = layout.texts.at(layout.texts.size() - 2);
+        if (c.hints.size() == 3) {
+            EXPECT_EQ(lastText.box.left, before.box.left);
+            EXPECT_EQ(lastText.box.top, before.box.top + before.box.height);
+            EXPECT_EQ(lastText.box, geometry.hintReason(5));
+        }
+    }
+}
+
 TEST(CrossPlace, KeepsClearOfTheWindowRead) {
     using ui::PixelRect;
     const PixelRect work{0, 0, 1600, 1170};  // a 1600 x 1200 screen under a panel

@@ -111,6 +111,74 @@ std::u16string signsOf(const ScanReport& scan) {
     return scan.digits.empty() ? u"nothing read" : scan.signs();
 }
 
+// The layout measures no font: this is a generous guess at a sans-serif face's advance, in
+// hundredths of the font's pixel height, so that a text it says fits does fit in every face a
+// desktop gives.
+std::int32_t guessedWidth(std::u16string_view text, std::int32_t pixelHeight) {
+    std::int32_t hundredths = 0;
+    for (const char16_t c : text) {
+        switch (c) {
+            case u'm':
+            case u'w':
+                hundredths += 108;
+                break;
+            case u' ':
+            case u',':
+            case u'i':
+            case u'l':
+                hundredths += 40;
+                break;
+            case u'-':
+            case u'r':
+            case u't':
+                hundredths += 55;
+                break;
+            default:
+                hundredths += 72;
+        }
+    }
+    return (hundredths * pixelHeight + 99) / 100;
+}
+
+// The covered hint's reason, one range per scan, on as many lines from `first` as it needs: a
+// range that does not fit after another goes onto the next line. Where the lines under the cross
+// run out, or a range alone is too wide, it is the count of ranges instead, on one line.
+std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
+                                         const CrossGeometry& geometry, int first) {
+    std::vector<std::u16string> ranges;
+    for (const reading::CoveredScans& one :
+         {reading::CoveredScans{covered.x, covered.y, covered.rows, {}},
+          reading::CoveredScans{covered.x, covered.y, {}, covered.columns}}) {
+        if (one.any()) {
+            ranges.push_back(fromAscii(reading::describeCovered(one)));
+        }
+    }
+    const std::int32_t room = geometry.hintReason(first).width;
+    auto fits = [&](std::u16string_view text) {
+        return guessedWidth(text, geometry.textHeight()) <= room;
+    };
+    std::vector<std::u16string> lines;
+    bool whole = true;
+    for (const std::u16string& range : ranges) {
+        if (!lines.empty() && fits(lines.back() + u", " + range)) {
+            lines.back() += u", " + range;
+            continue;
+        }
+        if (!lines.empty()) {
+            lines.back() += u",";
+            whole = whole && fits(lines.back());
+        }
+        lines.push_back(range);
+        whole = whole && fits(range);
+    }
+    const PixelRect last = geometry.textLine(first + static_cast<int>(lines.size()) - 1);
+    if (!whole || (lines.size() > 1 && last.top + last.height > geometry.height())) {
+        return {ranges.size() == 1 ? u"1 range"
+                                   : toText(static_cast<std::int32_t>(ranges.size())) + u" ranges"};
+    }
+    return lines;
+}
+
 }  // namespace
 
 CrossGeometry::CrossGeometry(float twipsPerPixel)
@@ -264,14 +332,17 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     say(u"Row " + toText(last.y) + u": " + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
     for (const RuleHint hint : ruleHints(last, previous, covered.any())) {
-        const std::u16string reason = hint == RuleHint::Covered
-                                          ? fromAscii(reading::describeCovered(covered))
-                                          : std::u16string(hintReason(hint));
+        const std::vector<std::u16string> reasons =
+            hint == RuleHint::Covered
+                ? coveredLines(covered, geometry, line)
+                : std::vector<std::u16string>{std::u16string(hintReason(hint))};
         layout.texts.push_back({geometry.hintWord(line), std::u16string(hintWord(hint)),
                                 CrossHintInk, geometry.textHeight(), false});
-        layout.texts.push_back(
-            {geometry.hintReason(line), reason, CrossInk, geometry.textHeight(), false});
-        ++line;
+        for (const std::u16string& reason : reasons) {
+            layout.texts.push_back(
+                {geometry.hintReason(line), reason, CrossInk, geometry.textHeight(), false});
+            ++line;
+        }
     }
     return layout;
 }

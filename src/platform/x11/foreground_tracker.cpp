@@ -109,10 +109,13 @@ void ForegroundTracker::clicked() {
     if (!pointer) {
         return;
     }
-    activeAtClick_ = active_;
     const Taker taker = pointer->child == XCB_NONE
                             ? Taker{}
                             : takerOfClick(pointer->child, pointer->root_x, pointer->root_y);
+    if (taker.client != 0 && cross_.holds(taker.client)) {
+        return;
+    }
+    activeAtClick_ = active_;
     if (taker.client == 0 || clientTraits(display_, {taker.client}).front().desktop) {
         watch({});
         decided_ = 0;
@@ -169,6 +172,12 @@ void ForegroundTracker::activated() {
     // window other than the one active at that click is.
     const xcb_window_t unchanged = activeAtClick_ ? *activeAtClick_ : before;
     if (active_ == XCB_NONE || active_ == unchanged) {
+        return;
+    }
+    if (cross_.holds(active_)) {
+        if (decided_ && *decided_ != 0) {
+            askActivation(display_, *decided_, active_);
+        }
         return;
     }
     const xcb_window_t topLevel = topLevelOf(display_, active_);

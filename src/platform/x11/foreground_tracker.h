@@ -3,6 +3,8 @@
 // Which window the operator clicked or activated last, learnt from events as they come: XInput 2
 // raw button presses on the root (seen whoever holds a grab, and grabbing nothing) and changes of
 // the root's _NET_ACTIVE_WINDOW. Whichever came last decides, while that window stays viewable.
+// Tarnwick's own cross window never decides: a click on it changes nothing, and where a window
+// manager activates it anyway, the activation is asked back for the window decided.
 
 #include <xcb/xcb.h>
 
@@ -10,13 +12,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/x11/own_windows.h"
 #include "platform/x11/x_display.h"
 
 namespace tarnwick::platform::x11 {
 
 class ForegroundTracker {
   public:
-    explicit ForegroundTracker(XDisplay& display) : display_(display) {}
+    explicit ForegroundTracker(XDisplay& display) : display_(display), cross_(display) {}
 
     // Selects the events on the screen's connection. False when the server has no XInput 2.1 or
     // later, or refuses the selection; nothing is decided then.
@@ -48,6 +51,7 @@ class ForegroundTracker {
     xcb_window_t readActive();
 
     XDisplay& display_;
+    CrossWindows cross_;
     std::uint8_t inputOpcode_ = 0;
     bool shape_ = false;
     std::optional<xcb_window_t> decided_;

@@ -50,6 +50,9 @@ WindowsAboveQuery::~WindowsAboveQuery() {
     for (const Asked& one : asked_) {
         display_.discard(one.attributes.sequence);
         display_.discard(one.geometry.sequence);
+        if (one.extents) {
+            display_.discard(one.extents->sequence);
+        }
         if (one.shape) {
             display_.discard(one.shape->sequence);
         }
@@ -92,8 +95,9 @@ void WindowsAboveQuery::askChildren() {
     asked_.reserve(static_cast<std::size_t>(std::max(count - first_, 0)));
     for (int i = first_; i < count; ++i) {
         Asked one{display_.ask(xcb_get_window_attributes(c, children[i])),
-                  display_.ask(xcb_get_geometry(c, children[i])), std::nullopt};
+                  display_.ask(xcb_get_geometry(c, children[i])), std::nullopt, std::nullopt};
         if (*shape_.present) {
+            one.extents = display_.ask(xcb_shape_query_extents(c, children[i]));
             one.shape =
                 display_.ask(xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING));
         }
@@ -133,9 +137,19 @@ bool WindowsAboveQuery::collect(std::vector<RECT>& above) {
     for (std::size_t k = 0; k < asked.size(); ++k) {
         const auto attributes = display_.wait(xcb_get_window_attributes_reply, asked[k].attributes);
         const auto geometry = display_.wait(xcb_get_geometry_reply, asked[k].geometry);
+        Reply<xcb_shape_query_extents_reply_t> extents;
+        if (asked[k].extents) {
+            extents = display_.wait(xcb_shape_query_extents_reply, *asked[k].extents);
+        }
         Reply<xcb_shape_get_rectangles_reply_t> bounding;
         if (asked[k].shape) {
             bounding = display_.wait(xcb_shape_get_rectangles_reply, *asked[k].shape);
+        }
+        // An unshaped window's bounding shape, as servers give it, ends one border short on the
+        // far sides (x and y at minus the border, but only one border added to the size): such a
+        // window covers its whole frame.
+        if (!extents || !extents->bounding_shaped) {
+            bounding.reset();
         }
         if (frame < 0 || first_ + static_cast<int>(k) <= frame || !attributes || !geometry ||
             attributes->map_state != XCB_MAP_STATE_VIEWABLE ||

@@ -3,7 +3,8 @@
 // Which windows lie above a window on the screen, from the server's own stacking order (never a
 // window manager's list): every viewable child of the root above the one that holds the window,
 // override-redirect menus and tooltips included, as the rectangles of its bounding shape where
-// the server has the SHAPE extension, else of its frame.
+// the server has the SHAPE extension and the window is shaped, else of its frame; borders count
+// on every side.
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -43,6 +44,7 @@ class WindowsAboveQuery {
     struct Asked {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
+        std::optional<xcb_shape_query_extents_cookie_t> extents;
         std::optional<xcb_shape_get_rectangles_cookie_t> shape;
     };
 

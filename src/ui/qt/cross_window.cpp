@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <utility>
 
+#include "platform/x11/cross_window_marks.h"
 #include "ui/cross_place.h"
 
 namespace tarnwick::ui::qt {
@@ -27,10 +28,41 @@ PixelRect toPixelRect(const QRect& rect) {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
+// A move comes in steps while the operator drags; this long after the last one it has stopped.
+constexpr int RestMilliseconds = 150;
+
+// Before it is mapped, so that the window manager sees it as it opens.
+void markForTheWindowManager(QWidget& window) {
+    auto* const x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 != nullptr) {
+        platform::x11::markCrossWindow(x11->connection(),
+                                       static_cast<xcb_window_t>(window.winId()));
+    }
+}
+
+void keepAboveOthers(QWidget& window) {
+    auto* const x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 != nullptr) {
+        platform::x11::keepAbove(x11->connection(), static_cast<xcb_window_t>(window.winId()));
+    }
+}
+
+PixelRect inside(const PixelRect& frame, const PixelRect& area) {
+    const std::int32_t left =
+        std::max(area.left, std::min(frame.left, area.left + area.width - frame.width));
+    const std::int32_t top =
+        std::max(area.top, std::min(frame.top, area.top + area.height - frame.height));
+    return {left, top, frame.width, frame.height};
+}
+
 }  // namespace
 
 CrossWindow::CrossWindow(const LastReports& readings, const Widgets& scale, QWidget* owner)
-    : QWidget(owner, Qt::Window), readings_(readings), scale_(scale) {
+    // It reads nothing and takes nothing: no focus and no activation, so that the window read
+    // stays the one in front, and always above that window.
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      readings_(readings),
+      scale_(scale) {
     setWindowTitle(QString::fromLatin1(CrossCaption));
     setObjectName(QStringLiteral("Cross"));
     // Opening it must leave the foreground where it is: that window is the one being read.
@@ -39,6 +71,9 @@ CrossWindow::CrossWindow(const LastReports& readings, const Widgets& scale, QWid
     setAttribute(Qt::WA_QuitOnClose, false);
     // Every pixel is painted from the layout.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    rested_.setSingleShot(true);
+    rested_.setInterval(RestMilliseconds);
+    connect(&rested_, &QTimer::timeout, this, [this] { keepClear(false); });
     redraw();
 }
 
@@ -58,7 +93,9 @@ void CrossWindow::open() {
         placeFirst(*owner);
     }
     placed_ = true;
+    markForTheWindowManager(*this);
     show();
+    keepAboveOthers(*this);
     keepClear(false);
 }
 
@@ -92,13 +129,43 @@ void CrossWindow::placeFirst(const QWidget& owner) {
     if (screen == nullptr) {
         return;
     }
+    const QRect frame = expectedFrame();
     const PixelRect place =
-        ui::placeBeside(toPixelRect(owner.frameGeometry()), frameGeometry().width(),
-                        frameGeometry().height(), toPixelRect(screen->availableGeometry()));
+        ui::placeBeside(toPixelRect(owner.frameGeometry()), frame.width(), frame.height(),
+                        toPixelRect(screen->availableGeometry()));
     move(place.left, place.top);
 }
 
+QRect CrossWindow::expectedFrame() const {
+    const QWidget* const owner = parentWidget();
+    if (frameGeometry() != geometry() || owner == nullptr || !owner->isVisible()) {
+        return frameGeometry();
+    }
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerInside = owner->geometry();
+    return frameGeometry().adjusted(
+        ownerFrame.left() - ownerInside.left(), ownerFrame.top() - ownerInside.top(),
+        ownerFrame.right() - ownerInside.right(), ownerFrame.bottom() - ownerInside.bottom());
+}
+
+void CrossWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible()) {
+        rested_.start();
+    }
+}
+
 void CrossWindow::keepClear(bool opening) {
+    if (isVisible()) {
+        // The frame as the window manager drew it may end beyond the screen's work area.
+        if (const QScreen* const own = screen()) {
+            const PixelRect frame = toPixelRect(frameGeometry());
+            const PixelRect within = inside(frame, toPixelRect(own->availableGeometry()));
+            if (!(within == frame)) {
+                move(within.left, within.top);
+            }
+        }
+    }
     if (!readings_.place()) {
         return;
     }
@@ -115,7 +182,7 @@ void CrossWindow::keepClear(bool opening) {
     const PixelRect ownerFrame =
         owner != nullptr && owner->isVisible() ? toPixelRect(owner->frameGeometry()) : PixelRect{};
     if (const std::optional<PixelRect> place =
-            placeClear(toPixelRect(frameGeometry()), toPixelRect(geometry()),
+            placeClear(toPixelRect(expectedFrame()), toPixelRect(geometry()),
                        toPixelRect(screen->availableGeometry()), ownerFrame, read, opening)) {
         move(place->left, place->top);
     }

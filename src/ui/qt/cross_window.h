@@ -3,6 +3,7 @@
 // The cross window in Qt 6 Widgets: "Tarnwick - Cross", a window of the operator window's own that
 // paints the cross layout of the last readings and nothing else. It never reads the screen.
 
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/cross_layout.h"
@@ -34,17 +35,24 @@ class CrossWindow : public QWidget, public CrossView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Dragged over the window read, it goes clear again once it rests.
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The first place: clear of the last window read, else beside the owner.
     void placeFirst(const QWidget& owner);
-    // Moves it clear of the last window read where it lies over it (see placeClear).
+    // Moves it clear of the last window read where it lies over it (see placeClear), and its
+    // whole frame into the work area.
     void keepClear(bool opening);
+    // The frame as it will be: before the window manager has framed it, the window with the
+    // owner's frame margins around it.
+    QRect expectedFrame() const;
 
     const LastReports& readings_;
     const Widgets& scale_;
     CrossLayout layout_;
+    QTimer rested_;
     bool placed_ = false;
     bool waiting_ = false;
 };

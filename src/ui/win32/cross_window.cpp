@@ -15,7 +15,9 @@ namespace {
 
 // Fixed size, no minimise box: an owned window is minimised with its owner.
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD WindowExStyle = 0;
+// It takes no activation, so that the window read stays in front and stays the one read, and it
+// stays above that window.
+constexpr DWORD WindowExStyle = WS_EX_NOACTIVATE | WS_EX_TOPMOST;
 
 ::RECT toRect(const PixelRect& box) {
     return {box.left, box.top, box.left + box.width, box.top + box.height};
@@ -71,6 +73,13 @@ LRESULT CrossWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_MOUSEACTIVATE:
+            // A click or a drag on it leaves the foreground where it is.
+            return MA_NOACTIVATE;
+        case WM_EXITSIZEMOVE:
+            // Dropped over the window read, it goes clear before the next reading.
+            keepClear(false);
+            return 0;
         case WM_CLOSE:
             close();
             return 0;

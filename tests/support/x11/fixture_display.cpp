@@ -281,6 +281,14 @@ void FixtureDisplay::move(xcb_window_t window, std::int32_t x, std::int32_t y) {
     sync();
 }
 
+void FixtureDisplay::setBorder(xcb_window_t window, std::uint16_t width, COLORREF colour) {
+    const std::uint32_t pixel[] = {pixelOf(colour)};
+    xcb_change_window_attributes(connection(), window, XCB_CW_BORDER_PIXEL, pixel);
+    const std::uint32_t border[] = {width};
+    xcb_configure_window(connection(), window, XCB_CONFIG_WINDOW_BORDER_WIDTH, border);
+    sync();
+}
+
 void FixtureDisplay::focus(xcb_window_t window) {
     xcb_set_input_focus(connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     sync();

@@ -77,6 +77,9 @@ class FixtureDisplay {
     // is no longer viewable.
     void iconify(xcb_window_t window);
     void move(xcb_window_t window, std::int32_t x, std::int32_t y);
+    // Gives the window a border of `width` pixels in `colour`; its outer corner stays where it
+    // was, so its inside moves by the border.
+    void setBorder(xcb_window_t window, std::uint16_t width, COLORREF colour);
     void focus(xcb_window_t window);
     void warpPointer(std::int32_t x, std::int32_t y);
     // The client area's top-left corner in root coordinates.
