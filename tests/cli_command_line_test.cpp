@@ -817,12 +817,17 @@ TEST_F(CommandLine, MatchAllWatchesEveryWindow) {
     const HWND window = screen_.addWindow(shown);
     const std::string id = cli::windowId(window);
     files_ = {{"book.txt", "Striped = IfVisual:50,100," + StripedSigns + "\n"}};
-    betweenLooks_ = {[] {}, [&] { screen_.destroy(window); }};
+    // Not answering for its size between the list and its reading: named by its id.
+    screen_.failCall(Operation::GetClientRect, 2);
+    betweenLooks_ = {[] {}, [] {}, [&] { screen_.destroy(window); }};
     const Result watched = run({"--match", "book.txt", "--all", "--watch"});
     EXPECT_EQ(watched.status, std::optional<int>(cli::Success));
     EXPECT_EQ(watched.out, (std::vector<std::string>{
                                "T1 " + id + " One: 200 x 150: match: line 1 (Striped)",
-                               "T2 " + id + " One: not shown",
+                               "T2 " + id + " One: window " + id +
+                                   " has an empty client area (0 x 0 or minimised)",
+                               "T3 " + id + " One: 200 x 150: match: line 1 (Striped)",
+                               "T4 " + id + " One: not shown",
                            }));
 }
 

@@ -292,7 +292,11 @@ LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target
     }
     for (platform::ShownWindow& window : shown) {
         WindowLookAtBook& look = looks.windows.emplace_back();
-        look.look = lookAtBookIn(command, book, *target.screen, window.window, &look.covered);
+        // Why a window could not be read names it, as --window would.
+        Command named = command;
+        named.window = window.window;
+        named.windowText = windowId(window.window);
+        look.look = lookAtBookIn(named, book, *target.screen, window.window, &look.covered);
         look.shown = std::move(window);
     }
     if (target.screen->lostConnection()) {
