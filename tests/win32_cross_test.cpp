@@ -229,8 +229,10 @@ TEST_F(Win32CrossInTheForm, MovesClearOfTheWindowReadAndThenReadsItAlone) {
     EXPECT_FALSE(meet(frame(), main)) << "over the main window";
 }
 
-// A left press at `from`, moves to `to` and the release, through the input queue.
+// A left press at `from`, moves to `to` and the release, through the input queue, the messages
+// handled as they come.
 void drag(::POINT from, ::POINT to) {
+    const auto pump = [](std::chrono::milliseconds time) { pumpUntil([] { return false; }, time); };
     ::SetCursorPos(from.x, from.y);
     INPUT press{};
     press.type = INPUT_MOUSE;
