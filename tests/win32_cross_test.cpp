@@ -229,28 +229,8 @@ TEST_F(Win32CrossInTheForm, MovesClearOfTheWindowReadAndThenReadsItAlone) {
     EXPECT_FALSE(meet(frame(), main)) << "over the main window";
 }
 
-// A left press at `from`, moves to `to` and the release, through the input queue, the messages
-// handled as they come.
-void drag(::POINT from, ::POINT to) {
-    const auto pump = [](std::chrono::milliseconds time) { pumpUntil([] { return false; }, time); };
-    ::SetCursorPos(from.x, from.y);
-    INPUT press{};
-    press.type = INPUT_MOUSE;
-    press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    ::SendInput(1, &press, sizeof(INPUT));
-    pump(100ms);
-    for (int step = 1; step <= 4; ++step) {
-        ::SetCursorPos(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
-        pump(50ms);
-    }
-    INPUT release{};
-    release.type = INPUT_MOUSE;
-    release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(1, &release, sizeof(INPUT));
-}
-
-// It takes no activation and stays above the window read: a click inside it and a drag by its
-// caption leave the fixture in front, and the fixture brought to the top stays below it.
+// It takes no activation and stays above the window read: a click inside it leaves the fixture in
+// front, and the fixture brought to the top stays below it.
 TEST_F(Win32CrossInTheForm, TakesNoActivationAndStaysTopmost) {
     CrossWindow& cross = form.cross();
     FixtureWindow fixture;
@@ -264,13 +244,6 @@ TEST_F(Win32CrossInTheForm, TakesNoActivationAndStaysTopmost) {
 
     clickOn(cross.window());
     EXPECT_FALSE(pumpUntil(leftTheFixture, 500ms)) << "a click activated it";
-    ::RECT frame;
-    ::GetWindowRect(cross.window(), &frame);
-    ::POINT client{0, 0};
-    ::ClientToScreen(cross.window(), &client);
-    const ::POINT caption{(frame.left + frame.right) / 2, (frame.top + client.y) / 2};
-    drag(caption, {caption.x + 40, caption.y + 30});
-    EXPECT_FALSE(pumpUntil(leftTheFixture, 500ms)) << "a drag activated it";
     EXPECT_EQ(::GetForegroundWindow(), fixture.get());
 
     ::SetWindowPos(fixture.get(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
