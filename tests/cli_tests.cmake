@@ -2,6 +2,8 @@
 # real program against real windows (an X server of its own, or wine).
 tarnwick_add_test(reading_rule_line_test SOURCES reading_rule_line_test.cpp
                   LIBS tarnwick_cli tarnwick_test_support LABELS cli)
+tarnwick_add_test(reading_off_screen_test SOURCES reading_off_screen_test.cpp
+                  LIBS tarnwick_engine LABELS cli)
 tarnwick_add_test(cli_command_line_test SOURCES cli_command_line_test.cpp
                   LIBS tarnwick_cli tarnwick_test_support LABELS cli)
 target_compile_definitions(cli_command_line_test PRIVATE TARNWICK_VERSION="${PROJECT_VERSION}")

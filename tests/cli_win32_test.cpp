@@ -528,6 +528,48 @@ TEST_P(TarnwickCommand, WithoutAConsoleItStillEndsWithItsStatus) {
     EXPECT_EQ(runDetached({"--help"}, DETACHED_PROCESS), std::optional<DWORD>(0));
 }
 
+// A window 20 pixels past the screen's right edge reads blank there: a reading whose row runs
+// into that part says so on standard error, and one whose scans stay on the screen says nothing.
+TEST(TarnwickOffScreen, WarnsWhereTheScansRunOffTheScreen) {
+    FixtureWindow fixture;
+    fixture.paint(Striped);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    ::RECT frame;
+    ::GetWindowRect(fixture.get(), &frame);
+    ::POINT origin{0, 0};
+    ::ClientToScreen(fixture.get(), &origin);
+    const int left = screenWidth - 180 - (origin.x - frame.left);
+    ::SetWindowPos(fixture.get(), nullptr, left, frame.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            origin = {0, 0};
+            ::ClientToScreen(fixture.get(), &origin);
+            return origin.x == screenWidth - 180;
+        },
+        10s))
+        << "the window did not move past the screen's edge";
+    fixture.paint(Striped);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::string id = hex(fixture.get());
+    const Case cases[] = {
+        {{"--read", "--window", id, "--at", "150,100"},
+         "warning: the scans run off the screen at row 100 columns 180-181\r\n"},
+        {{"--check", "IfVisual:170,40,0", "--window", id},
+         "warning: the scans run off the screen at row 40 columns 180-199\r\n"},
+        {{"--read", "--window", id, "--at", "50,100"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Finished run = runRedirected(TARNWICK_COM, c.arguments);
+        EXPECT_NE(run.status, std::optional<DWORD>(2));
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // The shown top-level windows of that class that a tarnwick.exe process owns, with its id.
 std::vector<std::pair<::HWND, DWORD>> windowProgramWindows(const wchar_t* className) {
     std::vector<std::pair<::HWND, DWORD>> found;
