@@ -1,4 +1,5 @@
-# Writes what is made from the help text (src/cli/help.txt), so that it cannot drift from --help:
+# Writes what is made from the help text (src/cli/help.txt as the platform prints it), so that it
+# cannot drift from --help:
 #   cmake -DHELP=help.txt -DTEMPLATE=file.in -DOUTPUT=file -DKIND=man|bash [-DVAR=value...] -P
 # The help's shape: a "Usage:" block of command forms, paragraphs, option lines ("  --name ARG"
 # then two or more blanks and the text, continued on lines indented further), a paragraph that

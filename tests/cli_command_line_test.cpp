@@ -1254,6 +1254,36 @@ TEST(Help, ShowsEachFormWithAnExampleThatParses) {
     }
 }
 
+// Each platform's help names a window as that platform's tools do, X window ids or window
+// handles, in the text and in the examples, and keeps no line meant for the other.
+TEST(Help, NamesWindowsAsThePlatformDoes) {
+    std::string help;
+    for (const std::string& line : cli::helpText()) {
+        EXPECT_FALSE(line.starts_with("{")) << line;
+        help += line + "\n";
+    }
+    struct Wording {
+        std::string text;
+        bool windows;  // shown on Windows only; on Linux only when false
+    };
+    const Wording wordings[] = {
+        {"its window handle as\n                   tarnwick --list prints it", true},
+        {"--window 0x000A0B2C", true},
+        {"its X window id as\n                   tarnwick --list, xwininfo and xdotool", false},
+        {"--window 0x2a00007", false},
+        {"xwininfo", false},
+    };
+#ifdef _WIN32
+    const bool onWindows = true;
+#else
+    const bool onWindows = false;
+#endif
+    for (const Wording& wording : wordings) {
+        EXPECT_EQ(help.find(wording.text) != std::string::npos, wording.windows == onWindows)
+            << wording.text;
+    }
+}
+
 #ifdef TARNWICK_README
 // The README's command-line section shows the help as the program prints it.
 TEST(Help, IsTheOneInTheReadme) {

@@ -1,6 +1,7 @@
-// tarnwick.exe with a command, under wine: the lines it prints for a window of known pixels, its
-// verdicts and exit statuses, through redirected handles and through the parent's console, and
-// that it writes nothing when there is neither.
+// tarnwick.exe and tarnwick.com with a command, under wine: the lines they print for a window of
+// known pixels, their verdicts and exit statuses, through redirected handles and through the
+// parent's console, and that they write nothing when there is neither; tarnwick.com without a
+// command, which starts tarnwick.exe.
 #include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/text.h"
@@ -48,8 +50,8 @@ std::wstring quotedArgument(const std::string& argument) {
     return quoted + L"\"";
 }
 
-std::wstring commandLine(const std::vector<std::string>& arguments) {
-    std::wstring line = quotedArgument(TARNWICK_EXE);
+std::wstring commandLine(const std::string& program, const std::vector<std::string>& arguments) {
+    std::wstring line = quotedArgument(program);
     for (const std::string& argument : arguments) {
         line += L" " + quotedArgument(argument);
     }
@@ -82,8 +84,9 @@ std::string drain(HANDLE pipe) {
 // closed) before tarnwick.exe writes leaves it none.
 enum class Reader { Reads, GoneEarly };
 
-// tarnwick.exe with its standard output and error redirected to pipes, as a script runs it.
-Finished runRedirected(const std::vector<std::string>& arguments, Reader reader = Reader::Reads) {
+// The program with its standard output and error redirected to pipes, as a script runs it.
+Finished runRedirected(const std::string& program, const std::vector<std::string>& arguments,
+                       Reader reader = Reader::Reads) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     if (!::CreatePipe(&outRead, &outWrite, &inherit, 1 << 16) ||
@@ -104,7 +107,7 @@ Finished runRedirected(const std::vector<std::string>& arguments, Reader reader 
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
-    std::wstring line = commandLine(arguments);
+    std::wstring line = commandLine(program, arguments);
     const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           nullptr, &startup, &process) != 0;
     ::CloseHandle(outWrite);
@@ -117,7 +120,7 @@ Finished runRedirected(const std::vector<std::string>& arguments, Reader reader 
         finished.out = outRead != nullptr ? drain(outRead) : "";
         finished.err = drain(errRead);
     } else {
-        ADD_FAILURE() << "cannot start " << TARNWICK_EXE;
+        ADD_FAILURE() << "cannot start " << program;
     }
     if (outRead != nullptr) {
         ::CloseHandle(outRead);
@@ -126,23 +129,25 @@ Finished runRedirected(const std::vector<std::string>& arguments, Reader reader 
     return finished;
 }
 
-// tarnwick.exe started with no handles of its own, as a window program is; its process, or null.
-HANDLE startDetached(const std::vector<std::string>& arguments, DWORD flags) {
+// The program started with no handles of its own, as a window program is; its process, or null.
+HANDLE startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                     DWORD flags) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring line = commandLine(arguments);
+    std::wstring line = commandLine(program, arguments);
     if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                          &startup, &process) == 0) {
-        ADD_FAILURE() << "cannot start " << TARNWICK_EXE;
+        ADD_FAILURE() << "cannot start " << program;
         return nullptr;
     }
     ::CloseHandle(process.hThread);
     return process.hProcess;
 }
 
-std::optional<DWORD> runDetached(const std::vector<std::string>& arguments, DWORD flags) {
-    const HANDLE process = startDetached(arguments, flags);
+std::optional<DWORD> runDetached(const std::string& program,
+                                 const std::vector<std::string>& arguments, DWORD flags) {
+    const HANDLE process = startDetached(program, arguments, flags);
     if (process == nullptr) {
         return {};
     }
@@ -212,14 +217,32 @@ const Paint Striped = [](std::int32_t x, std::int32_t) {
     return x % 2 == 0 ? platform::RGB(255, 0, 0) : platform::RGB(0, 0, 255);
 };
 
-class TarnwickExeCommand : public ::testing::Test {
+// Each test for either program: the window program as it was always run from a console, and the
+// console program that cmd and PowerShell wait for.
+class TarnwickCommand : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override { fixture_.paint(Striped); }
+
+    Finished runRedirected(const std::vector<std::string>& arguments,
+                           Reader reader = Reader::Reads) const {
+        return testing::runRedirected(GetParam(), arguments, reader);
+    }
+    HANDLE startDetached(const std::vector<std::string>& arguments, DWORD flags) const {
+        return testing::startDetached(GetParam(), arguments, flags);
+    }
+    std::optional<DWORD> runDetached(const std::vector<std::string>& arguments, DWORD flags) const {
+        return testing::runDetached(GetParam(), arguments, flags);
+    }
 
     FixtureWindow fixture_;
 };
 
-TEST_F(TarnwickExeCommand, ReadPrintsTheLinesOfAWindowGivenById) {
+INSTANTIATE_TEST_SUITE_P(Programs, TarnwickCommand, ::testing::Values(TARNWICK_EXE, TARNWICK_COM),
+                         [](const ::testing::TestParamInfo<const char*>& program) {
+                             return program.index == 0 ? "exe" : "com";
+                         });
+
+TEST_P(TarnwickCommand, ReadPrintsTheLinesOfAWindowGivenById) {
     for (const ::POINT point : {::POINT{50, 100}, ::POINT{5, 5}, ::POINT{199, 149}}) {
         const std::string at = std::to_string(point.x) + "," + std::to_string(point.y);
         for (const std::string& id :
@@ -237,7 +260,7 @@ TEST_F(TarnwickExeCommand, ReadPrintsTheLinesOfAWindowGivenById) {
               "IfVisualForcingSizing:50,100,200,150,00000000000000002444444444444444\r\n");
 }
 
-TEST_F(TarnwickExeCommand, ReadsTheForegroundWindowAtTheCursor) {
+TEST_P(TarnwickCommand, ReadsTheForegroundWindowAtTheCursor) {
     const ::POINT point{30, 40};
     ::SetCursorPos(fixture_.pixels().origin.x + point.x, fixture_.pixels().origin.y + point.y);
     const Finished run = runRedirected({"--read"});
@@ -246,7 +269,7 @@ TEST_F(TarnwickExeCommand, ReadsTheForegroundWindowAtTheCursor) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST_F(TarnwickExeCommand, CheckExitStatuses) {
+TEST_P(TarnwickCommand, CheckExitStatuses) {
     const std::string id = hex(fixture_.get());
     const std::string lines = withCrLf(readExpected(fixture_, false, {50, 100}).text);
     const std::string sized =
@@ -297,7 +320,7 @@ TEST_F(TarnwickExeCommand, CheckExitStatuses) {
 // A book as Notepad saves it, "Unicode" (UTF-16 LE behind its mark) or "ANSI" (the code page),
 // matches the window it was read from; the ANSI one's name is read in the code page, with one
 // warning.
-TEST_F(TarnwickExeCommand, MatchReadsBooksAsNotepadSavesThem) {
+TEST_P(TarnwickCommand, MatchReadsBooksAsNotepadSavesThem) {
     const std::string rule = "IfVisual:50,100,00000000000000002444444444444444";
     std::string unicode = "\xFF\xFE";
     for (const char c : "Fixture = " + rule + "\r\n") {
@@ -325,7 +348,7 @@ TEST_F(TarnwickExeCommand, MatchReadsBooksAsNotepadSavesThem) {
     std::filesystem::remove(book);
 }
 
-TEST_F(TarnwickExeCommand, SaysWhyThereIsNothingToRead) {
+TEST_P(TarnwickCommand, SaysWhyThereIsNothingToRead) {
     const std::string id = hex(fixture_.get());
     const auto expectNothing = [&](const std::vector<std::string>& arguments,
                                    const std::string& says) {
@@ -356,7 +379,7 @@ TEST_F(TarnwickExeCommand, SaysWhyThereIsNothingToRead) {
 
 // On columns alternating at every pixel the most signs above 0 are along rows from just past a
 // multiple of 4: the nearest such points are (33, 32), (33, 33) and (34, 32).
-TEST_F(TarnwickExeCommand, SuggestPrintsTheBestPointsBestFirst) {
+TEST_P(TarnwickCommand, SuggestPrintsTheBestPointsBestFirst) {
     std::string expected;
     for (const ::POINT point : {::POINT{33, 32}, ::POINT{33, 33}, ::POINT{34, 32}}) {
         expected += withCrLf(readExpected(fixture_, false, point).text);
@@ -377,7 +400,7 @@ TEST_F(TarnwickExeCommand, SuggestPrintsTheBestPointsBestFirst) {
 
 // Output that nobody reads any more (`tarnwick --help | more` quit) ends the command quietly:
 // exit 1 and no word of it on standard error, whatever the command would have printed.
-TEST_F(TarnwickExeCommand, EndsQuietlyWhenTheReaderHasGone) {
+TEST_P(TarnwickCommand, EndsQuietlyWhenTheReaderHasGone) {
     const std::string id = hex(fixture_.get());
     const std::vector<std::string> commands[] = {
         {"--help"},
@@ -397,7 +420,7 @@ TEST_F(TarnwickExeCommand, EndsQuietlyWhenTheReaderHasGone) {
     }
 }
 
-TEST_F(TarnwickExeCommand, RefusesWhatIsNotQuiteRight) {
+TEST_P(TarnwickCommand, RefusesWhatIsNotQuiteRight) {
     for (const UsageCase& c : usageCases()) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const Finished run = runRedirected(c.arguments);
@@ -409,7 +432,7 @@ TEST_F(TarnwickExeCommand, RefusesWhatIsNotQuiteRight) {
 
 // Started from a console without handles of its own, it writes into that console: attached to it
 // as a window program started from cmd attaches, or given it as wine gives it.
-TEST_F(TarnwickExeCommand, WritesToTheParentsConsole) {
+TEST_P(TarnwickCommand, WritesToTheParentsConsole) {
     OwnConsole console;
     ASSERT_TRUE(console.usable());
     // The console's window must not cover the fixture, whose pixels are read off the screen.
@@ -445,7 +468,7 @@ BOOL WINAPI keepRunning(DWORD) {
 
 // A watch in the console it was started from: a line when the window repaints, and Ctrl+C in
 // that console ends it with exit status 0.
-TEST_F(TarnwickExeCommand, WatchPrintsChangesUntilCtrlC) {
+TEST_P(TarnwickCommand, WatchPrintsChangesUntilCtrlC) {
     OwnConsole console;
     ASSERT_TRUE(console.usable());
     ::SetWindowPos(::GetConsoleWindow(), nullptr, 600, 400, 0, 0,
@@ -493,7 +516,7 @@ TEST_F(TarnwickExeCommand, WatchPrintsChangesUntilCtrlC) {
 }
 
 // With no console anywhere it writes nothing and still ends with its status.
-TEST_F(TarnwickExeCommand, WithoutAConsoleItStillEndsWithItsStatus) {
+TEST_P(TarnwickCommand, WithoutAConsoleItStillEndsWithItsStatus) {
     ::FreeConsole();
     const std::string id = hex(fixture_.get());
     // At the cursor, which must lie on the window named for there to be a reading.
@@ -503,6 +526,125 @@ TEST_F(TarnwickExeCommand, WithoutAConsoleItStillEndsWithItsStatus) {
               std::optional<DWORD>(1));
     EXPECT_EQ(runDetached({"--bad"}, DETACHED_PROCESS), std::optional<DWORD>(2));
     EXPECT_EQ(runDetached({"--help"}, DETACHED_PROCESS), std::optional<DWORD>(0));
+}
+
+// A window 20 pixels past the screen's right edge reads blank there: a reading whose row runs
+// into that part says so on standard error, and one whose scans stay on the screen says nothing.
+TEST(TarnwickOffScreen, WarnsWhereTheScansRunOffTheScreen) {
+    FixtureWindow fixture;
+    fixture.paint(Striped);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    ::RECT frame;
+    ::GetWindowRect(fixture.get(), &frame);
+    ::POINT origin{0, 0};
+    ::ClientToScreen(fixture.get(), &origin);
+    const int left = screenWidth - 180 - (origin.x - frame.left);
+    ::SetWindowPos(fixture.get(), nullptr, left, frame.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            origin = {0, 0};
+            ::ClientToScreen(fixture.get(), &origin);
+            return origin.x == screenWidth - 180;
+        },
+        10s))
+        << "the window did not move past the screen's edge";
+    fixture.paint(Striped);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::string id = hex(fixture.get());
+    const Case cases[] = {
+        {{"--read", "--window", id, "--at", "150,100"},
+         "warning: the scans run off the screen at row 100 columns 180-181\r\n"},
+        {{"--check", "IfVisual:170,40,0", "--window", id},
+         "warning: the scans run off the screen at row 40 columns 180-199\r\n"},
+        {{"--read", "--window", id, "--at", "50,100"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Finished run = runRedirected(TARNWICK_COM, c.arguments);
+        EXPECT_NE(run.status, std::optional<DWORD>(2));
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// The shown top-level windows of that class that a tarnwick.exe process owns, with its id.
+std::vector<std::pair<::HWND, DWORD>> windowProgramWindows(const wchar_t* className) {
+    std::vector<std::pair<::HWND, DWORD>> found;
+    for (::HWND window = ::FindWindowExW(nullptr, nullptr, className, nullptr); window != nullptr;
+         window = ::FindWindowExW(nullptr, window, className, nullptr)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner);
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        const bool named =
+            process != nullptr && ::QueryFullProcessImageNameW(process, 0, image, &size) != 0;
+        if (process != nullptr) {
+            ::CloseHandle(process);
+        }
+        const std::wstring path(image, named ? size : 0);
+        if (::IsWindowVisible(window) && path.size() >= 12 &&
+            ::lstrcmpiW(path.c_str() + path.size() - 12, L"tarnwick.exe") == 0) {
+            found.emplace_back(window, owner);
+        }
+    }
+    return found;
+}
+
+// Typed without a command (or with only the window's own options) in a console, tarnwick.com
+// opens the window as tarnwick.exe, with those options, and gives the prompt back at once.
+TEST(TarnwickCom, WithoutACommandStartsTheWindowProgramAndReturns) {
+    ASSERT_TRUE(windowProgramWindows(L"FormTarnwick").empty()) << "a window program still runs";
+    for (const bool cross : {false, true}) {
+        SCOPED_TRACE(cross ? "with --cross" : "without");
+        const Finished run = runRedirected(
+            TARNWICK_COM, cross ? std::vector<std::string>{"--cross"} : std::vector<std::string>{});
+        // It has ended, and the window it started is still to come or open.
+        EXPECT_EQ(run.status, std::optional<DWORD>(0));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        std::vector<std::pair<::HWND, DWORD>> windows;
+        ASSERT_TRUE(pumpUntil(
+            [&] { return !(windows = windowProgramWindows(L"FormTarnwick")).empty(); }, 20s))
+            << "no window";
+        ASSERT_EQ(windows.size(), 1u);
+        const auto [window, id] = windows.front();
+        const HANDLE process = ::OpenProcess(
+            SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id);
+        ASSERT_NE(process, nullptr);
+        if (cross) {
+            EXPECT_TRUE(
+                pumpUntil([&] { return !windowProgramWindows(L"TarnwickCross").empty(); }, 10s))
+                << "--cross was not passed on";
+        }
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(waitFor(process), std::optional<DWORD>(0));
+        ::CloseHandle(process);
+    }
+}
+
+// The console program reads the screen as the window program does, so it declares the same
+// DPI awareness (and the rest of the manifest).
+TEST(TarnwickCom, CarriesTheWindowProgramsManifest) {
+    const auto manifest = [](const std::string& path) {
+        const HMODULE module = ::LoadLibraryExW(std::wstring(path.begin(), path.end()).c_str(),
+                                                nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        const HRSRC found =
+            module != nullptr ? ::FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST) : nullptr;
+        std::string text = found != nullptr ? std::string(static_cast<const char*>(::LockResource(
+                                                              ::LoadResource(module, found))),
+                                                          ::SizeofResource(module, found))
+                                            : "";
+        if (module != nullptr) {
+            ::FreeLibrary(module);
+        }
+        return text;
+    };
+    EXPECT_NE(manifest(TARNWICK_EXE), "");
+    EXPECT_EQ(manifest(TARNWICK_COM), manifest(TARNWICK_EXE));
 }
 
 }  // namespace

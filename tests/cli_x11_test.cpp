@@ -542,6 +542,30 @@ TEST_F(TarnwickCommand, WarnsOfAMenuBorderOverTheScans) {
     EXPECT_EQ(read.err, "warning: another window covers row 100 columns 60-67\n");
 }
 
+// A window 20 pixels past the screen's right edge reads blank there: a reading whose row runs
+// into that part says so, and one whose scans stay on the screen says nothing.
+TEST_F(TarnwickCommand, WarnsWhereTheScansRunOffTheScreen) {
+    const xcb_window_t window =
+        fixture_->createWindow(Geometry{ScreenWidth - 300, 150, 320, 240}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const POINT origin = fixture_->clientOrigin(window);
+    // The frame's border moves the client a pixel or so.
+    const std::int32_t firstOff = ScreenWidth - origin.x;
+    ASSERT_TRUE(firstOff > 290 && firstOff <= 300) << "the window manager moved the window";
+    const std::string id = std::to_string(window);
+    const std::string warning = "warning: the scans run off the screen at row 100 columns " +
+                                std::to_string(firstOff) + "-319\n";
+    const Finished off = tarnwick({"--read", "--window", id, "--at", "290,100"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.err, warning);
+    const Finished check = tarnwick({"--check", secondLine(off.out), "--window", id});
+    EXPECT_EQ(check.out, "match\n");
+    EXPECT_EQ(check.err, warning);
+    const Finished on = tarnwick({"--read", "--window", id, "--at", "50,100"});
+    EXPECT_EQ(on.status, 0);
+    EXPECT_EQ(on.err, "");
+}
+
 // xterm's own menu, held open with Ctrl and the first button, over the fixture's scans.
 TEST_F(TarnwickCommand, WarnsOfAnXtermMenuHeldOverTheScans) {
     const xcb_window_t window = activeWindow(320, 240);

@@ -1,8 +1,9 @@
 # The packages as a user gets them: built with CPack from this tree and opened again.
 if(WIN32)
+  get_property(help_file GLOBAL PROPERTY TARNWICK_HELP_FILE)
   add_test(NAME package_zip
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh zip ${PROJECT_BINARY_DIR}
-                   ${PROJECT_SOURCE_DIR}/src/cli/help.txt)
+                   ${help_file})
 else()
   add_test(NAME package_deb
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check_package.sh deb ${PROJECT_BINARY_DIR}

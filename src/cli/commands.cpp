@@ -10,6 +10,7 @@
 #include "cli/wording.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
+#include "reading/off_screen.h"
 #include "reading/point_suggestion.h"
 
 namespace tarnwick::cli {
@@ -143,6 +144,7 @@ struct TakenReading {
     std::int32_t height = 0;
     std::optional<ModuleMain::ReadingReport> report;
     reading::CoveredScans covered;
+    std::optional<platform::POINT> origin;
 };
 
 // --read and --check: one reading, at the cursor or the preset point.
@@ -203,6 +205,7 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     taken.height = reading.height;
     taken.report = std::move(reading.report);
     taken.covered = std::move(reading.covered);
+    taken.origin = reading.origin;
     look.width = taken.width;
     look.height = taken.height;
     if (!check) {
@@ -475,6 +478,16 @@ int read(const Command& command, Environment& environment, Console& console) {
     const Look look = lookOnce(command, target, taken);
     if (taken.covered.any()) {
         console.err("warning: another window covers " + reading::describeCovered(taken.covered));
+    }
+    std::vector<platform::RECT> monitors;
+    if (taken.report && taken.origin && target.screen->GetMonitorRects(monitors)) {
+        const std::vector<platform::RECT> off =
+            reading::offScreen(monitors, *taken.origin, {0, 0, taken.width, taken.height});
+        if (const reading::CoveredScans scans = reading::coveredScans(*taken.report, off);
+            scans.any()) {
+            console.err("warning: the scans run off the screen at " +
+                        reading::describeCovered(scans));
+        }
     }
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);

@@ -231,6 +231,13 @@ class Screen {
         (void)above;
         return false;
     }
+    // The monitors' rectangles on the screen (right and bottom edges outside), appended to
+    // `monitors`: what lies outside every one of them is nobody's pixels, and a copy reads it
+    // blank. False (nothing appended) when the screen cannot tell.
+    virtual bool GetMonitorRects(std::vector<RECT>& monitors) {
+        (void)monitors;
+        return false;
+    }
     // The client windows shown now, top first in the real stacking order, appended to `windows`:
     // on X11 the viewable clients (windows with WM_STATE, frames resolved to them; without a
     // window manager the root's viewable children that are not override-redirect), on Windows

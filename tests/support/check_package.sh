@@ -92,11 +92,22 @@ case "$kind" in
       { cat "$out/cpack.log" >&2; fail "cpack -G ZIP"; }
     zip=$(ls "$out"/*.zip)
     listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-    [ "$listed" = "LICENSE.txt README.txt tarnwick.exe " ] ||
+    [ "$listed" = "LICENSE.txt README.txt tarnwick.com tarnwick.exe " ] ||
       fail "$(basename "$zip") holds $listed"
     unzip -q "$zip" -d "$out/root"
     file "$out/root/tarnwick.exe" | grep -q 'PE32 executable (GUI) Intel 80386' ||
       fail "tarnwick.exe is not a 32-bit GUI program: $(file "$out/root/tarnwick.exe")"
+    file "$out/root/tarnwick.com" | grep -q 'PE32 executable (console) Intel 80386' ||
+      fail "tarnwick.com is not a 32-bit console program: $(file "$out/root/tarnwick.com")"
+    # Nothing but Windows' own libraries: the C++ runtime and threads are linked in.
+    for program in tarnwick.exe tarnwick.com; do
+      libraries=$(objdump -p "$out/root/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
+      [ -n "$libraries" ] || fail "objdump lists no libraries for $program"
+      if grep -vxE '(kernel32|user32|gdi32|comctl32|ole32|oleaut32|shell32|msvcrt)\.dll' \
+          <<<"$libraries"; then
+        fail "$program needs libraries that Windows does not have"
+      fi
+    done
     for text in README.txt LICENSE.txt; do
       if grep -q $'[^\r]$' "$out/root/$text" || grep -q '^$' "$out/root/$text"; then
         fail "$text has line ends other than CR LF"

@@ -83,6 +83,8 @@ class Win32Screen : public Screen {
     // Through EnumWindows, top first. Without the desktop window manager (or where it cannot tell)
     // no window counts as cloaked; a program whose process will not be opened has an empty name.
     bool listShownWindows(std::vector<ShownWindow>& windows) override;
+    // Through EnumDisplayMonitors, in physical pixels as the program is DPI aware.
+    bool GetMonitorRects(std::vector<RECT>& monitors) override;
 
   private:
     // A window's client area as the screen showed it at one instant.

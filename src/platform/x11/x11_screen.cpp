@@ -464,6 +464,21 @@ std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
     return state_->objects.GetPictureHandle(picture);
 }
 
+bool X11Screen::GetMonitorRects(std::vector<RECT>& monitors) {
+    // RandR's monitors would also tell the gaps between monitors of unequal sizes; the root
+    // still tells every edge of the screen.
+    if (lostConnection()) {
+        return false;
+    }
+    const XDisplay& display = state_->display;
+    const auto edge = [](std::int64_t size) {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+    };
+    monitors.push_back({0, 0, edge(display.rootWidth()), edge(display.rootHeight())});
+    return true;
+}
+
 bool X11Screen::GetWindowsAbove(HWND window, std::vector<RECT>& above) {
     State& s = *state_;
     s.tree.forgetAhead();
