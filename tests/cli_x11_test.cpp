@@ -733,6 +733,22 @@ TEST_F(TarnwickCommand, WatchEndsWithItsReaderOrASignalDuringTheDelay) {
 // (33, 101) and (35, 101), where the row's scan starts just past a multiple of 4. A blue window
 // covers part of the white, away from the cross (a child window, so that no window manager frames
 // it), and is part of what is copied.
+// Standard error of --suggest without its notes on how far the rule was tried: the hint to give a
+// second window, and how many other programs' windows it was tested against (which depends on
+// what else the server shows).
+std::string withoutTrialNotes(const std::string& err) {
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("tarnwick: one window watched; give another window") &&
+            !line.starts_with("tarnwick: the rule was tested against ") &&
+            !line.starts_with("tarnwick: the shown windows cannot be listed here")) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const xcb_window_t window = crossedWindow();
     ASSERT_NE(window, XCB_NONE);
@@ -751,7 +767,9 @@ TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const Finished run = tarnwick({"--suggest", "--count", "3", "--window", hex(window)});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.err.starts_with("tarnwick: one window watched; give another window"))
+        << run.err;
+    EXPECT_EQ(withoutTrialNotes(run.err), "");
 }
 
 // The same window with another one over the crossing, and its frame with it: no point whose scans
@@ -783,7 +801,7 @@ TEST_F(TarnwickCommand, SuggestsNoPointWhoseScansAnotherWindowCovers) {
     }
     // Clear of it, the lines are those of a reading there.
     EXPECT_EQ(run.out, linesOf(expectedReading(shown_, client_, Preset, point)));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutTrialNotes(run.err), "");
 }
 
 TEST_F(TarnwickCommand, SuggestsNothingForAPlainWindow) {
@@ -793,7 +811,8 @@ TEST_F(TarnwickCommand, SuggestsNothingForAPlainWindow) {
     const Finished run = tarnwick({"--suggest"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "tarnwick: no point to suggest: every steady point reads only 0 signs\n");
+    EXPECT_EQ(withoutTrialNotes(run.err),
+              "tarnwick: no point to suggest: every steady point reads only 0 signs\n");
 }
 
 TEST_F(TarnwickCommand, SaysWhenAWindowIsNotThere) {

@@ -108,9 +108,8 @@ TEST(SuggestPoint, WithNoPointThePageStaysAndTheCrossWindowSaysWhy) {
     const Case cases[] = {
         {"plain", FakeWindow::filled(200, 150, Grey), true,
          u"No point to suggest: every steady point reads only 0 signs."},
-        {"too small", FakeWindow::filled(63, 150, Grey), true,
-         u"No point to suggest: the client area is 63 x 150, and a reading's scans need 64 x "
-         u"64."},
+        {"empty", FakeWindow::filled(0, 150, Grey), true,
+         u"No point to suggest: the client area is 0 x 150."},
         {"no window in front", slowColumn(), false,
          u"No point to suggest: no window is in the foreground."},
     };
