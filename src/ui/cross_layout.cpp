@@ -263,7 +263,8 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     say(u"Column " + toText(last.x) + u": " + signsOf(last.vertical));
     say(u"Row " + toText(last.y) + u": " + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
-    for (const RuleHint hint : ruleHints(last, previous, covered.any())) {
+    for (const RuleHint hint :
+         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last))) {
         const std::u16string reason = hint == RuleHint::Covered
                                           ? fromAscii(reading::describeCovered(covered))
                                           : std::u16string(hintReason(hint));

@@ -16,15 +16,18 @@ enum class RuleHint {
     Moving,    // the window moved, was resized or closed during the reading (also "changing")
     Edge,      // a scan was cut short by the client area: fewer than 16 digits
     Covered,   // another window lay over a pixel of the scans
+    Weak,      // a suggested rule with fewer than 8 signs above 0: it matches too much
 };
 
 // The hints for `last`, in the order above; `previous` is the reading before it, null when there
 // was none or it found no foreground window. `covered` says that another window lay over the
-// scans; that explains a change, so it takes the place of "changing". Empty for a good rule.
+// scans; that explains a change, so it takes the place of "changing". `weak` says that the reading
+// is at a suggested point whose rule is weak. Empty for a good rule.
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
-                                const ModuleMain::ReadingReport* previous, bool covered = false);
+                                const ModuleMain::ReadingReport* previous, bool covered = false,
+                                bool weak = false);
 
-// "flat", "changing", "edge", "covered".
+// "flat", "changing", "edge", "covered", "weak".
 std::u16string_view hintWord(RuleHint hint);
 // What the hint means for the rule, in a few words.
 std::u16string_view hintReason(RuleHint hint);
