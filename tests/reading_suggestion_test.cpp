@@ -427,7 +427,7 @@ TEST(PointSuggestion, AWatchHoldsLittleMoreThanOneCopy) {
     const std::size_t area = first.pixels.size();
     EXPECT_EQ(watch.bytes(), area * sizeof(COLORREF));
     watch.add(copyOf(suggestion::clockFace(1)));
-    EXPECT_EQ(watch.bytes(), area * (sizeof(COLORREF) + 1));
+    EXPECT_LE(watch.bytes(), area * (sizeof(COLORREF) + 1) + area / 8);
     watch.add(painted(10, 10, [](auto, auto) { return Grey; }));
     EXPECT_TRUE(watch.resized());
     EXPECT_EQ(SuggestPoints(watch, 1).none, NoCandidate::Resized);

@@ -244,6 +244,9 @@ void Watch::add(const ClientCopy& later) {
         resized_ = true;
         return;
     }
+    if (first_.pixels.empty()) {
+        return;
+    }
     const std::int32_t width = first_.width;
     for (std::int32_t y = 0; y < first_.height; ++y) {
         const COLORREF* row = &first_.pixels[index(0, y, width)];
@@ -254,7 +257,9 @@ void Watch::add(const ClientCopy& later) {
         }
         if (changed_.empty()) {
             changed_.assign(first_.pixels.size(), 0);
+            rowChanged_.assign(static_cast<std::size_t>(first_.height), false);
         }
+        rowChanged_[y] = true;
         std::uint8_t* marks = &changed_[index(0, y, width)];
         for (std::int32_t x = 0; x < width; ++x) {
             marks[x] = static_cast<std::uint8_t>(marks[x] | (row[x] != now[x]));
@@ -262,18 +267,24 @@ void Watch::add(const ClientCopy& later) {
     }
 }
 
+const std::uint8_t* Watch::changedRow(std::int32_t y) const {
+    return changed_.empty() || !rowChanged_[y] ? nullptr : &changed_[index(0, y, first_.width)];
+}
+
 bool Watch::changedAt(std::int32_t x, std::int32_t y) const {
     return !changed_.empty() && changed_[index(x, y, first_.width)] != 0;
 }
 
 std::size_t Watch::bytes() const {
-    return first_.pixels.capacity() * sizeof(COLORREF) + changed_.capacity();
+    return first_.pixels.capacity() * sizeof(COLORREF) + changed_.capacity() +
+           rowChanged_.capacity() / 8;
 }
 
 namespace {
 
-// Which pixels of one row are blocked, 1 for blocked and 0 for not, the row given in full.
-using RowMarks = std::function<void(std::int32_t y, std::vector<std::int32_t>& marks)>;
+// Which pixels of one row are blocked, 1 for blocked and 0 for not, the row given in full; false,
+// leaving the marks as they were, when none is.
+using RowMarks = std::function<bool(std::int32_t y, std::vector<std::int32_t>& marks)>;
 
 // Which pixels of one row lie under any of the rectangles.
 void coveredAlong(std::span<const RECT> covering, std::int32_t y, std::int32_t width,
@@ -311,10 +322,9 @@ class Blocked {
     // from the first.
     void row(std::int32_t y, bool first) {
         const auto add = [&](std::int32_t row, int sign) {
-            if (row < 0 || row >= height_) {
+            if (row < 0 || row >= height_ || !marksOf_(row, marks_)) {
                 return;
             }
-            marksOf_(row, marks_);
             for (std::int32_t x = 0; x < width_; ++x) {
                 down_[x] += sign * marks_[x];
             }
@@ -327,14 +337,17 @@ class Blocked {
             add(y - Before - 1, -1);
         }
         add(y + After, 1);
-        marksOf_(y, marks_);
-        for (std::int32_t x = 0; x < width_; ++x) {
-            along_[x + 1] = along_[x] + marks_[x];
+        alongAny_ = marksOf_(y, marks_);
+        if (alongAny_) {
+            for (std::int32_t x = 0; x < width_; ++x) {
+                along_[x + 1] = along_[x] + marks_[x];
+            }
         }
     }
     bool blocks(std::int32_t x) const {
         return down_[x] > 0 ||
-               along_[std::min(x + After + 1, width_)] - along_[std::max(x - Before, 0)] > 0;
+               (alongAny_ &&
+                along_[std::min(x + After + 1, width_)] - along_[std::max(x - Before, 0)] > 0);
     }
 
   private:
@@ -344,20 +357,28 @@ class Blocked {
     std::vector<std::int32_t> marks_;
     std::vector<std::int32_t> down_;
     std::vector<std::int32_t> along_;
+    bool alongAny_ = false;
 };
 
 RowMarks coveredRows(std::span<const RECT> covering, std::int32_t width) {
     return [covering, width](std::int32_t y, std::vector<std::int32_t>& marks) {
+        if (std::none_of(covering.begin(), covering.end(),
+                         [&](const RECT& rect) { return y >= rect.top && y < rect.bottom; })) {
+            return false;
+        }
         coveredAlong(covering, y, width, marks);
+        return true;
     };
 }
 
 RowMarks changedRows(const Watch& watch) {
     return [&watch](std::int32_t y, std::vector<std::int32_t>& marks) {
-        const std::int32_t width = watch.first().width;
-        for (std::int32_t x = 0; x < width; ++x) {
-            marks[x] = watch.changedAt(x, y);
+        const std::uint8_t* row = watch.changedRow(y);
+        if (row == nullptr) {
+            return false;
         }
+        std::copy_n(row, watch.first().width, marks.begin());
+        return true;
     };
 }
 

@@ -100,12 +100,16 @@ class Watch {
     bool resized() const { return resized_; }
     bool anyChange() const { return !changed_.empty(); }
     bool changedAt(std::int32_t x, std::int32_t y) const;
+    // Row y of the record of changes, one byte a pixel, 1 where it changed; null when nothing
+    // of the row changed.
+    const std::uint8_t* changedRow(std::int32_t y) const;
     // What the watch holds, in bytes.
     std::size_t bytes() const;
 
   private:
     ClientCopy first_;
     std::vector<std::uint8_t> changed_;
+    std::vector<bool> rowChanged_;
     int copies_ = 1;
     bool resized_ = false;
 };
