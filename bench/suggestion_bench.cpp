@@ -9,12 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -179,7 +180,12 @@ long peakOfSuggestion(Size size) {
         fixtures::Geometry{0, 0, size.width, size.height}, fixtures::stripes());
     const std::string id = std::to_string(window);
     const std::string displayVariable = "DISPLAY=" + server->display();
-    std::vector<std::string> arguments{TARNWICK_PROGRAM, "--suggest", "--for", "1", "--window", id};
+    // Through time(1), whose own small process starts the program: a child spawned from this
+    // large one would count its parent's pages in its peak.
+    const std::string report = "/tmp/suggestion_bench_peak." + std::to_string(getpid());
+    std::vector<std::string> arguments{
+        "/usr/bin/time", "-f",    "%M", "-o",       report, TARNWICK_PROGRAM,
+        "--suggest",     "--for", "1",  "--window", id};
     std::vector<char*> words;
     for (std::string& argument : arguments) {
         words.push_back(argument.data());
@@ -198,12 +204,14 @@ long peakOfSuggestion(Size size) {
         return 0;
     }
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) > 1) {
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
         return 0;
     }
-    return usage.ru_maxrss * 1024L;
+    std::ifstream peak(report);
+    long kilobytes = 0;
+    peak >> kilobytes;
+    std::remove(report.c_str());
+    return kilobytes * 1024L;
 }
 
 }  // namespace
