@@ -36,11 +36,13 @@
 #include "support/cli_usage_cases.h"
 #include "support/eventually.h"
 #include "support/recording_widgets.h"
+#include "support/suggestion_notes.h"
 #include "support/x11/connection.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/round_trip_proxy.h"
 #include "support/x11/server_test.h"
+#include "support/x11/spawned_program.h"
 #include "ui/form_tarnwick.h"
 
 extern char** environ;
@@ -99,10 +101,11 @@ struct SpawnWords {
 
 // Starts `program` with `arguments` and `environment` as SpawnWords takes them, and collects
 // what it writes until it exits. Standard output goes to the file `standardOutput` when given;
-// standard input comes from the file `standardInput`, or is empty.
+// standard input comes from the file `standardInput`, or is empty. It is ended after `budget`.
 Finished runProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment,
-                    const char* standardOutput = nullptr, const char* standardInput = nullptr) {
+                    const char* standardOutput = nullptr, const char* standardInput = nullptr,
+                    std::chrono::seconds budget = std::chrono::seconds(30)) {
     SpawnWords spawn(program, arguments, environment);
 
     int out[2];
@@ -138,7 +141,7 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
 
     pollfd streams[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* texts[] = {&run.out, &run.err};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     int open = 2;
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {
         if (poll(streams, 2, 1000) <= 0) {
@@ -164,7 +167,7 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
         }
     }
     if (open > 0) {
-        ADD_FAILURE() << program << " did not finish in 30 seconds";
+        ADD_FAILURE() << program << " did not finish in " << budget.count() << " seconds";
         kill(pid, SIGKILL);
     }
     int status = 0;
@@ -733,22 +736,6 @@ TEST_F(TarnwickCommand, WatchEndsWithItsReaderOrASignalDuringTheDelay) {
 // (33, 101) and (35, 101), where the row's scan starts just past a multiple of 4. A blue window
 // covers part of the white, away from the cross (a child window, so that no window manager frames
 // it), and is part of what is copied.
-// Standard error of --suggest without its notes on how far the rule was tried: the hint to give a
-// second window, and how many other programs' windows it was tested against (which depends on
-// what else the server shows).
-std::string withoutTrialNotes(const std::string& err) {
-    std::istringstream lines(err);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("tarnwick: one window watched; give another window") &&
-            !line.starts_with("tarnwick: the rule was tested against ") &&
-            !line.starts_with("tarnwick: the shown windows cannot be listed here")) {
-            kept += line + "\n";
-        }
-    }
-    return kept;
-}
-
 TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const xcb_window_t window = crossedWindow();
     ASSERT_NE(window, XCB_NONE);
@@ -802,6 +789,43 @@ TEST_F(TarnwickCommand, SuggestsNoPointWhoseScansAnotherWindowCovers) {
     // Clear of it, the lines are those of a reading there.
     EXPECT_EQ(run.out, linesOf(expectedReading(shown_, client_, Preset, point)));
     EXPECT_EQ(withoutTrialNotes(run.err), "");
+}
+
+// A real program whose content moves: the rule suggested after watching it is the same in ten
+// readings over the next twenty seconds (each reading waits two seconds by --delay).
+TEST_F(TarnwickCommand, SuggestionsForRealProgramsThatTickLast) {
+    const std::string display = server_->display();
+    const struct {
+        const char* name;
+        std::vector<std::string> program;
+        const char* windowClass;
+        std::vector<std::string> watch;
+    } cases[] = {
+        // A full turn of the seconds hand.
+        {"xclock -update 1",
+         {"xclock", "-display", display, "-update", "1", "-geometry", "164x164+600+300"},
+         "xclock",
+         {"--for", "60"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpawnedProgram program(c.program);
+        const Finished found = runProgram(
+            "/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--class", c.windowClass},
+            {{"DISPLAY", display}});
+        ASSERT_EQ(found.status, 0) << found.err;
+        const std::string id = found.out.substr(0, found.out.find('\n'));
+        std::vector<std::string> arguments{"--suggest", "--window", id};
+        arguments.insert(arguments.end(), c.watch.begin(), c.watch.end());
+        const Finished suggested = runProgram(TARNWICK_PROGRAM, arguments, {{"DISPLAY", display}},
+                                              nullptr, nullptr, std::chrono::seconds(90));
+        ASSERT_EQ(suggested.status, 0) << suggested.err;
+        const std::string rule = suggested.out.substr(0, suggested.out.find('\n'));
+        for (int reading = 0; reading < 10; ++reading) {
+            const Finished check = tarnwick({"--check", rule, "--window", id, "--delay", "2"});
+            EXPECT_EQ(check.out, "match\n") << "reading " << reading << " of " << rule;
+        }
+    }
 }
 
 TEST_F(TarnwickCommand, SuggestsNothingForAPlainWindow) {
