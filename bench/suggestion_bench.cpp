@@ -1,13 +1,21 @@
-// The point suggestion. The scoring of every point of two client-area copies at 1920 x 1080 and
-// 3840 x 2160, each against a memcpy of the same width * height * 4 bytes in the same run; and a
-// whole suggestion of a 3840 x 2160 fixture window on an Xvfb of the benchmark's own (copy, one
-// second, copy, scoring), in wall-clock time from the start. At the end it prints the table.
+// The point suggestion. Per copy of a watch, noting what changed against the first copy, and the
+// scoring of the watched window, at 1920 x 1080, 3840 x 2160 and 7680 x 4320, each against a
+// memcpy of the same width * height * 4 bytes in the same run; a whole suggestion of a
+// 3840 x 2160 fixture window on an Xvfb of the benchmark's own (five copies a second apart, then
+// the scoring), in wall-clock time from the start; and the peak memory of the real
+// `tarnwick --suggest` on a fixture window of each large size, against one of 64 x 64. At the
+// end it prints the tables.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -34,10 +42,11 @@ namespace fixtures = tarnwick::testing::x11;
 
 using tarnwick::bench::Size;
 
-const Size Sizes[] = {{1920, 1080}, {3840, 2160}};
+const Size Sizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
 
 std::map<std::string, double> memcpySeconds;
 std::map<std::string, double> scoringSeconds;
+std::map<std::string, double> perCopySeconds;
 double wholeSuggestionSeconds = 0;
 
 void memcpyOfClientArea(benchmark::State& state, Size size) {
@@ -71,10 +80,10 @@ ClientCopy screenful(Size size, unsigned seed) {
 
 enum class Changes { Clock, Scattered };
 
-void scoring(benchmark::State& state, Size size, Changes changes) {
-    const ClientCopy first = screenful(size, 1);
+// The first copy again, with a clock's digits changed in a corner or (the worst case) one pixel in
+// every few rows.
+ClientCopy changed(const ClientCopy& first, Size size, Changes changes) {
     ClientCopy second = first;
-    // A clock's digits in a corner, or (the worst case) one pixel in every few rows.
     if (changes == Changes::Clock) {
         for (std::int32_t y = 20; y < 44; ++y) {
             for (std::int32_t x = size.width - 120; x < size.width - 20; ++x) {
@@ -86,15 +95,41 @@ void scoring(benchmark::State& state, Size size, Changes changes) {
             second.pixels[i] ^= 0x10101;
         }
     }
-    const std::string name = size.name() + (changes == Changes::Clock ? " clock" : " scattered");
+    return second;
+}
+
+std::string nameOf(Size size, Changes changes) {
+    return size.name() + (changes == Changes::Clock ? " clock" : " scattered");
+}
+
+// What each later copy of a watch costs beside taking it: noting where it differs from the first.
+void perCopy(benchmark::State& state, Size size, Changes changes) {
+    const ClientCopy first = screenful(size, 1);
+    const ClientCopy second = changed(first, size, changes);
+    tarnwick::ModuleMain::Watch watch(first);
+    const std::string name = nameOf(size, changes);
+    perCopySeconds[name] = timeLoop(state, [&] {
+        watch.add(second);
+        benchmark::DoNotOptimize(watch);
+    });
+    state.counters["vs_memcpy"] = perCopySeconds[name] / memcpySeconds[size.name()];
+}
+
+void scoring(benchmark::State& state, Size size, Changes changes) {
+    const ClientCopy first = screenful(size, 1);
+    tarnwick::ModuleMain::Watch watch(first);
+    for (int copy = 1; copy < tarnwick::ModuleMain::DefaultCopies; ++copy) {
+        watch.add(changed(first, size, changes));
+    }
+    const std::string name = nameOf(size, changes);
     scoringSeconds[name] = timeLoop(state, [&] {
-        auto suggestion = tarnwick::ModuleMain::SuggestPoints(first, second, 3);
+        auto suggestion = tarnwick::ModuleMain::SuggestPoints(watch, 3);
         benchmark::DoNotOptimize(suggestion);
     });
     state.counters["vs_memcpy"] = scoringSeconds[name] / memcpySeconds[size.name()];
 }
 
-// From the press to the points: the first copy, the one-second wait, the second copy and the
+// From the press to the points: five copies a second apart, each noted against the first, and the
 // scoring, as the window and the command line run it.
 void wholeSuggestion(benchmark::State& state, fixtures::FixtureDisplay* display) {
     const Size size{3840, 2160};
@@ -108,21 +143,75 @@ void wholeSuggestion(benchmark::State& state, fixtures::FixtureDisplay* display)
     const tarnwick::platform::HWND handle{window};
     bool complete = true;
     wholeSuggestionSeconds = timeLoop(state, [&] {
-        const auto first =
-            tarnwick::ModuleMain::CopyClientArea(*screen, handle, size.width, size.height);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto second =
-            tarnwick::ModuleMain::CopyClientArea(*screen, handle, size.width, size.height);
-        complete = complete && first && second;
-        if (first && second) {
-            auto suggestion = tarnwick::ModuleMain::SuggestPoints(*first, *second, 1);
-            benchmark::DoNotOptimize(suggestion);
+        auto first = tarnwick::ModuleMain::CopyClientArea(*screen, handle, size.width, size.height);
+        complete = complete && first;
+        if (!first) {
+            return;
         }
+        tarnwick::ModuleMain::Watch watch(std::move(*first));
+        for (int copy = 1; copy < tarnwick::ModuleMain::DefaultCopies; ++copy) {
+            std::this_thread::sleep_for(tarnwick::ModuleMain::SuggestionGap);
+            const auto later =
+                tarnwick::ModuleMain::CopyClientArea(*screen, handle, size.width, size.height);
+            complete = complete && later;
+            if (later) {
+                watch.add(*later);
+            }
+        }
+        auto suggestion = tarnwick::ModuleMain::SuggestPoints(watch, 1);
+        benchmark::DoNotOptimize(suggestion);
     });
     if (!complete) {
         state.SkipWithError("a copy of the window failed");
     }
     display->destroy(window);
+}
+
+// The peak resident memory, in bytes, of `tarnwick --suggest --for 1` run on a fixture window of
+// `size` on its own Xvfb; 0 when it failed.
+long peakOfSuggestion(Size size) {
+    const auto server = std::make_unique<fixtures::XServer>(
+        fixtures::XServer::Options{.screen = std::to_string(std::max(size.width, 640)) + "x" +
+                                             std::to_string(std::max(size.height, 480)) + "x24",
+                                   .windowManager = false,
+                                   .extraArguments = {}});
+    fixtures::FixtureDisplay display(server->display());
+    const xcb_window_t window = display.createWindow(
+        fixtures::Geometry{0, 0, size.width, size.height}, fixtures::stripes());
+    const std::string id = std::to_string(window);
+    const std::string displayVariable = "DISPLAY=" + server->display();
+    // Through time(1), whose own small process starts the program: a child spawned from this
+    // large one would count its parent's pages in its peak.
+    const std::string report = "/tmp/suggestion_bench_peak." + std::to_string(getpid());
+    std::vector<std::string> arguments{
+        "/usr/bin/time", "-f",    "%M", "-o",       report, TARNWICK_PROGRAM,
+        "--suggest",     "--for", "1",  "--window", id};
+    std::vector<char*> words;
+    for (std::string& argument : arguments) {
+        words.push_back(argument.data());
+    }
+    words.push_back(nullptr);
+    std::string variable = displayVariable;
+    char* envp[] = {variable.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, words[0], &actions, nullptr, words.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        return 0;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        return 0;
+    }
+    std::ifstream peak(report);
+    long kilobytes = 0;
+    peak >> kilobytes;
+    std::remove(report.c_str());
+    return kilobytes * 1024L;
 }
 
 }  // namespace
@@ -137,33 +226,52 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
         for (const Changes changes : {Changes::Clock, Changes::Scattered}) {
-            benchmark::RegisterBenchmark(
-                ("scoring_" + std::string(changes == Changes::Clock ? "clock/" : "scattered/") +
-                 size.name())
-                    .c_str(),
-                scoring, size, changes)
+            const std::string kind = changes == Changes::Clock ? "clock/" : "scattered/";
+            benchmark::RegisterBenchmark(("per_copy_" + kind + size.name()).c_str(), perCopy, size,
+                                         changes)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("scoring_" + kind + size.name()).c_str(), scoring, size,
+                                         changes)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    const auto server = std::make_unique<fixtures::XServer>(fixtures::XServer::Options{
-        .screen = "3840x2160x24", .windowManager = false, .extraArguments = {}});
-    fixtures::FixtureDisplay display(server->display());
-    benchmark::RegisterBenchmark("whole_suggestion/3840x2160", wholeSuggestion, &display)
-        ->UseRealTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        const auto server = std::make_unique<fixtures::XServer>(fixtures::XServer::Options{
+            .screen = "3840x2160x24", .windowManager = false, .extraArguments = {}});
+        fixtures::FixtureDisplay display(server->display());
+        benchmark::RegisterBenchmark("whole_suggestion/3840x2160", wholeSuggestion, &display)
+            ->UseRealTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
 
-    std::printf("\n| client area | second copy | scoring / memcpy |\n|---|---|---|\n");
+    std::printf(
+        "\n| client area | changes | per copy / memcpy | scoring / memcpy |\n|---|---|---|---|\n");
     for (const Size& size : Sizes) {
-        for (const char* changes : {"clock", "scattered"}) {
-            std::printf("| %s | %s | %.1f |\n", size.name().c_str(), changes,
-                        scoringSeconds[size.name() + " " + changes] / memcpySeconds[size.name()]);
+        for (const Changes changes : {Changes::Clock, Changes::Scattered}) {
+            const std::string name = nameOf(size, changes);
+            std::printf("| %s | %s | %.2f | %.1f |\n", size.name().c_str(),
+                        changes == Changes::Clock ? "clock" : "scattered",
+                        perCopySeconds[name] / memcpySeconds[size.name()],
+                        scoringSeconds[name] / memcpySeconds[size.name()]);
         }
     }
-    std::printf("\nwhole suggestion of 3840x2160, one-second wait included: %.2f s\n",
+    std::printf("\nwhole suggestion of 3840x2160, five copies over four seconds: %.2f s\n",
                 wholeSuggestionSeconds);
+
+    const long small = peakOfSuggestion({64, 64});
+    std::printf("\npeak of tarnwick --suggest on 64x64: %.1f MB\n", small / 1e6);
+    for (const Size size : {Size{3840, 2160}, Size{7680, 4320}}) {
+        const long peak = peakOfSuggestion(size);
+        const double pixels = double(size.width) * size.height;
+        std::printf(
+            "peak of tarnwick --suggest on %s: %.1f MB, %.2f bytes per pixel beside the 64x64 "
+            "one\n",
+            size.name().c_str(), peak / 1e6, (peak - small) / pixels);
+    }
     return 0;
 }

@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "platform/forwarding_screen.h"
+#include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/screen_assertions.h"
+#include "support/suggestion_fixtures.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -169,6 +171,21 @@ std::vector<std::string> linesOf(const std::u16string& reading) {
     return {text.substr(0, lineBreak), text.substr(lineBreak + 2)};
 }
 
+// What --suggest says on standard error besides its points.
+const std::string OneWindowHint =
+    "tarnwick: one window watched; give another window of its program with a second --window "
+    "(another document, another size), so that the rule keeps off what differs";
+std::string testedAgainst(int windows) {
+    return "tarnwick: the rule was tested against " + std::to_string(windows) +
+           (windows == 1 ? " window" : " windows") + " of other programs";
+}
+
+std::string hexOf(HWND window) {
+    std::ostringstream text;
+    text << "0x" << std::hex << window.value;
+    return text.str();
+}
+
 TEST_F(CommandLine, RefusesWhatIsNotQuiteRight) {
     showStriped();
     for (const UsageCase& c : usageCases()) {
@@ -265,6 +282,15 @@ TEST(Parse, ReadsEachFormAndOrder) {
         const bool counted = !c.arguments.empty() && c.arguments.front() == "--count";
         EXPECT_EQ(command.count, counted ? 3u : 1u);
     }
+
+    // --suggest watches four seconds unless told, and takes more windows as examples.
+    EXPECT_EQ(cli::parse(std::vector<std::string>{"--suggest"}).command->span, 4s);
+    const cli::Parsed watched = cli::parse(
+        std::vector<std::string>{"--window", "5", "--suggest", "--for", "60", "--window", "0x7"});
+    ASSERT_TRUE(watched.command) << watched.problem;
+    EXPECT_EQ(watched.command->span, 60s);
+    EXPECT_EQ(watched.command->window, HWND{5});
+    EXPECT_EQ(watched.command->examples, std::vector<HWND>{HWND{7}});
 
     const cli::Parsed check = cli::parse(std::vector<std::string>{
         "--check", "IfVisualForcingSizing:50,100,640,480," + StripedSigns});
@@ -1133,7 +1159,7 @@ TEST_F(CommandLine, SuggestPrintsTheBestPointsBestFirst) {
     screen_.setForeground(screen_.addWindow(window));
     const Result result = run({"--suggest", "--count", "2"});
     EXPECT_EQ(result.status, std::optional<int>(cli::Success));
-    EXPECT_TRUE(result.err.empty());
+    EXPECT_EQ(result.err, (std::vector<std::string>{OneWindowHint, testedAgainst(0)}));
     std::vector<std::string> expected;
     for (const POINT point : {POINT{120, 33}, POINT{120, 34}}) {
         for (const std::string& line : linesOf(expectedReading(window, Preset, point).text)) {
@@ -1141,9 +1167,14 @@ TEST_F(CommandLine, SuggestPrintsTheBestPointsBestFirst) {
         }
     }
     EXPECT_EQ(result.out, expected);
-    EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>{1000ms}) << "one second apart";
+    EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>(4, 1000ms))
+        << "a copy a second over four seconds";
     const auto bitDumps = std::count(screen_.calls().begin(), screen_.calls().end(), "GetDIBits");
-    EXPECT_EQ(bitDumps, 2);
+    EXPECT_EQ(bitDumps, 5);
+
+    waits_.clear();
+    EXPECT_EQ(run({"--suggest", "--count", "2", "--for", "2"}).out, expected);
+    EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>(2, 1000ms));
 }
 
 TEST_F(CommandLine, SuggestSaysWhyThereIsNoPoint) {
@@ -1155,9 +1186,7 @@ TEST_F(CommandLine, SuggestSaysWhyThereIsNoPoint) {
     const Case cases[] = {
         {"all plain", FakeWindow::filled(200, 150, Grey),
          "tarnwick: no point to suggest: every steady point reads only 0 signs"},
-        {"too small", striped(63, 150),
-         "tarnwick: no point to suggest: the client area is 63 x 150, and a reading's scans "
-         "need 64 x 64"},
+        {"empty", striped(0, 150), "tarnwick: no point to suggest: the client area is 0 x 150"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1165,11 +1194,101 @@ TEST_F(CommandLine, SuggestSaysWhyThereIsNoPoint) {
         const Result result = run({"--suggest"});
         EXPECT_EQ(result.status, std::optional<int>(cli::Failure));
         EXPECT_TRUE(result.out.empty());
-        EXPECT_EQ(result.err, std::vector<std::string>{c.line});
+        EXPECT_EQ(result.err, (std::vector<std::string>{OneWindowHint, c.line}));
     }
     screen_.setForeground({});
     EXPECT_EQ(run({"--suggest"}).err,
               std::vector<std::string>{"tarnwick: no window is in the foreground"});
+}
+
+// The clock's hand moves a pixel a second between the copies; the tick marks are suggested.
+TEST_F(CommandLine, SuggestWatchesTheWindowForTheSpan) {
+    const HWND clock = screen_.addWindow(suggestion::clockFace(0));
+    screen_.setForeground(clock);
+    std::int32_t second = 0;
+    duringWait_ = [&] { screen_.find(clock)->pixels = suggestion::clockFace(++second).pixels; };
+    const Result result = run({"--suggest"});
+    EXPECT_EQ(second, 4);
+    EXPECT_EQ(result.out,
+              linesOf(expectedReading(suggestion::clockFace(0), Preset, suggestion::Ticks).text));
+}
+
+// Two documents of one program, and a window of another program that shows what the first
+// document shows: the point is on the button bar, and the rule was tested against that window.
+TEST_F(CommandLine, SuggestHoldsInEveryExampleAndMatchesNoOtherProgram) {
+    FakeWindow first = suggestion::documentWindow(0);
+    FakeWindow second = suggestion::documentWindow(1);
+    FakeWindow other = suggestion::lookalike();
+    first.program = second.program = "Xedit";
+    other.program = "Display";
+    const HWND a = screen_.addWindow(first);
+    const HWND b = screen_.addWindow(second);
+    const HWND o = screen_.addWindow(other);
+    screen_.setForeground(a);
+    const std::vector<std::string> atButtonBar =
+        linesOf(expectedReading(first, Preset, suggestion::ButtonBar).text);
+
+    const Result both = run({"--suggest", "--window", hexOf(a), "--window", hexOf(b)});
+    EXPECT_EQ(both.status, std::optional<int>(cli::Success));
+    EXPECT_EQ(both.out, atButtonBar);
+    EXPECT_EQ(both.err, std::vector<std::string>{testedAgainst(1)});
+
+    // Alone, the lookalike keeps it off the document all the same.
+    const Result alone = run({"--suggest", "--window", hexOf(a)});
+    EXPECT_EQ(alone.out, atButtonBar);
+    EXPECT_EQ(alone.err, (std::vector<std::string>{OneWindowHint, testedAgainst(1)}));
+
+    // Windows of the same program are no counter-examples, whatever they show.
+    screen_.destroy(o);
+    screen_.find(b)->pixels = first.pixels;
+    const Result same = run({"--suggest", "--window", hexOf(a)});
+    ASSERT_EQ(same.out.size(), 2u);
+    EXPECT_NE(same.out, atButtonBar);
+    EXPECT_EQ(same.err, (std::vector<std::string>{OneWindowHint, testedAgainst(0)}));
+    screen_.find(b)->pixels = second.pixels;
+
+    // Of another size, only the IfVisual line is offered, and stderr says why.
+    FakeWindow wider = suggestion::documentWindow(1);
+    wider = FakeWindow::painted(260, 170, [&](std::int32_t x, std::int32_t y) {
+        return x < 220 ? wider.pixels[static_cast<std::size_t>(y) * 220 + x] : Grey;
+    });
+    wider.program = "Xedit";
+    const HWND c = screen_.addWindow(wider);
+    const Result sized = run({"--suggest", "--window", hexOf(a), "--window", hexOf(c)});
+    EXPECT_EQ(sized.out, std::vector<std::string>{atButtonBar.front()});
+    EXPECT_EQ(sized.err,
+              (std::vector<std::string>{
+                  testedAgainst(0),
+                  "tarnwick: the example windows differ in size, so only IfVisual lines are "
+                  "offered"}));
+}
+
+TEST_F(CommandLine, SuggestOffersEdgePointsOfASmallWindowAndWarnsOfWeakRules) {
+    const HWND box = screen_.addWindow(suggestion::messageBox());
+    screen_.setForeground(box);
+    const Result small = run({"--suggest"});
+    EXPECT_EQ(small.status, std::optional<int>(cli::Success));
+    ASSERT_EQ(small.out.size(), 2u);
+    const std::optional<rules::RuleLine> line = rules::parseRuleLine(small.out[0]).rule;
+    ASSERT_TRUE(line);
+    EXPECT_EQ(small.out,
+              linesOf(expectedReading(suggestion::messageBox(), Preset, line->point).text));
+    EXPECT_EQ(small.err,
+              (std::vector<std::string>{
+                  OneWindowHint, testedAgainst(0),
+                  "tarnwick: no point has both scans inside the client area of 389 x 52, so "
+                  "points whose scans its edges cut short are offered, after every whole one"}));
+
+    screen_.setForeground(screen_.addWindow(suggestion::nearlyPlain()));
+    const Result weak = run({"--suggest"});
+    EXPECT_EQ(weak.status, std::optional<int>(cli::Success));
+    ASSERT_EQ(weak.out.size(), 2u);
+    ASSERT_EQ(weak.err.size(), 3u);
+    EXPECT_TRUE(weak.err[2].starts_with("tarnwick: warning: the rule at ")) << weak.err[2];
+    EXPECT_TRUE(
+        weak.err[2].ends_with(" signs above 0, fewer than 8, so other windows may "
+                              "match it"))
+        << weak.err[2];
 }
 
 TEST_F(CommandLine, SuggestSaysSoWhenTheWindowCannotBeCopied) {

@@ -17,6 +17,7 @@
 
 #include "platform/win32/text.h"
 #include "support/cli_usage_cases.h"
+#include "support/suggestion_notes.h"
 #include "support/win32/fixture_window.h"
 #include "support/win32/message_loop.h"
 
@@ -388,13 +389,13 @@ TEST_P(TarnwickCommand, SuggestPrintsTheBestPointsBestFirst) {
         runRedirected({"--suggest", "--count", "3", "--window", hex(fixture_.get())});
     EXPECT_EQ(run.status, std::optional<DWORD>(0));
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutTrialNotes(run.err), "");
 
     fixture_.paint([](std::int32_t, std::int32_t) { return platform::RGB(0x80, 0x80, 0x80); });
     const Finished plain = runRedirected({"--suggest"});
     EXPECT_EQ(plain.status, std::optional<DWORD>(1));
     EXPECT_EQ(plain.out, "");
-    EXPECT_EQ(plain.err,
+    EXPECT_EQ(withoutTrialNotes(plain.err),
               "tarnwick: no point to suggest: every steady point reads only 0 signs\r\n");
 }
 

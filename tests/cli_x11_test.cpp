@@ -36,11 +36,13 @@
 #include "support/cli_usage_cases.h"
 #include "support/eventually.h"
 #include "support/recording_widgets.h"
+#include "support/suggestion_notes.h"
 #include "support/x11/connection.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
 #include "support/x11/round_trip_proxy.h"
 #include "support/x11/server_test.h"
+#include "support/x11/spawned_program.h"
 #include "ui/form_tarnwick.h"
 
 extern char** environ;
@@ -99,10 +101,11 @@ struct SpawnWords {
 
 // Starts `program` with `arguments` and `environment` as SpawnWords takes them, and collects
 // what it writes until it exits. Standard output goes to the file `standardOutput` when given;
-// standard input comes from the file `standardInput`, or is empty.
+// standard input comes from the file `standardInput`, or is empty. It is ended after `budget`.
 Finished runProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment,
-                    const char* standardOutput = nullptr, const char* standardInput = nullptr) {
+                    const char* standardOutput = nullptr, const char* standardInput = nullptr,
+                    std::chrono::seconds budget = std::chrono::seconds(30)) {
     SpawnWords spawn(program, arguments, environment);
 
     int out[2];
@@ -138,7 +141,7 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
 
     pollfd streams[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* texts[] = {&run.out, &run.err};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     int open = 2;
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {
         if (poll(streams, 2, 1000) <= 0) {
@@ -164,7 +167,7 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
         }
     }
     if (open > 0) {
-        ADD_FAILURE() << program << " did not finish in 30 seconds";
+        ADD_FAILURE() << program << " did not finish in " << budget.count() << " seconds";
         kill(pid, SIGKILL);
     }
     int status = 0;
@@ -865,7 +868,9 @@ TEST_F(TarnwickCommand, SuggestsTheBestPointsOfAWindowBestFirst) {
     const Finished run = tarnwick({"--suggest", "--count", "3", "--window", hex(window)});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.err.starts_with("tarnwick: one window watched; give another window"))
+        << run.err;
+    EXPECT_EQ(withoutTrialNotes(run.err), "");
 }
 
 // The same window with another one over the crossing, and its frame with it: no point whose scans
@@ -897,7 +902,44 @@ TEST_F(TarnwickCommand, SuggestsNoPointWhoseScansAnotherWindowCovers) {
     }
     // Clear of it, the lines are those of a reading there.
     EXPECT_EQ(run.out, linesOf(expectedReading(shown_, client_, Preset, point)));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutTrialNotes(run.err), "");
+}
+
+// A real program whose content moves: the rule suggested after watching it is the same in ten
+// readings over the next twenty seconds (each reading waits two seconds by --delay).
+TEST_F(TarnwickCommand, SuggestionsForRealProgramsThatTickLast) {
+    const std::string display = server_->display();
+    const struct {
+        const char* name;
+        std::vector<std::string> program;
+        const char* windowClass;
+        std::vector<std::string> watch;
+    } cases[] = {
+        // A full turn of the seconds hand.
+        {"xclock -update 1",
+         {"xclock", "-display", display, "-update", "1", "-geometry", "164x164+600+300"},
+         "xclock",
+         {"--for", "60"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpawnedProgram program(c.program);
+        const Finished found = runProgram(
+            "/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--class", c.windowClass},
+            {{"DISPLAY", display}});
+        ASSERT_EQ(found.status, 0) << found.err;
+        const std::string id = found.out.substr(0, found.out.find('\n'));
+        std::vector<std::string> arguments{"--suggest", "--window", id};
+        arguments.insert(arguments.end(), c.watch.begin(), c.watch.end());
+        const Finished suggested = runProgram(TARNWICK_PROGRAM, arguments, {{"DISPLAY", display}},
+                                              nullptr, nullptr, std::chrono::seconds(90));
+        ASSERT_EQ(suggested.status, 0) << suggested.err;
+        const std::string rule = suggested.out.substr(0, suggested.out.find('\n'));
+        for (int reading = 0; reading < 10; ++reading) {
+            const Finished check = tarnwick({"--check", rule, "--window", id, "--delay", "2"});
+            EXPECT_EQ(check.out, "match\n") << "reading " << reading << " of " << rule;
+        }
+    }
 }
 
 TEST_F(TarnwickCommand, SuggestsNothingForAPlainWindow) {
@@ -907,7 +949,8 @@ TEST_F(TarnwickCommand, SuggestsNothingForAPlainWindow) {
     const Finished run = tarnwick({"--suggest"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "tarnwick: no point to suggest: every steady point reads only 0 signs\n");
+    EXPECT_EQ(withoutTrialNotes(run.err),
+              "tarnwick: no point to suggest: every steady point reads only 0 signs\n");
 }
 
 TEST_F(TarnwickCommand, SaysWhenAWindowIsNotThere) {

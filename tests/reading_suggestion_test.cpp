@@ -13,6 +13,7 @@
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/screen_assertions.h"
+#include "support/suggestion_fixtures.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -81,35 +82,45 @@ Reading readingAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
     return expectedReading(std::move(window), Preset, {x, y});
 }
 
-// The ranking done the slow way: every point read by TakeReading over both copies, the keys
-// counted from the signs, all sorted.
-// Points whose scans meet a covering rectangle are left out.
-std::vector<SuggestedPoint> rankedByReadings(const ClientCopy& first, const ClientCopy& second,
+// Whether any pixel of the scans through (x, y), as far as they lie inside, passes `test`.
+template <class Test>
+bool anyOnScans(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                Test test) {
+    for (std::int32_t i = -32; i <= 31; ++i) {
+        if ((y + i >= 0 && y + i < height && test(x, y + i)) ||
+            (x + i >= 0 && x + i < width && test(x + i, y))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ranking done the slow way: every point read by TakeReading over the first copy, kept when
+// the pixels of its scans are the same in every copy, the keys counted from the signs, all
+// sorted, the points whose scans the client area cuts short after the whole ones. Points whose
+// scans meet a covering rectangle are left out.
+std::vector<SuggestedPoint> rankedByReadings(const std::vector<ClientCopy>& copies,
                                              const std::vector<platform::RECT>& covering = {}) {
+    const ClientCopy& first = copies.front();
     const auto coveredAt = [&](std::int32_t x, std::int32_t y) {
         return std::any_of(covering.begin(), covering.end(), [&](const platform::RECT& r) {
             return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
         });
     };
-    const auto scansCovered = [&](std::int32_t x, std::int32_t y) {
-        for (std::int32_t i = -32; i <= 31; ++i) {
-            if (coveredAt(x, y + i) || coveredAt(x + i, y)) {
-                return true;
-            }
-        }
-        return false;
+    const auto changedAt = [&](std::int32_t x, std::int32_t y) {
+        return std::any_of(copies.begin(), copies.end(),
+                           [&](const ClientCopy& copy) { return copy.at(x, y) != first.at(x, y); });
     };
     std::vector<SuggestedPoint> points;
-    for (std::int32_t y = 32; y + 31 < first.height; ++y) {
-        for (std::int32_t x = 32; x + 31 < first.width; ++x) {
-            if (scansCovered(x, y)) {
+    for (std::int32_t y = 0; y < first.height; ++y) {
+        for (std::int32_t x = 0; x < first.width; ++x) {
+            if (anyOnScans(x, y, first.width, first.height, coveredAt) ||
+                anyOnScans(x, y, first.width, first.height, changedAt)) {
                 continue;
             }
             const std::u16string signs = signsOf(readingAt(first, x, y));
-            if (signs != signsOf(readingAt(second, x, y))) {
-                continue;
-            }
-            SuggestedPoint point{x, y, 0, 0, signs};
+            const bool whole = x >= 32 && x + 31 < first.width && y >= 32 && y + 31 < first.height;
+            SuggestedPoint point{x, y, 0, 0, signs, whole};
             point.aboveZero = static_cast<int>(
                 std::count_if(signs.begin(), signs.end(), [](char16_t s) { return s > u'0'; }));
             std::u16string values = signs;
@@ -122,12 +133,17 @@ std::vector<SuggestedPoint> rankedByReadings(const ClientCopy& first, const Clie
         }
     }
     const auto key = [](const SuggestedPoint& p) {
-        return std::make_tuple(-p.aboveZero, -p.distinct,
+        return std::make_tuple(!p.whole, -p.aboveZero, -p.distinct,
                                std::int64_t{p.x} * p.x + std::int64_t{p.y} * p.y, p.y, p.x);
     };
     std::sort(points.begin(), points.end(),
               [&](const SuggestedPoint& a, const SuggestedPoint& b) { return key(a) < key(b); });
     return points;
+}
+
+std::vector<SuggestedPoint> rankedByReadings(const ClientCopy& first, const ClientCopy& second,
+                                             const std::vector<platform::RECT>& covering = {}) {
+    return rankedByReadings(std::vector<ClientCopy>{first, second}, covering);
 }
 
 struct KnownBest {
@@ -251,17 +267,14 @@ TEST(PointSuggestion, SaysWhyThereIsNoPoint) {
         ClientCopy second;
         NoCandidate none;
     } cases[] = {
-        {"under 64 wide", painted(63, 140, cross(30, 81)), painted(63, 140, cross(30, 81)),
-         NoCandidate::TooSmall},
-        {"under 64 high", painted(160, 63, cross(70, 30)), painted(160, 63, cross(70, 30)),
+        {"empty", painted(0, 140, cross(30, 81)), painted(0, 140, cross(30, 81)),
          NoCandidate::TooSmall},
         {"resized between the copies", crossed, painted(161, 140, cross(70, 81)),
          NoCandidate::Resized},
         {"everything flat", plain, plain, NoCandidate::Flat},
-        // Every point's scans meet the column that changes.
+        // Every pixel changes.
         {"everything changing", painted(64, 64, slowColumn(32)),
-         painted(64, 64, [](auto x, auto y) { return x == 32 ? turns(y, 1) : Grey; }),
-         NoCandidate::Changing},
+         painted(64, 64, [](auto, auto) { return Red; }), NoCandidate::Changing},
         {"only the changing part tells", slow, plain, NoCandidate::Flat},
     };
     for (const auto& row : cases) {
@@ -284,9 +297,140 @@ TEST(PointSuggestion, SaysWhyThereIsNoPoint) {
     ASSERT_FALSE(ranked.empty());
     EXPECT_EQ(aside.points[0], ranked.front());
     EXPECT_EQ(aside.points[0].x, 70);
-    EXPECT_EQ(
-        ModuleMain::whyNoPoint(NoCandidate::TooSmall, 63, 140),
-        "no point to suggest: the client area is 63 x 140, and a reading's scans need 64 x 64");
+    EXPECT_EQ(ModuleMain::whyNoPoint(NoCandidate::Changing, 63, 140),
+              "no point to suggest: every point changed while the window was watched");
+}
+
+// Whether the scans through the point meet the rectangle.
+bool scansMeet(const SuggestedPoint& point, const platform::RECT& box) {
+    return anyOnScans(point.x, point.y, 1 << 20, 1 << 20, [&](std::int32_t x, std::int32_t y) {
+        return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+    });
+}
+
+ModuleMain::Watch watchOf(const std::vector<ClientCopy>& copies) {
+    ModuleMain::Watch watch(copies.front());
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+        watch.add(copies[i]);
+    }
+    return watch;
+}
+
+// The hand keeps its counts from one second to the next, so equal signs would call it steady;
+// its pixels change, and no point of it is suggested.
+TEST(PointSuggestion, AClockHandThatKeepsItsCountsIsNeverSuggested) {
+    std::vector<ClientCopy> copies;
+    for (std::int32_t second = 0; second < ModuleMain::DefaultCopies; ++second) {
+        copies.push_back(copyOf(suggestion::clockFace(second)));
+    }
+    const std::u16string handSigns = ModuleMain::SignsAt(copies[0], 50, 60);
+    for (const ClientCopy& copy : copies) {
+        ASSERT_EQ(ModuleMain::SignsAt(copy, 50, 60), handSigns) << "the fixture's counts stay";
+    }
+    const ModuleMain::Watch watch = watchOf(copies);
+    EXPECT_EQ(watch.copies(), ModuleMain::DefaultCopies);
+    const Suggestion found = SuggestPoints(watch, 5);
+    const std::vector<SuggestedPoint> slow = rankedByReadings(copies);
+    ASSERT_GE(slow.size(), 5u);
+    EXPECT_EQ(found.points, std::vector<SuggestedPoint>(slow.begin(), slow.begin() + 5));
+    ASSERT_FALSE(found.points.empty());
+    EXPECT_EQ(found.points[0].x, suggestion::Ticks.x);
+    EXPECT_EQ(found.points[0].y, suggestion::Ticks.y);
+    for (const SuggestedPoint& point : found.points) {
+        EXPECT_FALSE(scansMeet(point, suggestion::HandSweep)) << point.x << "," << point.y;
+    }
+    // A single copy changed anywhere on a scan is enough: the last one, at one pixel.
+    ClientCopy last = copies[0];
+    last.pixels[static_cast<std::size_t>(suggestion::Ticks.y) * last.width + suggestion::Ticks.x] =
+        Grey;
+    ModuleMain::Watch once(copies[0]);
+    once.add(copies[0]);
+    once.add(last);
+    const Suggestion after = SuggestPoints(once, 1);
+    ASSERT_EQ(after.points.size(), 1u);
+    EXPECT_FALSE(scansMeet(after.points[0], {suggestion::Ticks.x, suggestion::Ticks.y,
+                                             suggestion::Ticks.x + 1, suggestion::Ticks.y + 1}));
+}
+
+// Two documents of one program: the point holds in both, so it keeps off the document.
+TEST(PointSuggestion, AnotherExampleKeepsThePointOffWhatDiffers) {
+    const ClientCopy first = copyOf(suggestion::documentWindow(0));
+    const ClientCopy second = copyOf(suggestion::documentWindow(1));
+    const Suggestion alone = SuggestPoints(watchOf({first, first}), 1);
+    ASSERT_EQ(alone.points.size(), 1u);
+    EXPECT_TRUE(scansMeet(alone.points[0], suggestion::Document)) << "alone, it is the document's";
+
+    const std::vector<ModuleMain::Example> others{{watchOf({second, second}), {}}};
+    const Suggestion both =
+        SuggestPoints(watchOf({first, first}), 3, {}, ModuleMain::HoldsInAll(others));
+    std::vector<SuggestedPoint> expected;
+    for (const SuggestedPoint& point : rankedByReadings(first, first)) {
+        if (expected.size() < 3 && ModuleMain::SignsAt(second, point.x, point.y) == point.signs) {
+            expected.push_back(point);
+        }
+    }
+    EXPECT_EQ(both.points, expected);
+    ASSERT_FALSE(both.points.empty());
+    EXPECT_EQ(both.points[0].x, suggestion::ButtonBar.x);
+    EXPECT_EQ(both.points[0].y, suggestion::ButtonBar.y);
+    for (const SuggestedPoint& point : both.points) {
+        EXPECT_TRUE(ModuleMain::HoldsIn(others[0].watch, {}, point));
+    }
+    // An example that changes where the button bar is, or is covered there, holds nothing there.
+    ClientCopy moved = second;
+    moved.pixels[static_cast<std::size_t>(suggestion::ButtonBar.y) * moved.width + 150] = Grey;
+    EXPECT_FALSE(ModuleMain::HoldsIn(watchOf({second, moved}), {}, both.points[0]));
+    const platform::RECT over[] = {{160, 0, 180, 20}};
+    EXPECT_FALSE(ModuleMain::HoldsIn(watchOf({second}), over, both.points[0]));
+    EXPECT_FALSE(
+        ModuleMain::HoldsIn(watchOf({copyOf(suggestion::clockFace(0))}), {}, both.points[0]));
+}
+
+// No point of a 389 x 52 client area has both scans inside: the edge points are ranked as
+// readings there read them.
+TEST(PointSuggestion, ASmallWindowGetsAnEdgePoint) {
+    const ClientCopy box = copyOf(suggestion::messageBox());
+    const Suggestion found = SuggestPoints(box, box, 3);
+    const std::vector<SuggestedPoint> slow = rankedByReadings(box, box);
+    ASSERT_GE(slow.size(), 3u);
+    EXPECT_EQ(found.points, std::vector<SuggestedPoint>(slow.begin(), slow.begin() + 3));
+    for (const SuggestedPoint& point : found.points) {
+        EXPECT_FALSE(point.whole);
+        EXPECT_EQ(lines(point.x, point.y, box.width, box.height, point.signs),
+                  readingAt(box, point.x, point.y).text);
+    }
+    // In a larger window the edge points come after every whole one.
+    const ClientCopy crossed = painted(100, 90, cross(50, 45));
+    const Suggestion many = SuggestPoints(crossed, crossed, 40);
+    const auto firstEdge = std::find_if(many.points.begin(), many.points.end(),
+                                        [](const SuggestedPoint& p) { return !p.whole; });
+    EXPECT_NE(firstEdge, many.points.begin());
+    EXPECT_TRUE(std::all_of(firstEdge, many.points.end(),
+                            [](const SuggestedPoint& p) { return !p.whole; }));
+}
+
+TEST(PointSuggestion, ARuleWithFewSignsAboveZeroIsWeak) {
+    const ClientCopy plain = copyOf(suggestion::nearlyPlain());
+    const Suggestion found = SuggestPoints(plain, plain, 1);
+    ASSERT_EQ(found.points.size(), 1u);
+    EXPECT_LT(found.points[0].aboveZero, ModuleMain::WeakBelow);
+    EXPECT_TRUE(ModuleMain::IsWeak(found.points[0]));
+    const ClientCopy crossed = painted(160, 140, cross(70, 81));
+    EXPECT_FALSE(ModuleMain::IsWeak(SuggestPoints(crossed, crossed, 1).points.at(0)));
+}
+
+// The record of changes is made only once something changes, and then is a byte a pixel.
+TEST(PointSuggestion, AWatchHoldsLittleMoreThanOneCopy) {
+    const ClientCopy first = copyOf(suggestion::clockFace(0));
+    ModuleMain::Watch watch(first);
+    watch.add(first);
+    const std::size_t area = first.pixels.size();
+    EXPECT_EQ(watch.bytes(), area * sizeof(COLORREF));
+    watch.add(copyOf(suggestion::clockFace(1)));
+    EXPECT_LE(watch.bytes(), area * (sizeof(COLORREF) + 1) + area / 8);
+    watch.add(painted(10, 10, [](auto, auto) { return Grey; }));
+    EXPECT_TRUE(watch.resized());
+    EXPECT_EQ(SuggestPoints(watch, 1).none, NoCandidate::Resized);
 }
 
 TEST(PointSuggestion, CopiesTheClientAreaAsAReadingSeesIt) {

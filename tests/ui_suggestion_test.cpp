@@ -14,6 +14,8 @@
 #include "support/readings.h"
 #include "support/recording_widgets.h"
 #include "support/screen_assertions.h"
+#include "support/suggestion_fixtures.h"
+#include "ui/cross_layout.h"
 #include "ui/form_tarnwick.h"
 #include "ui/system_keys.h"
 
@@ -43,6 +45,11 @@ struct Form {
         form.setCrossView(&cross);
     }
     std::u16string text(ElementId element) const { return widgets.state(element).text; }
+    // Runs the scheduler until the suggestion has ended, leaving what waits longer.
+    void finish() {
+        while (form.isSuggesting() && scheduler.runNext()) {
+        }
+    }
     long copies() const {
         return std::count(screen.calls().begin(), screen.calls().end(),
                           nameOf(Operation::GetDIBits));
@@ -65,8 +72,12 @@ TEST(SuggestPoint, FillsThePresetPageWithTheBestPointAndTheNextTickReadsThere) {
     EXPECT_EQ(f.scheduler.later.size(), 1u);
     EXPECT_EQ(f.copies(), 1);
 
-    ASSERT_TRUE(f.scheduler.runNext());  // the second copy, a second later
-    EXPECT_EQ(f.copies(), 2);
+    for (long copies = 2; copies <= 5; ++copies) {
+        EXPECT_TRUE(f.scheduler.background.empty());
+        ASSERT_TRUE(f.scheduler.runNext());  // the next copy, a second later
+        EXPECT_EQ(f.copies(), copies);
+    }
+    EXPECT_TRUE(f.scheduler.later.empty()) << "five copies over four seconds";
     ASSERT_EQ(f.scheduler.background.size(), 1u) << "the scoring leaves the interface thread";
     EXPECT_TRUE(f.form.isSuggesting());
     f.scheduler.runAll();
@@ -108,9 +119,8 @@ TEST(SuggestPoint, WithNoPointThePageStaysAndTheCrossWindowSaysWhy) {
     const Case cases[] = {
         {"plain", FakeWindow::filled(200, 150, Grey), true,
          u"No point to suggest: every steady point reads only 0 signs."},
-        {"too small", FakeWindow::filled(63, 150, Grey), true,
-         u"No point to suggest: the client area is 63 x 150, and a reading's scans need 64 x "
-         u"64."},
+        {"empty", FakeWindow::filled(0, 150, Grey), true,
+         u"No point to suggest: the client area is 0 x 150."},
         {"no window in front", slowColumn(), false,
          u"No point to suggest: no window is in the foreground."},
     };
@@ -138,6 +148,100 @@ TEST(SuggestPoint, WithNoPointThePageStaysAndTheCrossWindowSaysWhy) {
         f.form.OnTimerTick();
         EXPECT_TRUE(f.form.lastReports().note().empty()) << "the next reading replaces the note";
     }
+}
+
+// The cross window opens for it and counts the copies while the timer ticks on; the clock's hand
+// moves between the copies, and the point is on the tick marks.
+TEST(SuggestPoint, WatchesTheWindowAndSaysSoInTheCrossWindow) {
+    Form f(suggestion::clockFace(0));
+    f.form.OnChooseMouse();
+    const platform::HWND clock = f.screen.GetForegroundWindow();
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    EXPECT_EQ(f.cross.calls, (std::vector<std::string>{"open", "redraw"}));
+    EXPECT_EQ(f.form.lastReports().note(), u"Suggesting: 1 of 5 copies taken.");
+    for (std::int32_t second = 1; second < 5; ++second) {
+        f.screen.find(clock)->pixels = suggestion::clockFace(second).pixels;
+        f.form.OnTimerTick();
+        EXPECT_FALSE(f.text(ElementId::TextSigns).empty());
+        EXPECT_EQ(f.form.lastReports().note(),
+                  u"Suggesting: " + std::u16string(1, u'0' + second) + u" of 5 copies taken.")
+            << "a tick keeps the note";
+        ASSERT_TRUE(f.scheduler.runNext());
+        EXPECT_EQ(f.form.lastReports().note(),
+                  u"Suggesting: " + std::u16string(1, u'0' + second + 1) + u" of 5 copies taken.");
+    }
+    f.finish();
+    EXPECT_TRUE(f.form.lastReports().note().empty());
+    EXPECT_EQ(f.text(ElementId::TextX), u"150");
+    EXPECT_EQ(f.text(ElementId::TextY), u"130");
+    EXPECT_TRUE(allReleased(f.screen));
+}
+
+// A window of another program showing the same document keeps the point off it; a second press
+// within 30 s on another window of the same program takes it as a second example.
+TEST(SuggestPoint, TestsAgainstOtherProgramsAndTakesASecondExample) {
+    FakeWindow first = suggestion::documentWindow(0);
+    FakeWindow second = suggestion::documentWindow(1);
+    first.program = second.program = "Xedit";
+    Form f(first);
+    const platform::HWND a = f.screen.GetForegroundWindow();
+    const platform::HWND b = f.screen.addWindow(second);
+    FakeWindow other = suggestion::lookalike();
+    other.program = "Display";
+    const platform::HWND o = f.screen.addWindow(other);
+    // The cross window's note as the press starts watching, and the point it ends with.
+    std::u16string started;
+    const auto suggestOn = [&](platform::HWND window) {
+        f.screen.setForeground(window);
+        ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+        started = f.form.lastReports().note();
+        f.finish();
+        return std::pair(f.text(ElementId::TextX), f.text(ElementId::TextY));
+    };
+    const std::u16string anew = u"Suggesting: 1 of 5 copies taken.";
+    const std::u16string asSecond = u"Suggesting: 1 of 5 copies taken, a second example.";
+    const auto buttonBar = std::pair(std::u16string(u"170"), std::u16string(u"40"));
+    EXPECT_EQ(suggestOn(a), buttonBar);
+
+    // Alone, a document point; then the second window of the program: only it is watched.
+    f.screen.destroy(o);
+    f.scheduler.runAll();  // the 30 s go by
+    const auto alone = suggestOn(a);
+    EXPECT_NE(alone, buttonBar);
+    EXPECT_EQ(suggestOn(a), alone);
+    EXPECT_EQ(started, anew) << "on the same window, a new suggestion";
+    const long copiesBefore = f.copies();
+    EXPECT_EQ(suggestOn(b), buttonBar);
+    EXPECT_EQ(started, asSecond);
+    EXPECT_EQ(f.copies() - copiesBefore, 5) << "only the second window is watched";
+
+    // Later than 30 s, the same press on the other window is a new suggestion of its own.
+    EXPECT_EQ(suggestOn(a), alone);
+    f.scheduler.runAll();
+    suggestOn(b);
+    EXPECT_EQ(started, anew);
+
+    // A second example where nothing of the first holds: the cross window says so.
+    f.screen.find(b)->pixels.assign(f.screen.find(b)->pixels.size(), Grey);
+    f.scheduler.runAll();
+    EXPECT_EQ(suggestOn(a), alone);
+    f.widgets.clearChanges();
+    suggestOn(b);
+    EXPECT_EQ(started, asSecond);
+    EXPECT_EQ(f.form.lastReports().note(),
+              u"No point to suggest: no candidate of the first window holds in this one too.");
+    EXPECT_TRUE(f.widgets.changes().empty());
+    EXPECT_TRUE(allReleased(f.screen));
+}
+
+TEST(SuggestPoint, AWeakRuleIsHintedInTheCrossView) {
+    Form f(suggestion::nearlyPlain());
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    f.finish();
+    f.form.OnTimerTick();
+    const ui::CrossLayout layout = ui::layoutCross(f.form.lastReports(), 15.0f);
+    EXPECT_TRUE(std::any_of(layout.texts.begin(), layout.texts.end(),
+                            [](const auto& text) { return text.text == u"weak"; }));
 }
 
 TEST(SuggestPoint, ACopyThatFailsSuggestsNothing) {

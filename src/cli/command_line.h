@@ -49,6 +49,9 @@ struct Command {
     bool watch = false;                     // --watch
     std::chrono::milliseconds every{2000};  // --every
     std::size_t count = 1;                  // --count: how many points --suggest prints
+    // --suggest: the windows given with --window after the first, more examples of its program.
+    std::vector<platform::HWND> examples;
+    std::chrono::seconds span{4};  // --for: how long --suggest watches, a copy a second
 };
 
 // The shortest period a watch takes.

@@ -17,55 +17,152 @@ namespace tarnwick::cli {
 
 namespace {
 
-// Two copies of the window's client area a moment apart, and the best points to read at.
-int suggest(const Command& command, platform::Screen& screen, platform::HWND window,
-            Environment& environment, Console& console) {
-    if (!window) {
+// The most candidates a suggestion asks the scoring for while counter-examples refuse them.
+constexpr std::size_t MostAsked = 4096;
+
+// The windows watched a copy a second over the span, and the best points to read at: steady in
+// each, the same IfVisual line in all, matched by no window of another program.
+int suggest(const Command& command, platform::Screen& screen,
+            const std::vector<platform::HWND>& windows, Environment& environment,
+            Console& console) {
+    if (!windows.front()) {
         console.err(join({"tarnwick: ", nothingToRead(screen.lostConnection()
                                                           ? ModuleMain::Verdict::LostConnection
                                                           : ModuleMain::Verdict::NoWindow,
                                                       command)}));
         return Failure;
     }
-    platform::RECT client;
-    const auto copy = [&] {
-        client = {};
+    const auto copy = [&](platform::HWND window) {
+        platform::RECT client{};
         screen.GetClientRect(window, client);
         return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
     };
-    const std::optional<ModuleMain::ClientCopy> first = copy();
-    environment.wait(ModuleMain::SuggestionGap);
-    const std::optional<ModuleMain::ClientCopy> second = copy();
+    std::vector<ModuleMain::Example> examples;
+    bool copied = true;
+    try {
+        for (const platform::HWND window : windows) {
+            std::optional<ModuleMain::ClientCopy> first = copy(window);
+            copied = copied && first;
+            if (copied) {
+                examples.push_back({ModuleMain::Watch(std::move(*first)), {}});
+            }
+        }
+        // Only the first copy is kept: each later one leaves what changed and goes.
+        for (std::int64_t second = 1; copied && second <= command.span.count(); ++second) {
+            environment.wait(ModuleMain::SuggestionGap);
+            for (std::size_t i = 0; copied && i < windows.size(); ++i) {
+                const std::optional<ModuleMain::ClientCopy> later = copy(windows[i]);
+                copied = later.has_value();
+                if (copied) {
+                    examples[i].watch.add(*later);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        copied = false;
+    }
     if (screen.lostConnection()) {
         console.err(
             join({"tarnwick: ", nothingToRead(ModuleMain::Verdict::LostConnection, command)}));
         return Failure;
     }
-    if (!first || !second) {
+    if (!copied) {
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
     }
     // What other windows cover is theirs, not the window's: no point reads through it.
-    std::vector<platform::RECT> above;
-    screen.GetWindowsAbove(window, above);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        screen.GetWindowsAbove(windows[i], examples[i].above);
+    }
+    const ModuleMain::ClientCopy& target = examples.front().watch.first();
+    const bool sameSize =
+        std::all_of(examples.begin(), examples.end(), [&](const ModuleMain::Example& example) {
+            return example.watch.first().width == target.width &&
+                   example.watch.first().height == target.height;
+        });
+    if (windows.size() == 1) {
+        console.err(
+            "tarnwick: one window watched; give another window of its program with a second "
+            "--window (another document, another size), so that the rule keeps off what differs");
+    }
+    std::vector<platform::ShownWindow> shown;
+    const bool listed = screen.listShownWindows(shown);
+    const std::vector<platform::HWND> counters = ModuleMain::CounterExamples(shown, windows);
+    const ModuleMain::Accept holds = ModuleMain::HoldsInAll(std::span(examples).subspan(1));
+    std::map<std::pair<std::int32_t, std::int32_t>, bool> matched;  // by point, once each
+    const auto matchedElsewhere = [&](const ModuleMain::SuggestedPoint& point) {
+        const auto [at, fresh] = matched.try_emplace({point.x, point.y}, false);
+        if (fresh) {
+            at->second = std::any_of(counters.begin(), counters.end(), [&](platform::HWND other) {
+                return ModuleMain::MatchedBy(screen, other, point);
+            });
+        }
+        return at->second;
+    };
     ModuleMain::Suggestion suggestion;
+    std::vector<ModuleMain::SuggestedPoint> points;
     try {
-        suggestion = ModuleMain::SuggestPoints(*first, *second, command.count, above);
+        // Counter-examples are read on the screen, so they are asked of the best candidates only,
+        // more of them while they refuse too many.
+        for (std::size_t asked = command.count;; asked *= 4) {
+            suggestion = ModuleMain::SuggestPoints(examples.front().watch, asked,
+                                                   examples.front().above, holds);
+            points.clear();
+            for (const ModuleMain::SuggestedPoint& point : suggestion.points) {
+                if (points.size() < command.count && !matchedElsewhere(point)) {
+                    points.push_back(point);
+                }
+            }
+            if (points.size() == command.count || suggestion.points.size() < asked ||
+                asked >= MostAsked) {
+                break;
+            }
+        }
     } catch (const std::bad_alloc&) {
         console.err(join({"tarnwick: not enough memory to score a client area of ",
-                          size(first->width, first->height)}));
+                          size(target.width, target.height)}));
         return Failure;
     }
-    if (suggestion.points.empty()) {
-        console.err(join(
-            {"tarnwick: ", ModuleMain::whyNoPoint(suggestion.none, first->width, first->height)}));
+    if (points.empty()) {
+        const ModuleMain::NoCandidate none =
+            suggestion.points.empty() ? suggestion.none : ModuleMain::NoCandidate::Refused;
+        console.err(
+            join({"tarnwick: ", ModuleMain::whyNoPoint(none, target.width, target.height)}));
         return Failure;
     }
-    for (const ModuleMain::SuggestedPoint& point : suggestion.points) {
-        const std::u16string lines = ModuleMain::RuleLinesOf(point, first->width, first->height);
+    console.err(
+        listed ? join({"tarnwick: the rule was tested against ", std::to_string(counters.size()),
+                       counters.size() == 1 ? " window" : " windows", " of other programs"})
+               : "tarnwick: the shown windows cannot be listed here, so the rule was "
+                 "tested against no other program's window");
+    if (!sameSize) {
+        console.err(
+            "tarnwick: the example windows differ in size, so only IfVisual lines are offered");
+    }
+    const auto cut = std::count_if(points.begin(), points.end(),
+                                   [](const ModuleMain::SuggestedPoint& p) { return !p.whole; });
+    if (cut > 0) {
+        console.err(join({"tarnwick: ",
+                          cut == static_cast<std::ptrdiff_t>(points.size())
+                              ? "no point has both scans inside the client area of "
+                              : "too few points have both scans inside the client area of ",
+                          size(target.width, target.height),
+                          ", so points whose scans its edges cut short are offered, after "
+                          "every whole one"}));
+    }
+    for (const ModuleMain::SuggestedPoint& point : points) {
+        if (ModuleMain::IsWeak(point)) {
+            console.err(
+                join({"tarnwick: warning: the rule at ", std::to_string(point.x), ",",
+                      std::to_string(point.y), " is weak: ", std::to_string(point.aboveZero),
+                      " signs above 0, fewer than 8, so other windows may match it"}));
+        }
+        const std::u16string lines = ModuleMain::RuleLinesOf(point, target.width, target.height);
         const std::size_t lineBreak = lines.find(u"\r\n");
         console.out(narrow(std::u16string_view(lines).substr(0, lineBreak)));
-        console.out(narrow(std::u16string_view(lines).substr(lineBreak + 2)));
+        if (sameSize) {
+            console.out(narrow(std::u16string_view(lines).substr(lineBreak + 2)));
+        }
     }
     return Success;
 }
@@ -511,7 +608,19 @@ int suggestFor(const Command& command, Environment& environment, Console& consol
         console.err("tarnwick: " + look.problem);
         return look.status;
     }
-    return suggest(command, *target.screen, target.now(), environment, console);
+    std::vector<platform::HWND> windows{target.now()};
+    for (const platform::HWND example : command.examples) {
+        const platform::HWND window = environment.windowNamed(*target.screen, example);
+        platform::RECT client;
+        if (!target.screen->GetClientRect(window, client)) {
+            console.err(
+                "tarnwick: an example window given with --window does not exist or is "
+                "not shown");
+            return Failure;
+        }
+        windows.push_back(window);
+    }
+    return suggest(command, *target.screen, windows, environment, console);
 }
 
 int match(const Command& command, Environment& environment, Console& console) {

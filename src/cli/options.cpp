@@ -22,6 +22,7 @@ enum class Option {
     Match,
     At,
     Window,
+    For,
     Delay,
     Watch,
     Every,
@@ -59,6 +60,7 @@ constexpr KnownOption Options[] = {
     {"--delay", Option::Delay, "SECONDS", Action::Window},
     {"--watch", Option::Watch, {}, Action::Window},
     {"--every", Option::Every, "SECONDS", Action::Window},
+    {"--for", Option::For, "SECONDS", Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
@@ -79,6 +81,8 @@ std::string_view goesWith(Option option) {
             return " goes with --check or --match";
         case Option::Every:
             return " goes with --watch";
+        case Option::For:
+            return " goes with --suggest";
         default:
             return " goes with --read, --check, --match or --suggest";
     }
@@ -187,6 +191,17 @@ std::string parseCount(std::string_view value, std::size_t& count) {
     return {};
 }
 
+std::string parseSpan(std::string_view value, std::chrono::seconds& span) {
+    const std::optional<std::uint64_t> number =
+        allOf(value, isDigit) ? digitsValue(value, 10, 86400) : std::nullopt;
+    if (!number || *number == 0) {
+        return join(
+            {"--for ", cli::quoted(value), ": expected a whole number of seconds, 1 to 86400"});
+    }
+    span = std::chrono::seconds(*number);
+    return {};
+}
+
 }  // namespace
 
 Parsed parse(std::span<const std::string> arguments) {
@@ -197,6 +212,7 @@ Parsed parse(std::span<const std::string> arguments) {
     std::string_view windowOption;
     bool seen[std::size(Options)] = {};
     bool everyGiven = false;
+    bool forGiven = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -233,6 +249,14 @@ Parsed parse(std::span<const std::string> arguments) {
             return fail(join({name, " takes no value"}));
         }
         bool& given = seen[known - std::begin(Options)];
+        if (given && known->option == Option::Window) {
+            // More windows of one program, as examples for --suggest; checked once it is known.
+            std::string bad = parseWindowId(value, command.examples.emplace_back());
+            if (!bad.empty()) {
+                return fail(std::move(bad));
+            }
+            continue;
+        }
         if (given) {
             return fail(join({name, " is given twice"}));
         }
@@ -285,6 +309,10 @@ Parsed parse(std::span<const std::string> arguments) {
                 break;
             case Option::Count:
                 problem = parseCount(value, command.count);
+                break;
+            case Option::For:
+                forGiven = true;
+                problem = parseSpan(value, command.span);
                 break;
             case Option::Read:
             case Option::Suggest:
@@ -339,6 +367,12 @@ Parsed parse(std::span<const std::string> arguments) {
     }
     if (chosen.action != Action::Suggest && seen[CountOption]) {
         return fail(join({"--count", goesWith(Option::Count)}));
+    }
+    if (chosen.action != Action::Suggest && forGiven) {
+        return fail(join({"--for", goesWith(Option::For)}));
+    }
+    if (chosen.action != Action::Suggest && !command.examples.empty()) {
+        return fail("--window is given twice; more than one window goes with --suggest only");
     }
     if (command.all && chosen.action != Action::Match) {
         return fail(join({"--all", goesWith(Option::All)}));

@@ -1,6 +1,7 @@
 #include "reading/point_suggestion.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <queue>
 #include <span>
@@ -30,14 +31,12 @@ constexpr std::int32_t Span = reading::ScanLength;
 constexpr std::int32_t LaterGroups = Span / GroupSize - 1;
 constexpr int SignsOfAPoint = 2 * Span / GroupSize;
 
-// Counts of sign values over a set of signs, 8 bits each: "/" in the lowest byte, then "0" to "4";
-// the seventh byte counts groups whose sign differs between the two copies. At most 32 signs and
-// 30 differing groups, so no byte ever carries into the next.
+// Counts of sign values over a set of signs, 8 bits each: "/" in the lowest byte, then "0" to "4".
+// At most 32 signs, so no byte ever carries into the next.
 using Tally = std::uint64_t;
 constexpr Tally one(int sign) {
     return Tally{1} << (8 * (sign + 1));
 }
-constexpr int DifferingShift = 48;
 constexpr Tally Ones[] = {one(-1), one(0), one(1), one(2), one(3), one(4)};
 constexpr int tallyOf(Tally tally, int sign) {
     return static_cast<int>((tally >> (8 * (sign + 1))) & 0xFF);
@@ -77,34 +76,6 @@ std::vector<std::uint8_t> changesDown(const ClientCopy& copy) {
             for (std::int32_t x = 0; x < width; ++x) {
                 entry[x] = static_cast<std::uint8_t>(entryAbove[x] + (row[x] != above[x]));
             }
-        }
-    }
-    return changes;
-}
-
-// The same for `second`, taken from `first`'s where every row that decides an entry is the same
-// in both copies, as most rows of a steady window are.
-std::vector<std::uint8_t> changesDown(const ClientCopy& second,
-                                      const std::vector<std::uint8_t>& first,
-                                      const std::vector<bool>& sameRow) {
-    const std::int32_t width = second.width;
-    std::vector<std::uint8_t> changes(second.pixels.size(), 0);
-    bool sameGroup = true;  // the rows of this group so far, and the one before it
-    for (std::int32_t y = 1; y < second.height; ++y) {
-        sameGroup = (y % 4 == 1 || sameGroup) && sameRow[y] && sameRow[y - 1];
-        const std::size_t start = index(0, y, width);
-        if (sameGroup) {
-            std::copy_n(first.begin() + static_cast<std::ptrdiff_t>(start), width,
-                        changes.begin() + static_cast<std::ptrdiff_t>(start));
-            continue;
-        }
-        const COLORREF* row = &second.pixels[start];
-        const COLORREF* above = row - width;
-        std::uint8_t* entry = &changes[start];
-        const std::uint8_t* entryAbove = entry - width;
-        for (std::int32_t x = 0; x < width; ++x) {
-            entry[x] =
-                static_cast<std::uint8_t>((y % 4 == 1 ? 0 : entryAbove[x]) + (row[x] != above[x]));
         }
     }
     return changes;
@@ -178,6 +149,10 @@ class Best {
 
     // The fewest signs above 0 that a point needs to be among the best yet (never fewer than 1).
     int fewestToTake() const { return kept_.size() < count_ ? 1 : kept_.top().aboveZero; }
+    // Whether `point` would be among the best yet.
+    bool wouldTake(const Ranked& point) const {
+        return kept_.size() < count_ || better(point, kept_.top());
+    }
     void offer(const Ranked& point) {
         if (kept_.size() < count_) {
             kept_.push(point);
@@ -261,9 +236,57 @@ std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
     return signs;
 }
 
+Watch::Watch(ClientCopy first) : first_(std::move(first)) {}
+
+void Watch::add(const ClientCopy& later) {
+    ++copies_;
+    if (later.width != first_.width || later.height != first_.height) {
+        resized_ = true;
+        return;
+    }
+    if (first_.pixels.empty()) {
+        return;
+    }
+    const std::int32_t width = first_.width;
+    for (std::int32_t y = 0; y < first_.height; ++y) {
+        const COLORREF* row = &first_.pixels[index(0, y, width)];
+        const COLORREF* now = &later.pixels[index(0, y, width)];
+        // Most rows of a window stay as they were; the record is made only once one does not.
+        if (std::equal(row, row + width, now)) {
+            continue;
+        }
+        if (changed_.empty()) {
+            changed_.assign(first_.pixels.size(), 0);
+            rowChanged_.assign(static_cast<std::size_t>(first_.height), false);
+        }
+        rowChanged_[y] = true;
+        std::uint8_t* marks = &changed_[index(0, y, width)];
+        for (std::int32_t x = 0; x < width; ++x) {
+            marks[x] = static_cast<std::uint8_t>(marks[x] | (row[x] != now[x]));
+        }
+    }
+}
+
+const std::uint8_t* Watch::changedRow(std::int32_t y) const {
+    return changed_.empty() || !rowChanged_[y] ? nullptr : &changed_[index(0, y, first_.width)];
+}
+
+bool Watch::changedAt(std::int32_t x, std::int32_t y) const {
+    return !changed_.empty() && changed_[index(x, y, first_.width)] != 0;
+}
+
+std::size_t Watch::bytes() const {
+    return first_.pixels.capacity() * sizeof(COLORREF) + changed_.capacity() +
+           rowChanged_.capacity() / 8;
+}
+
 namespace {
 
-// Which pixels of one row lie under any of the rectangles: 1 for covered, 0 for not.
+// Which pixels of one row are blocked, 1 for blocked and 0 for not, the row given in full; false,
+// leaving the marks as they were, when none is.
+using RowMarks = std::function<bool(std::int32_t y, std::vector<std::int32_t>& marks)>;
+
+// Which pixels of one row lie under any of the rectangles.
 void coveredAlong(std::span<const RECT> covering, std::int32_t y, std::int32_t width,
                   std::vector<std::int32_t>& marks) {
     std::fill(marks.begin(), marks.end(), 0);
@@ -282,25 +305,26 @@ void coveredAlong(std::span<const RECT> covering, std::int32_t y, std::int32_t w
     }
 }
 
-// Whether the scans through each point of a row meet a covering window: down each column a count
-// of the covered pixels of the rows a scan from there covers, moved on a row at a time; along the
-// row, covered pixels summed from the left.
-class Cover {
+// Whether the scans through each point of a row meet a blocked pixel: down each column a count
+// of the blocked pixels of the rows a scan from there covers, moved on a row at a time; along the
+// row, blocked pixels summed from the left.
+class Blocked {
   public:
-    Cover(std::span<const RECT> covering, std::int32_t width)
-        : covering_(covering),
+    Blocked(RowMarks marksOf, std::int32_t width, std::int32_t height)
+        : marksOf_(std::move(marksOf)),
           width_(width),
+          height_(height),
           marks_(static_cast<std::size_t>(width) + 1),
           down_(static_cast<std::size_t>(width), 0),
           along_(static_cast<std::size_t>(width) + 1, 0) {}
-
-    bool any() const { return !covering_.empty(); }
 
     // Readies the row through points at row y, the rows before it having been readied in order
     // from the first.
     void row(std::int32_t y, bool first) {
         const auto add = [&](std::int32_t row, int sign) {
-            coveredAlong(covering_, row, width_, marks_);
+            if (row < 0 || row >= height_ || !marksOf_(row, marks_)) {
+                return;
+            }
             for (std::int32_t x = 0; x < width_; ++x) {
                 down_[x] += sign * marks_[x];
             }
@@ -313,91 +337,89 @@ class Cover {
             add(y - Before - 1, -1);
         }
         add(y + After, 1);
-        coveredAlong(covering_, y, width_, marks_);
-        for (std::int32_t x = 0; x < width_; ++x) {
-            along_[x + 1] = along_[x] + marks_[x];
+        alongAny_ = marksOf_(y, marks_);
+        if (alongAny_) {
+            for (std::int32_t x = 0; x < width_; ++x) {
+                along_[x + 1] = along_[x] + marks_[x];
+            }
         }
     }
-    bool covers(std::int32_t x) const {
-        return down_[x] > 0 || along_[x + After + 1] - along_[x - Before] > 0;
+    bool blocks(std::int32_t x) const {
+        return down_[x] > 0 ||
+               (alongAny_ &&
+                along_[std::min(x + After + 1, width_)] - along_[std::max(x - Before, 0)] > 0);
     }
 
   private:
-    std::span<const RECT> covering_;
+    RowMarks marksOf_;
     std::int32_t width_;
+    std::int32_t height_;
     std::vector<std::int32_t> marks_;
     std::vector<std::int32_t> down_;
     std::vector<std::int32_t> along_;
+    bool alongAny_ = false;
 };
 
-}  // namespace
-
-namespace {
-
-// Why two copies cannot be scored at all, or None.
-NoCandidate unfit(const ClientCopy& first, const ClientCopy& second) {
-    if (first.width != second.width || first.height != second.height) {
-        return NoCandidate::Resized;
-    }
-    if (first.width < Span || first.height < Span) {
-        return NoCandidate::TooSmall;
-    }
-    return NoCandidate::None;
+RowMarks coveredRows(std::span<const RECT> covering, std::int32_t width) {
+    return [covering, width](std::int32_t y, std::vector<std::int32_t>& marks) {
+        if (std::none_of(covering.begin(), covering.end(),
+                         [&](const RECT& rect) { return y >= rect.top && y < rect.bottom; })) {
+            return false;
+        }
+        coveredAlong(covering, y, width, marks);
+        return true;
+    };
 }
 
-// Whether each row is the same in both copies, as most rows of a steady window are.
-std::vector<bool> rowsAlike(const ClientCopy& first, const ClientCopy& second) {
-    const std::int32_t width = first.width;
-    std::vector<bool> same(static_cast<std::size_t>(first.height));
-    for (std::int32_t y = 0; y < first.height; ++y) {
-        const auto row = first.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width));
-        same[y] =
-            std::equal(row, row + width,
-                       second.pixels.begin() + static_cast<std::ptrdiff_t>(index(0, y, width)));
-    }
-    return same;
+RowMarks changedRows(const Watch& watch) {
+    return [&watch](std::int32_t y, std::vector<std::int32_t>& marks) {
+        const std::uint8_t* row = watch.changedRow(y);
+        if (row == nullptr) {
+            return false;
+        }
+        std::copy_n(row, watch.first().width, marks.begin());
+        return true;
+    };
 }
 
-// What the pass over every point needs of a tally: the groups of 0 in the low byte, the groups
-// that differ between the copies in the high one.
-std::uint16_t briefOf(Tally tally) {
-    return static_cast<std::uint16_t>(tallyOf(tally, 0) | (tally >> DifferingShift) << 8);
+// What the pass over every point needs of a tally: the groups of 0 (or "/").
+std::uint8_t zerosOf(Tally tally) {
+    return static_cast<std::uint8_t>(tallyOf(tally, 0));
 }
 
 // The scoring of every point whose scans lie inside, a row of points at a time, in passes: the
 // later groups down each column, moved on as the rows go; the groups along the row; the scores of
-// the row's points, down and then along; the points whose scans a window covers dropped; the
-// best of the row offered.
+// the row's points, down and then along; the points whose scans met a change during the watch or
+// a covering window dropped; the best of the row offered.
 class PointScoring {
   public:
-    PointScoring(const ClientCopy& first, const ClientCopy& second, std::span<const RECT> covering)
-        : first_(first),
-          second_(second),
-          width_(first.width),
+    PointScoring(const Watch& watch, std::span<const RECT> covering, const Accept& accept)
+        : first_(watch.first()),
+          width_(first_.width),
           left_(Before),
-          right_(first.width - 1 - After),
+          right_(first_.width - 1 - After),
           top_(Before),
-          bottom_(first.height - 1 - After),
-          sameRow_(rowsAlike(first, second)),
-          firstDown_(changesDown(first)),
-          secondDown_(changesDown(second, firstDown_, sameRow_)),
+          bottom_(first_.height - 1 - After),
+          firstDown_(changesDown(first_)),
           down_(columns(), 0),
-          downBrief_(columns(), 0),
+          downZeros_(columns(), 0),
           firstAlong_(columns()),
-          secondAlong_(columns()),
           firstRest_(columns()),
-          secondRest_(columns()),
-          briefFrom_(columns()),
+          zerosFrom_(columns()),
           alongSums_(static_cast<std::size_t>((width_ - 1) / 4 + 1)),
-          alongBrief_(alongSums_.size()),
+          alongZeros_(alongSums_.size()),
           downPart_(columns()),
           scores_(columns()),
-          cover_(covering, width_) {
+          changing_(watch.anyChange()),
+          changed_(changedRows(watch), width_, first_.height),
+          covered_(!covering.empty()),
+          cover_(coveredRows(covering, width_), width_, first_.height),
+          accept_(accept) {
         for (std::int32_t x = left_; x <= right_; ++x) {
             for (std::int32_t k = 1; k <= LaterGroups; ++k) {
                 down_[x] += groupTally(k, x);
             }
-            downBrief_[x] = briefOf(down_[x]);
+            downZeros_[x] = zerosOf(down_[x]);
         }
     }
 
@@ -408,41 +430,36 @@ class PointScoring {
         }
     }
 
-    // Some point's signs were the same in both copies.
+    // Some point's scans stayed the same through the watch.
     bool anySteady() const { return steady_; }
     // A steady point with a sign above 0 was left out because a window covers its scans.
     bool anyCoveredTelling() const { return coveredTelling_; }
+    // A steady, uncovered point that tells something was refused by the examples or
+    // counter-examples.
+    bool anyRefused() const { return refused_; }
 
   private:
     std::size_t columns() const { return static_cast<std::size_t>(width_); }
 
-    // Group k (rows 4k - 3 to 4k) of column x: its sign, and whether it differs in the copies.
+    // Group k (rows 4k - 3 to 4k) of column x: its sign.
     Tally groupTally(std::int32_t k, std::int32_t x) const {
-        const std::size_t at = index(x, 4 * k, width_);
-        return Ones[firstDown_[at] + 1] +
-               (Tally{firstDown_[at] != secondDown_[at]} << DifferingShift);
+        return Ones[firstDown_[index(x, 4 * k, width_)] + 1];
     }
 
     void scoreRow(std::int32_t py, Best& best) {
         const std::int32_t a = py - Before;
         const std::int32_t aEnd = groupEnd(a);
         moveDownGroups(aEnd);
-        // Where the rows a first sign reads are the same in both copies, so are the signs.
-        const bool sameAlong = sameRow_[py];
-        const bool sameDown = std::all_of(sameRow_.begin() + a, sameRow_.begin() + aEnd + 1,
-                                          [](bool same) { return same; });
-        readAlong(py, sameAlong);
-        if (sameDown) {
-            scoreDown(a, aEnd, std::false_type{});
-        } else {
-            scoreDown(a, aEnd, std::true_type{});
+        readAlong(py);
+        scoreDown(a, aEnd);
+        int rowBest = scoreAlong(py);
+        if (changing_) {
+            rowBest = drop(changed_, py, 0, nullptr);
         }
-        int rowBest =
-            sameAlong ? scoreAlong(py, std::false_type{}) : scoreAlong(py, std::true_type{});
         // Every steady point scores at least 1.
         steady_ = steady_ || rowBest > 0;
-        if (cover_.any()) {
-            rowBest = dropCovered(py);
+        if (covered_) {
+            rowBest = drop(cover_, py, 1, &coveredTelling_);
         }
         offerBest(py, rowBest, best);
     }
@@ -455,36 +472,26 @@ class PointScoring {
         }
         for (std::int32_t x = left_; x <= right_; ++x) {
             down_[x] += groupTally(downGroup_ + 1 + LaterGroups, x) - groupTally(downGroup_ + 1, x);
-            downBrief_[x] = briefOf(down_[x]);
+            downZeros_[x] = zerosOf(down_[x]);
         }
         ++downGroup_;
     }
 
     // The changes along row py, and the tallies of its groups summed from the left, so that the
     // fifteen later groups of any scan are one difference.
-    void readAlong(std::int32_t py, bool sameAlong) {
+    void readAlong(std::int32_t py) {
         changesAlong(first_, py, firstAlong_, firstRest_);
-        if (!sameAlong) {
-            changesAlong(second_, py, secondAlong_, secondRest_);
-        }
         alongSums_[0] = 0;
         for (std::size_t k = 1; k < alongSums_.size(); ++k) {
             alongSums_[k] = alongSums_[k - 1] + Ones[firstAlong_[4 * k] + 1];
         }
-        if (!sameAlong) {
-            Tally differing = 0;
-            for (std::size_t k = 1; k < alongSums_.size(); ++k) {
-                differing += Tally{firstAlong_[4 * k] != secondAlong_[4 * k]} << DifferingShift;
-                alongSums_[k] += differing;
-            }
-        }
         for (std::size_t k = 0; k + LaterGroups < alongSums_.size(); ++k) {
-            alongBrief_[k] = briefOf(alongSums_[k + LaterGroups] - alongSums_[k]);
+            alongZeros_[k] = zerosOf(alongSums_[k + LaterGroups] - alongSums_[k]);
         }
         // The same laid out by where a scan along the row starts, so that the pass over every
         // point reads only consecutive entries.
         for (std::int32_t b = 0; b + Before <= right_; ++b) {
-            briefFrom_[b] = alongBrief_[groupEnd(b) / 4];
+            zerosFrom_[b] = alongZeros_[groupEnd(b) / 4];
         }
     }
 
@@ -502,66 +509,52 @@ class PointScoring {
         return -1 + (first_.pixels[index(b, py, width_)] != ScanStartColor) + firstRest_[b];
     }
 
-    // Every point in plain passes without branches, counting only the signs of 0 (or "/") and
-    // the groups that differ; the few points good enough to be kept are ranked after. Down the
-    // columns first, which is the same work at every column.
-    template <class Compare>
-    void scoreDown(std::int32_t a, std::int32_t aEnd, Compare) {
+    // Every point in plain passes without branches, counting only the signs of 0 (or "/"); the
+    // few points good enough to be kept are ranked after. Down the columns first, which is the
+    // same work at every column.
+    void scoreDown(std::int32_t a, std::int32_t aEnd) {
         const COLORREF* firstStart = &first_.pixels[index(0, a, width_)];
-        const COLORREF* secondStart = &second_.pixels[index(0, a, width_)];
         const std::uint8_t* firstDownAt = &firstDown_[index(0, a, width_)];
         const std::uint8_t* firstDownEnd = &firstDown_[index(0, aEnd, width_)];
-        const std::uint8_t* secondDownAt = &secondDown_[index(0, a, width_)];
-        const std::uint8_t* secondDownEnd = &secondDown_[index(0, aEnd, width_)];
-        const std::uint16_t* briefs = downBrief_.data();
-        std::uint16_t* parts = downPart_.data();
+        const std::uint8_t* zeros = downZeros_.data();
+        std::uint8_t* parts = downPart_.data();
         for (std::int32_t px = left_; px <= right_; ++px) {
             const int sign = firstSign(firstStart[px], firstDownEnd[px], firstDownAt[px]);
-            int part = briefs[px] + (sign <= 0);
-            if constexpr (Compare::value) {
-                part += (sign != firstSign(secondStart[px], secondDownEnd[px], secondDownAt[px]))
-                        << 8;
-            }
-            parts[px] = static_cast<std::uint16_t>(part);
+            parts[px] = static_cast<std::uint8_t>(zeros[px] + (sign <= 0));
         }
     }
 
-    // Then along the row, adding the down part: a changing point scores 0, a steady one its
-    // signs above 0, plus one. Gives the best score of the row.
-    template <class Compare>
-    int scoreAlong(std::int32_t py, Compare) {
+    // Then along the row, adding the down part: a point scores its signs above 0, plus one.
+    // Gives the best score of the row.
+    int scoreAlong(std::int32_t py) {
         // Locals, not members: the byte stores could alias those.
         const COLORREF* firstRow = &first_.pixels[index(0, py, width_)];
-        const COLORREF* secondRow = &second_.pixels[index(0, py, width_)];
-        const std::uint16_t* downFrom = &downPart_[Before];
+        const std::uint8_t* downFrom = &downPart_[Before];
         std::uint8_t* scoreFrom = &scores_[Before];
-        const std::uint16_t* briefs = briefFrom_.data();
+        const std::uint8_t* zeros = zerosFrom_.data();
         const std::uint8_t* rest = firstRest_.data();
-        const std::uint8_t* secondRests = secondRest_.data();
         const std::int32_t starts = right_ - Before + 1;
         int rowBest = 0;
         for (std::int32_t b = 0; b < starts; ++b) {
             const int sign = -1 + (firstRow[b] != ScanStartColor) + rest[b];
-            int part = downFrom[b] + briefs[b] + (sign <= 0);
-            if constexpr (Compare::value) {
-                part += (sign != -1 + (secondRow[b] != ScanStartColor) + secondRests[b]) << 8;
-            }
-            const int score = part >> 8 != 0 ? 0 : SignsOfAPoint + 1 - part;
+            const int score = SignsOfAPoint + 1 - (downFrom[b] + zeros[b] + (sign <= 0));
             scoreFrom[b] = static_cast<std::uint8_t>(score);
             rowBest = std::max(rowBest, score);
         }
         return rowBest;
     }
 
-    // What other windows cover is theirs, not the window's: no point reads through it. Gives
-    // the best score left in the row.
-    int dropCovered(std::int32_t py) {
-        cover_.row(py, py == top_);
+    // Drops the points of the row whose scores are above `keep` and whose scans meet what
+    // `blocked` marks, noting in `dropped` that it dropped one. Gives the best score left.
+    int drop(Blocked& blocked, std::int32_t py, int keep, bool* dropped) {
+        blocked.row(py, py == top_);
         int rowBest = 0;
         for (std::int32_t px = left_; px <= right_; ++px) {
-            if (scores_[px] > 1 && cover_.covers(px)) {
+            if (scores_[px] > keep && blocked.blocks(px)) {
                 scores_[px] = 0;
-                coveredTelling_ = true;
+                if (dropped != nullptr) {
+                    *dropped = true;
+                }
             }
             rowBest = std::max<int>(rowBest, scores_[px]);
         }
@@ -569,7 +562,7 @@ class PointScoring {
     }
 
     // Ranks the row's points that are good enough to be among the best so far.
-    void offerBest(std::int32_t py, int rowBest, Best& best) const {
+    void offerBest(std::int32_t py, int rowBest, Best& best) {
         const std::int32_t a = py - Before;
         const std::int32_t aEnd = groupEnd(a);
         // The fewest signs above 0, plus one, that a point needs to be kept.
@@ -582,75 +575,286 @@ class PointScoring {
             const std::int32_t end = groupEnd(px - Before) / 4;
             const Tally tally = down_[px] + alongSums_[end + LaterGroups] - alongSums_[end] +
                                 Ones[signDownAt(a, aEnd, px) + 1] + Ones[signAlongAt(py, px) + 1];
-            best.offer({score - 1, distinctSigns(tally),
-                        std::int64_t{px} * px + std::int64_t{py} * py, py, px});
+            const Ranked point{score - 1, distinctSigns(tally),
+                               std::int64_t{px} * px + std::int64_t{py} * py, py, px};
+            if (accept_ && best.wouldTake(point)) {
+                const SuggestedPoint candidate{px, py, point.aboveZero, point.distinct,
+                                               SignsAt(first_, px, py)};
+                if (!accept_(candidate)) {
+                    refused_ = true;
+                    continue;
+                }
+            }
+            best.offer(point);
             needed = best.fewestToTake() + 1;
         }
     }
 
     const ClientCopy& first_;
-    const ClientCopy& second_;
     const std::int32_t width_;
     // The points whose scans lie inside: from 32 to width - 32 (and height - 32).
     const std::int32_t left_;
     const std::int32_t right_;
     const std::int32_t top_;
     const std::int32_t bottom_;
-    const std::vector<bool> sameRow_;
     const std::vector<std::uint8_t> firstDown_;
-    const std::vector<std::uint8_t> secondDown_;
     std::vector<Tally> down_;
-    std::vector<std::uint16_t> downBrief_;
+    std::vector<std::uint8_t> downZeros_;
     std::int32_t downGroup_ = 0;  // the group the first sign ends with, as row / 4
     std::vector<std::uint8_t> firstAlong_;
-    std::vector<std::uint8_t> secondAlong_;
     std::vector<std::uint8_t> firstRest_;
-    std::vector<std::uint8_t> secondRest_;
-    std::vector<std::uint16_t> briefFrom_;
+    std::vector<std::uint8_t> zerosFrom_;
     std::vector<Tally> alongSums_;
-    std::vector<std::uint16_t> alongBrief_;
-    std::vector<std::uint16_t> downPart_;
+    std::vector<std::uint8_t> alongZeros_;
+    std::vector<std::uint8_t> downPart_;
     std::vector<std::uint8_t> scores_;
-    Cover cover_;
+    const bool changing_;
+    Blocked changed_;
+    const bool covered_;
+    Blocked cover_;
+    const Accept& accept_;
     bool steady_ = false;
     bool coveredTelling_ = false;
+    bool refused_ = false;
 };
+
+// Whether any pixel of the scans through (x, y), as far as the client area holds them, passes
+// `test`.
+template <class Test>
+bool anyOnScans(const ClientCopy& copy, std::int32_t x, std::int32_t y, Test test) {
+    const ScanRange rows = ScanRange::through(y, copy.height);
+    const ScanRange columns = ScanRange::through(x, copy.width);
+    for (std::int64_t row = rows.first; row <= rows.last; ++row) {
+        if (test(x, static_cast<std::int32_t>(row))) {
+            return true;
+        }
+    }
+    for (std::int64_t column = columns.first; column <= columns.last; ++column) {
+        if (test(static_cast<std::int32_t>(column), y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The points whose scans the client area cuts short, each read the plain way: they are few
+// beside the whole ones (a band 32 pixels deep along each edge), and only looked at when the
+// whole ones are not enough.
+class EdgeScoring {
+  public:
+    EdgeScoring(const Watch& watch, std::span<const RECT> covering, const Accept& accept)
+        : watch_(watch), covering_(covering), accept_(accept) {}
+
+    void scoreAll(Best& best) {
+        const ClientCopy& copy = watch_.first();
+        for (std::int32_t y = 0; y < copy.height; ++y) {
+            const bool inner = y >= Before && y + After < copy.height;
+            for (std::int32_t x = 0; x < copy.width; ++x) {
+                if (inner && x == Before && x + After < copy.width) {
+                    // Skip the whole points of the row.
+                    x = copy.width - After - 1;
+                    continue;
+                }
+                score(x, y, best);
+            }
+        }
+    }
+
+    bool anySteady() const { return steady_; }
+    bool anyCoveredTelling() const { return coveredTelling_; }
+    bool anyRefused() const { return refused_; }
+
+  private:
+    template <class Test>
+    bool anyOnScans(std::int32_t x, std::int32_t y, Test test) const {
+        return ModuleMain::anyOnScans(watch_.first(), x, y, test);
+    }
+
+    void score(std::int32_t x, std::int32_t y, Best& best) {
+        if (watch_.anyChange() && anyOnScans(x, y, [&](std::int32_t px, std::int32_t py) {
+                return watch_.changedAt(px, py);
+            })) {
+            return;
+        }
+        steady_ = true;
+        SuggestedPoint point{x, y, 0, 0, SignsAt(watch_.first(), x, y), false};
+        std::u16string values = point.signs;
+        for (const char16_t sign : point.signs) {
+            point.aboveZero += sign > u'0';
+        }
+        if (point.aboveZero == 0) {
+            return;
+        }
+        std::sort(values.begin(), values.end());
+        point.distinct =
+            static_cast<int>(std::unique(values.begin(), values.end()) - values.begin());
+        if (anyOnScans(x, y, [&](std::int32_t px, std::int32_t py) {
+                return std::any_of(covering_.begin(), covering_.end(), [&](const RECT& r) {
+                    return px >= r.left && px < r.right && py >= r.top && py < r.bottom;
+                });
+            })) {
+            coveredTelling_ = true;
+            return;
+        }
+        const Ranked ranked{point.aboveZero, point.distinct,
+                            std::int64_t{x} * x + std::int64_t{y} * y, y, x};
+        if (!best.wouldTake(ranked)) {
+            return;
+        }
+        if (accept_ && !accept_(point)) {
+            refused_ = true;
+            return;
+        }
+        best.offer(ranked);
+    }
+
+    const Watch& watch_;
+    std::span<const RECT> covering_;
+    const Accept& accept_;
+    bool steady_ = false;
+    bool coveredTelling_ = false;
+    bool refused_ = false;
+};
+
+void addPoints(const ClientCopy& copy, Best& best, bool wholePoints,
+               std::vector<SuggestedPoint>& points) {
+    for (const Ranked& point : best.bestFirst()) {
+        points.push_back({point.x, point.y, point.aboveZero, point.distinct,
+                          SignsAt(copy, point.x, point.y), wholePoints});
+    }
+}
 
 }  // namespace
 
-Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count,
-                         std::span<const RECT> covering) {
+Suggestion SuggestPoints(const Watch& watch, std::size_t count, std::span<const RECT> covering,
+                         const Accept& accept) {
     Suggestion suggestion;
-    suggestion.none = unfit(first, second);
-    if (suggestion.none != NoCandidate::None || count == 0) {
+    const ClientCopy& first = watch.first();
+    if (watch.resized()) {
+        suggestion.none = NoCandidate::Resized;
         return suggestion;
     }
-    PointScoring scoring(first, second, covering);
-    Best best(count);
-    scoring.scoreAll(best);
-    for (const Ranked& point : best.bestFirst()) {
-        suggestion.points.push_back(
-            {point.x, point.y, point.aboveZero, point.distinct, SignsAt(first, point.x, point.y)});
+    if (first.width == 0 || first.height == 0) {
+        suggestion.none = NoCandidate::TooSmall;
+        return suggestion;
+    }
+    if (count == 0) {
+        return suggestion;
+    }
+    bool steady = false;
+    bool coveredTelling = false;
+    bool refused = false;
+    if (first.width >= Span && first.height >= Span) {
+        PointScoring scoring(watch, covering, accept);
+        Best best(count);
+        scoring.scoreAll(best);
+        addPoints(first, best, true, suggestion.points);
+        steady = scoring.anySteady();
+        coveredTelling = scoring.anyCoveredTelling();
+        refused = scoring.anyRefused();
+    }
+    if (suggestion.points.size() < count) {
+        EdgeScoring scoring(watch, covering, accept);
+        Best best(count - suggestion.points.size());
+        scoring.scoreAll(best);
+        addPoints(first, best, false, suggestion.points);
+        steady = steady || scoring.anySteady();
+        coveredTelling = coveredTelling || scoring.anyCoveredTelling();
+        refused = refused || scoring.anyRefused();
     }
     if (suggestion.points.empty()) {
-        suggestion.none = scoring.anyCoveredTelling() ? NoCandidate::Covered
-                          : scoring.anySteady()       ? NoCandidate::Flat
-                                                      : NoCandidate::Changing;
+        suggestion.none = refused          ? NoCandidate::Refused
+                          : coveredTelling ? NoCandidate::Covered
+                          : steady         ? NoCandidate::Flat
+                                           : NoCandidate::Changing;
     }
     return suggestion;
 }
 
+Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count,
+                         std::span<const RECT> covering) {
+    Watch watch(first);
+    watch.add(second);
+    return SuggestPoints(watch, count, covering);
+}
+
+bool HoldsIn(const Watch& watch, std::span<const RECT> covering, const SuggestedPoint& point) {
+    const ClientCopy& copy = watch.first();
+    if (watch.resized() || point.x < 0 || point.y < 0 || point.x >= copy.width ||
+        point.y >= copy.height) {
+        return false;
+    }
+    const auto meets = [&](std::int32_t x, std::int32_t y) {
+        return watch.changedAt(x, y) ||
+               std::any_of(covering.begin(), covering.end(), [&](const RECT& r) {
+                   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+               });
+    };
+    return !anyOnScans(copy, point.x, point.y, meets) &&
+           SignsAt(copy, point.x, point.y) == point.signs;
+}
+
+Accept HoldsInAll(std::span<const Example> others) {
+    if (others.empty()) {
+        return {};
+    }
+    return [others](const SuggestedPoint& point) {
+        return std::all_of(others.begin(), others.end(), [&](const Example& example) {
+            return HoldsIn(example.watch, example.above, point);
+        });
+    };
+}
+
+std::vector<HWND> CounterExamples(std::span<const ShownWindow> shown,
+                                  std::span<const HWND> examples) {
+    const auto isExample = [&](HWND window) {
+        return std::find(examples.begin(), examples.end(), window) != examples.end();
+    };
+    const auto first = std::find_if(shown.begin(), shown.end(), [&](const ShownWindow& window) {
+        return !examples.empty() && window.window == examples.front();
+    });
+    std::vector<HWND> counters;
+    for (const ShownWindow& window : shown) {
+        if (!isExample(window.window) &&
+            (first == shown.end() || window.program != first->program)) {
+            counters.push_back(window.window);
+        }
+    }
+    return counters;
+}
+
+bool MatchedBy(Screen& screen, HWND window, const SuggestedPoint& point) {
+    WindowRequest request;
+    request.window = window;
+    request.at = POINT{point.x, point.y};
+    request.covered = true;
+    const WindowReading reading = ReadWindow(screen, request);
+    if (reading.verdict != Verdict::Whole || reading.covered.any()) {
+        return false;
+    }
+    return std::u16string_view(reading.lines).substr(0, reading.lines.find(u"\r\n")) ==
+           VisualLineOf(point);
+}
+
+bool IsWeak(const SuggestedPoint& point) {
+    return point.aboveZero < WeakBelow;
+}
+
+std::u16string VisualLineOf(const SuggestedPoint& point) {
+    return rules::format({rules::Kind::Visual,
+                          {point.x, point.y},
+                          0,
+                          0,
+                          std::string(point.signs.begin(), point.signs.end())});
+}
+
 std::u16string RuleLinesOf(const SuggestedPoint& point, std::int32_t width, std::int32_t height) {
-    rules::RuleLine line{rules::Kind::Visual,
+    rules::RuleLine line{rules::Kind::VisualForcingSizing,
                          {point.x, point.y},
-                         0,
-                         0,
+                         width,
+                         height,
                          std::string(point.signs.begin(), point.signs.end())};
-    const std::u16string visual = rules::format(line);
-    line.kind = rules::Kind::VisualForcingSizing;
-    line.width = width;
-    line.height = height;
-    return visual + u"\r\n" + rules::format(line);
+    return VisualLineOf(point) + u"\r\n" + rules::format(line);
 }
 
 std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height) {
@@ -659,17 +863,19 @@ std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height
         case NoCandidate::None:
             break;
         case NoCandidate::TooSmall:
-            return "no point to suggest: the client area is " + size +
-                   ", and a reading's scans need 64 x 64";
+            return "no point to suggest: the client area is " + size;
         case NoCandidate::Resized:
-            return "no point to suggest: the window changed size between the two copies";
+            return "no point to suggest: the window changed size while it was watched";
         case NoCandidate::Changing:
-            return "no point to suggest: every point changed between the two copies";
+            return "no point to suggest: every point changed while the window was watched";
         case NoCandidate::Flat:
             return "no point to suggest: every steady point reads only 0 signs";
         case NoCandidate::Covered:
             return "no point to suggest: other windows cover the scans of every point that tells "
                    "something";
+        case NoCandidate::Refused:
+            return "no point to suggest: no steady point gives a rule that holds in every "
+                   "example and matches no other program's window";
     }
     return {};
 }

@@ -1,21 +1,25 @@
 #pragma once
 
-// The point suggestion: from two copies of a window's whole client area taken a moment apart, the
+// The point suggestion: from copies of a window's whole client area taken over a span, the
 // reading points whose rule tells the most and stays put. Every point is scored at once, in time
 // linear in the area, from the colour changes per row and per column; the signs of a point are the
 // ones TakeReading would write there.
 //
 // Ranking, best first:
-//   1. the most signs above 0 (not "0", not "/");
-//   2. the most distinct sign values among the 32;
-//   3. the point nearest the client area's top-left corner (smallest x * x + y * y), then the
+//   1. points whose two scans lie wholly inside the client area, before the edge points whose
+//      scans the client area cuts short (these are looked at only when the whole ones are fewer
+//      than asked for);
+//   2. the most signs above 0 (not "0", not "/");
+//   3. the most distinct sign values among the signs;
+//   4. the point nearest the client area's top-left corner (smallest x * x + y * y), then the
 //      smaller y, then the smaller x.
-// Only points whose two scans lie wholly inside the client area, whose signs are the same in both
-// copies and which have a sign above 0 are candidates.
+// Only points whose scans' pixels are the same in every copy, which no covering window meets,
+// which have a sign above 0 and which the caller accepts are candidates.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +56,7 @@ struct SuggestedPoint {
     int aboveZero = 0;  // signs above 0
     int distinct = 0;   // distinct sign values
     std::u16string signs;
+    bool whole = true;  // both scans lie wholly inside the client area
 
     friend bool operator==(const SuggestedPoint&, const SuggestedPoint&) = default;
 };
@@ -59,11 +64,12 @@ struct SuggestedPoint {
 // Why there is no point to suggest.
 enum class NoCandidate {
     None,      // there are points
-    TooSmall,  // the client area is under 64 x 64: no scan fits inside it whole
-    Resized,   // the two copies are of different sizes
-    Changing,  // every point whose scans fit has signs that changed between the copies
+    TooSmall,  // the client area is empty
+    Resized,   // the copies are of different sizes
+    Changing,  // every point's scans changed while the window was watched
     Flat,      // every steady point has only signs of 0 (or "/")
     Covered,   // other windows lie over the scans of every steady point that tells something
+    Refused,   // the caller refused every steady point that tells something
 };
 
 struct Suggestion {
@@ -71,16 +77,91 @@ struct Suggestion {
     NoCandidate none = NoCandidate::None;
 };
 
-// How long apart the two copies of a suggestion are taken.
+// How long apart the copies of a suggestion are taken, and how many by default: the first and the
+// last included, over four seconds.
 inline constexpr std::chrono::milliseconds SuggestionGap{1000};
+inline constexpr int DefaultCopies = 5;
 
-// The `count` best points of `first`, steady against `second`, leaving out every point whose scans
-// meet one of the rectangles `covering` (client coordinates, right and bottom edges outside): the
-// windows that lie over the window copied, whose pixels the copies hold instead of its own.
+// A rule with fewer signs above 0 than this matches too much to be trusted alone.
+inline constexpr int WeakBelow = 8;
+
+// A window watched over a span: its first copy and which of its pixels differed from it in any
+// later copy. Memory stays near one copy: the record of changes (one byte a pixel) is made only
+// once some row changes.
+class Watch {
+  public:
+    explicit Watch(ClientCopy first);
+    // Notes the pixels where `later` differs from the first copy; a copy of another size makes
+    // the watch resized.
+    void add(const ClientCopy& later);
+
+    const ClientCopy& first() const { return first_; }
+    int copies() const { return copies_; }
+    bool resized() const { return resized_; }
+    bool anyChange() const { return !changed_.empty(); }
+    bool changedAt(std::int32_t x, std::int32_t y) const;
+    // Row y of the record of changes, one byte a pixel, 1 where it changed; null when nothing
+    // of the row changed.
+    const std::uint8_t* changedRow(std::int32_t y) const;
+    // What the watch holds, in bytes.
+    std::size_t bytes() const;
+
+  private:
+    ClientCopy first_;
+    std::vector<std::uint8_t> changed_;
+    std::vector<bool> rowChanged_;
+    int copies_ = 1;
+    bool resized_ = false;
+};
+
+// Says whether a candidate point may be suggested (it holds in the other examples, no other
+// program's window matches it). Asked only of points that would rank among the best yet.
+using Accept = std::function<bool(const SuggestedPoint&)>;
+
+// The `count` best points of the watched window, leaving out every point whose scans changed in
+// a copy or meet one of the rectangles `covering` (client coordinates, right and bottom edges
+// outside): the windows that lie over the window copied, whose pixels the copies hold instead of
+// its own.
+Suggestion SuggestPoints(const Watch& watch, std::size_t count,
+                         std::span<const platform::RECT> covering = {}, const Accept& accept = {});
+
+// The same for a watch of two copies.
 Suggestion SuggestPoints(const ClientCopy& first, const ClientCopy& second, std::size_t count,
                          std::span<const platform::RECT> covering = {});
 
-// The signs TakeReading writes at (x, y) over these pixels, for a point whose scans lie inside.
+// Whether the point, found in another window, holds in the example `watch` too: it lies inside
+// its client area, its scans there stayed the same through the watch and meet none of
+// `covering`, and the signs there are the point's.
+bool HoldsIn(const Watch& watch, std::span<const platform::RECT> covering,
+             const SuggestedPoint& point);
+
+// A window of the program watched as an example, and the windows over it when it was copied.
+struct Example {
+    Watch watch;
+    std::vector<platform::RECT> above;
+};
+
+// Accepts the points that hold in every one of `others` (nothing to refuse without any).
+Accept HoldsInAll(std::span<const Example> others);
+
+// The windows of `shown` that are counter-examples for a rule of `examples`: those of another
+// program than the first example's. When the first example is not among them, every window not
+// an example is one.
+std::vector<platform::HWND> CounterExamples(std::span<const platform::ShownWindow> shown,
+                                            std::span<const platform::HWND> examples);
+
+// Whether a reading of `window` at the point gives the point's IfVisual line, with none of its
+// scans covered by another window (a covered match is the front window's, not this one's).
+bool MatchedBy(platform::Screen& screen, platform::HWND window, const SuggestedPoint& point);
+
+// Whether the point's rule is weak: fewer than WeakBelow signs above 0.
+bool IsWeak(const SuggestedPoint& point);
+
+// The "IfVisual:..." line a reading at the point gives.
+std::u16string VisualLineOf(const SuggestedPoint& point);
+
+// The signs TakeReading writes at (x, y) over these pixels, the scans cut short by the edges as
+// a reading cuts them.
 std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y);
 
 // The two rule lines a reading at the point gives in a client area of this size, as TakeReading

@@ -331,7 +331,8 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     say(u"Column " + toText(last.x) + u": " + signsOf(last.vertical));
     say(u"Row " + toText(last.y) + u": " + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
-    for (const RuleHint hint : ruleHints(last, previous, covered.any())) {
+    for (const RuleHint hint :
+         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last))) {
         const std::vector<std::u16string> reasons =
             hint == RuleHint::Covered
                 ? coveredLines(covered, geometry, line)

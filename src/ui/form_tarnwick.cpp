@@ -1,5 +1,7 @@
 #include "ui/form_tarnwick.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -96,6 +98,9 @@ void FormTarnwick::OnTimerTick() {
     } else {
         reports_.add(std::nullopt);
     }
+    if (job_) {
+        reports_.setNote(suggestingNote());
+    }
     if (kept.covered) {
         cross_->redraw();
     }
@@ -127,20 +132,38 @@ void FormTarnwick::OnCopyLastReading() {
 
 namespace tarnwick::ui {
 
-// One suggestion on its way: the window, its two copies and, once scored, the points. The copies
-// go as soon as the points are known.
+// One suggestion on its way: the window watched, what it changed, and once scored the
+// candidates. The copies go as soon as the candidates are known.
 struct FormTarnwick::Suggesting {
     platform::HWND window;
-    std::optional<ModuleMain::ClientCopy> first;
-    std::optional<ModuleMain::ClientCopy> second;
-    std::vector<platform::RECT> above;  // the windows over it when it was copied
-    ModuleMain::Suggestion suggestion;
+    std::string program;
+    std::optional<ModuleMain::Example> example;
+    int copies = 0;  // taken so far
+    // The first window's candidates when this window is the second example; null for a new
+    // suggestion.
+    std::shared_ptr<const KeptSuggestion> earlier;
+    std::vector<ModuleMain::SuggestedPoint> candidates;  // best first
+    ModuleMain::NoCandidate none = ModuleMain::NoCandidate::None;
     std::int32_t width = 0;  // of the first copy
     std::int32_t height = 0;
     std::u16string problem;  // why there is no point, when it is known before the scoring
 };
 
+// A suggestion's candidates, kept for a while for a second example of the same program.
+struct FormTarnwick::KeptSuggestion {
+    platform::HWND window;
+    std::string program;
+    std::vector<ModuleMain::SuggestedPoint> candidates;
+};
+
 namespace {
+
+// How many candidates a suggestion ranks and keeps: the other programs' windows and a second
+// example refuse some of them, often all of a document's, which can be thousands of points.
+constexpr std::size_t CandidatesKept = 4096;
+
+// How long a suggestion's candidates wait for a second example.
+constexpr std::chrono::seconds SecondExampleWithin{30};
 
 std::optional<ModuleMain::ClientCopy> copyOf(platform::Screen& screen, platform::HWND window) {
     platform::RECT client;
@@ -159,8 +182,23 @@ std::u16string sentence(std::string_view why) {
 
 }  // namespace
 
+std::u16string FormTarnwick::suggestingNote() const {
+    return u"Suggesting: " + toText(job_->copies) + u" of " + toText(ModuleMain::DefaultCopies) +
+           u" copies taken" + (job_->earlier ? u", a second example." : u".");
+}
+
+void FormTarnwick::showSuggesting() {
+    reports_.setNote(suggestingNote());
+    if (cross_ != nullptr) {
+        if (!cross_->isOpen()) {
+            cross_->open();
+        }
+        cross_->redraw();
+    }
+}
+
 void FormTarnwick::OnSuggestPoint() {
-    if (scheduler_ == nullptr || suggesting_) {
+    if (scheduler_ == nullptr || job_) {
         return;
     }
     auto job = std::make_shared<Suggesting>();
@@ -170,52 +208,126 @@ void FormTarnwick::OnSuggestPoint() {
         endSuggestion(*job);
         return;
     }
-    job->first = copyOf(screen_, job->window);
-    suggesting_ = true;
-    scheduler_->after(ModuleMain::SuggestionGap, [this, job] { takeSecondCopy(job); });
+    std::vector<platform::ShownWindow> shown;
+    screen_.listShownWindows(shown);
+    for (const platform::ShownWindow& window : shown) {
+        if (window.window == job->window) {
+            job->program = window.program;
+        }
+    }
+    // Another window of the program just suggested for: the second example.
+    if (kept_ && kept_->window != job->window && !job->program.empty() &&
+        kept_->program == job->program) {
+        job->earlier = kept_;
+    }
+    kept_.reset();
+    job_ = job;
+    takeCopy(job);
 }
 
-void FormTarnwick::takeSecondCopy(std::shared_ptr<Suggesting> job) {
-    job->second = copyOf(screen_, job->window);
-    if (!job->first || !job->second) {
+void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
+    std::optional<ModuleMain::ClientCopy> copy = copyOf(screen_, job->window);
+    if (!copy || (job->example && job->example->watch.resized())) {
         job->problem =
             sentence("no point to suggest: the window's client area could not be copied");
         endSuggestion(*job);
         return;
     }
-    screen_.GetWindowsAbove(job->window, job->above);
+    if (job->example) {
+        job->example->watch.add(*copy);
+    } else {
+        job->width = copy->width;
+        job->height = copy->height;
+        job->example.emplace(ModuleMain::Example{ModuleMain::Watch(std::move(*copy)), {}});
+    }
+    ++job->copies;
+    showSuggesting();
+    if (job->copies < ModuleMain::DefaultCopies) {
+        scheduler_->after(ModuleMain::SuggestionGap, [this, job] { takeCopy(job); });
+        return;
+    }
+    screen_.GetWindowsAbove(job->window, job->example->above);
     // The scoring reads the copies only, never the screen or the widgets.
     scheduler_->inBackground(
         [job] {
-            job->width = job->first->width;
-            job->height = job->first->height;
             try {
-                job->suggestion =
-                    ModuleMain::SuggestPoints(*job->first, *job->second, 1, job->above);
+                if (job->earlier) {
+                    for (const ModuleMain::SuggestedPoint& point : job->earlier->candidates) {
+                        if (ModuleMain::HoldsIn(job->example->watch, job->example->above, point)) {
+                            job->candidates.push_back(point);
+                        }
+                    }
+                    job->none = ModuleMain::NoCandidate::Refused;
+                } else {
+                    ModuleMain::Suggestion found = ModuleMain::SuggestPoints(
+                        job->example->watch, CandidatesKept, job->example->above);
+                    job->candidates = std::move(found.points);
+                    job->none = found.none;
+                }
             } catch (const std::bad_alloc&) {
                 // Off the interface thread nothing may escape; the window goes on without a point.
                 job->problem = sentence(
                     "no point to suggest: there is not enough memory to score "
                     "a client area this large");
             }
-            job->first.reset();
-            job->second.reset();
+            job->example.reset();
         },
         [this, job] { endSuggestion(*job); });
 }
 
 void FormTarnwick::endSuggestion(const Suggesting& job) {
-    suggesting_ = false;
-    if (!job.suggestion.points.empty()) {
-        const ModuleMain::SuggestedPoint& best = job.suggestion.points.front();
-        widgets_.setText(ElementId::TextX, toText(best.x));
-        widgets_.setText(ElementId::TextY, toText(best.y));
+    job_.reset();
+    // The other programs' windows are read on the screen, so only here, and only until one of
+    // the best candidates matches none of them.
+    std::vector<platform::ShownWindow> shown;
+    screen_.listShownWindows(shown);
+    std::vector<platform::HWND> examples{job.window};
+    if (job.earlier) {
+        examples.push_back(job.earlier->window);
+    }
+    const std::vector<platform::HWND> counters = ModuleMain::CounterExamples(shown, examples);
+    const ModuleMain::SuggestedPoint* best = nullptr;
+    for (const ModuleMain::SuggestedPoint& point : job.candidates) {
+        if (std::none_of(counters.begin(), counters.end(), [&](platform::HWND other) {
+                return ModuleMain::MatchedBy(screen_, other, point);
+            })) {
+            best = &point;
+            break;
+        }
+    }
+    if (best != nullptr) {
+        if (!job.earlier) {
+            auto kept = std::make_shared<KeptSuggestion>(
+                KeptSuggestion{job.window, job.program, job.candidates});
+            kept_ = kept;
+            scheduler_->after(SecondExampleWithin, [this, weak = std::weak_ptr(kept)] {
+                if (kept_ == weak.lock()) {
+                    kept_.reset();
+                }
+            });
+        }
+        reports_.setNote({});
+        reports_.setWeakSuggestion(ModuleMain::IsWeak(*best)
+                                       ? std::optional(platform::POINT{best->x, best->y})
+                                       : std::nullopt);
+        widgets_.setText(ElementId::TextX, toText(best->x));
+        widgets_.setText(ElementId::TextY, toText(best->y));
         OnChoosePreset();
+        if (cross_ != nullptr && cross_->isOpen()) {
+            cross_->redraw();
+        }
         return;
     }
-    reports_.setNote(!job.problem.empty() ? job.problem
-                                          : sentence(ModuleMain::whyNoPoint(
-                                                job.suggestion.none, job.width, job.height)));
+    const ModuleMain::NoCandidate none =
+        job.candidates.empty() ? job.none : ModuleMain::NoCandidate::Refused;
+    std::u16string note = job.problem;
+    if (note.empty()) {
+        note = job.earlier ? sentence(
+                                 "no point to suggest: no candidate of the first window holds in "
+                                 "this one too")
+                           : sentence(ModuleMain::whyNoPoint(none, job.width, job.height));
+    }
+    reports_.setNote(std::move(note));
     if (cross_ != nullptr && cross_->isOpen()) {
         cross_->redraw();
     }

@@ -5,6 +5,7 @@
 // boxes; of its own it keeps only the last readings' reports, for the cross window.
 
 #include <memory>
+#include <string>
 
 #include "platform/screen.h"
 #include "ui/cross_view.h"
@@ -42,29 +43,38 @@ class FormTarnwick {
     void setCrossView(CrossView* view) { cross_ = view; }
     const LastReports& lastReports() const { return reports_; }
 
-    // Suggest a point: copies the foreground window's client area, and again a second later,
-    // scores every point away from the user-interface thread, then shows the preset page with the
-    // best point's X and Y typed into TextX and TextY, so that the next tick reads there. The
-    // window answers and the timer ticks meanwhile; a press while a suggestion runs is ignored.
-    // With no point to suggest, the page and the boxes stay as they were and the cross window
-    // says why. Does nothing without a scheduler.
+    // Suggest a point: copies the foreground window's client area a copy a second for the
+    // suggestion's span, scores every point away from the user-interface thread, drops the
+    // candidates whose rule a window of another program shows, then shows the preset page with
+    // the best point's X and Y typed into TextX and TextY, so that the next tick reads there.
+    // Meanwhile the cross window (opened for it) says "suggesting" and how many copies are
+    // taken, the window answers and the timer ticks; a press while a suggestion runs is ignored.
+    // Within 30 s of a suggestion, a press on another window of the same program watches only
+    // that one and shows the best of the first window's candidates that hold in it too. With no
+    // point to suggest, the page and the boxes stay as they were and the cross window says why.
+    // Does nothing without a scheduler.
     void OnSuggestPoint();
     // The front end's scheduler; null for none. It must outlive the form or be set back to null
     // while no suggestion runs.
     void setScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
-    bool isSuggesting() const { return suggesting_; }
+    bool isSuggesting() const { return job_ != nullptr; }
 
   private:
     struct Suggesting;
-    void takeSecondCopy(std::shared_ptr<Suggesting> job);
+    struct KeptSuggestion;
+    void takeCopy(std::shared_ptr<Suggesting> job);
     void endSuggestion(const Suggesting& job);
+    std::u16string suggestingNote() const;
+    void showSuggesting();
 
     Widgets& widgets_;
     platform::Screen& screen_;
     LastReports reports_;
     CrossView* cross_ = nullptr;
     Scheduler* scheduler_ = nullptr;
-    bool suggesting_ = false;
+    std::shared_ptr<Suggesting> job_;  // the suggestion running, if one is
+    // The last suggestion's candidates while a second example may follow.
+    std::shared_ptr<const KeptSuggestion> kept_;
 };
 
 }  // namespace tarnwick::ui

@@ -46,6 +46,13 @@ class LastReports {
     void setNote(std::u16string note) { note_ = std::move(note); }
     const std::u16string& note() const { return note_; }
 
+    // The point last suggested, when its rule is weak, for the cross window's hint.
+    void setWeakSuggestion(std::optional<platform::POINT> point) { weakSuggestion_ = point; }
+    // Whether `report` was read at the point last suggested and that rule is weak.
+    bool weakSuggestion(const ModuleMain::ReadingReport& report) const {
+        return weakSuggestion_ && weakSuggestion_->x == report.x && weakSuggestion_->y == report.y;
+    }
+
     // False until the first reading.
     bool taken() const { return taken_; }
     // Empty before the first reading and when the last one found no foreground window.
@@ -64,6 +71,7 @@ class LastReports {
     std::optional<ReadPlace> place_;
     bool taken_ = false;
     std::u16string note_;
+    std::optional<platform::POINT> weakSuggestion_;
 };
 
 }  // namespace tarnwick::ui

@@ -21,6 +21,7 @@ constexpr struct {
     {u"edge", u"the client area cuts a scan short"},
     {u"outside", u"no signs: the rule matches every window"},
     {u"covered", u"another window lies over the scans"},
+    {u"weak", u"fewer than 8 signs above 0: other windows may match it"},
 };
 
 bool isFlat(const std::u16string& signs) {
@@ -31,7 +32,8 @@ bool isFlat(const std::u16string& signs) {
 }  // namespace
 
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
-                                const ModuleMain::ReadingReport* previous, bool covered) {
+                                const ModuleMain::ReadingReport* previous, bool covered,
+                                bool weak) {
     std::vector<RuleHint> hints;
     const std::u16string signs = last.signs();
     if (isFlat(signs)) {
@@ -52,6 +54,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     }
     if (covered) {
         hints.push_back(RuleHint::Covered);
+    }
+    if (weak) {
+        hints.push_back(RuleHint::Weak);
     }
     return hints;
 }
