@@ -1,7 +1,9 @@
 #include "ui/qt/log_box.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -168,6 +170,22 @@ class LogView : public QPlainTextEdit {
         return blockBoundingGeometry(block).translated(contentOffset()).top();
     }
     using QPlainTextEdit::blockBoundingRect;
+
+  protected:
+    // The base draws every line that meets the bounding rectangle of what is to be drawn; after a
+    // tick that is the line the cut shortened and the new lines, with the moved lines between
+    // them. Each rectangle of it alone draws only its own lines.
+    void paintEvent(QPaintEvent* event) override {
+        const QRegion& region = event->region();
+        if (region.rectCount() <= 1) {
+            QPlainTextEdit::paintEvent(event);
+            return;
+        }
+        for (const QRect& piece : region) {
+            QPaintEvent pieceEvent(piece);
+            QPlainTextEdit::paintEvent(&pieceEvent);
+        }
+    }
 };
 
 // Asks for what an edit changed in a view at its top to be drawn: the pixels of the blocks from
