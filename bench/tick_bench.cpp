@@ -3,12 +3,22 @@
 // tick is measured from the timer's signal until its repaint has gone to the server. Both run in
 // the same process on the same display, so the ratio of their CPU times is what compares between
 // machines. Round trips are counted from outside, by a display that relays every connection
-// (the window's own and the toolkit's); threads are counted in /proc. A watch of the command line
+// (the window's own and the toolkit's); threads are counted in /proc. The peer is an xterm on the
+// same display showing the same two lines once per iteration, its CPU time read from /proc. A
+// watch of the command line
 // (`--check` one rule, `--match` a book of 200 rules at 50 points) looks at the same fixture
 // window, and each look's CPU time is set against the tick's.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -20,7 +30,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,8 +105,120 @@ struct Row {
     std::size_t threadsAfterStart = 0;
     std::size_t threadsAfterFilling = 0;
     std::size_t threadsAfterTicks = 0;
+    std::string lines;  // what the reading gives, as the log writes it
+    double xtermCpu = 0;
     double checkLookCpu = 0;  // a watch of --check with one rule
     double bookLookCpu = 0;   // a watch of --match with the book of 200 rules
+};
+
+// An xterm that shows what is written to it, on a pseudo-terminal of the benchmark's own: xterm
+// reads the slave side (-S), so the bytes written to the master arrive there unchanged, and its
+// answers come back on the master. Asking for the cursor's position after each write tells when
+// xterm has taken in everything before it; it draws once it finds no more input, and is done when
+// it sleeps waiting for more. Waiting for that keeps each write drawn on its own, as ticks 2 s
+// apart are, rather than scrolled together with the next.
+class Xterm {
+  public:
+    explicit Xterm(const std::string& display) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        const std::string slaveName = ptsname(master_);
+        const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        if (slave < 0) {
+            throw std::runtime_error("the pseudo-terminal's slave does not open");
+        }
+        termios modes{};
+        tcgetattr(slave, &modes);
+        cfmakeraw(&modes);
+        tcsetattr(slave, TCSANOW, &modes);
+        const std::string displayVariable = "DISPLAY=" + display;
+        const std::string channel = "-S" + slaveName + "/" + std::to_string(slave);
+        std::vector<std::string> arguments{"xterm", "-geometry", "80x24+0+0", channel};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp{const_cast<char*>(displayVariable.c_str()), nullptr};
+        const int failed = posix_spawnp(&pid_, "xterm", nullptr, nullptr, argv.data(), envp.data());
+        close(slave);
+        if (failed != 0) {
+            throw std::runtime_error("xterm does not start");
+        }
+        // Its first words are its window's id, once it has one.
+        readUntil('\n');
+    }
+    Xterm(const Xterm&) = delete;
+    Xterm& operator=(const Xterm&) = delete;
+    ~Xterm() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        close(master_);
+    }
+
+    // Shows `text` and returns once xterm has read and handled all of it.
+    void show(const std::string& text) {
+        const std::string burst = text + "\x1b[6n";
+        for (std::size_t at = 0; at < burst.size();) {
+            const ssize_t written = write(master_, burst.data() + at, burst.size() - at);
+            if (written <= 0) {
+                throw std::runtime_error("xterm does not take its input");
+            }
+            at += static_cast<std::size_t>(written);
+        }
+        // The cursor's position, ESC [ row ; column R.
+        readUntil('R');
+        while (!waiting()) {
+            sched_yield();
+        }
+    }
+
+    // Its CPU time so far, user and system, from /proc.
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the command's name, which may hold blanks: state is the third field,
+        // utime the 14th and stime the 15th.
+        std::istringstream fields(all.substr(all.rfind(')') + 2));
+        std::string field;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) {
+                user = std::stoull(field);
+            } else if (i == 15) {
+                system = std::stoull(field);
+            }
+        }
+        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+  private:
+    // Asleep in select(), as it is between two inputs.
+    bool waiting() const {
+        std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+        long number = -1;
+        syscall >> number;
+        if (number != SYS_pselect6 && number != SYS_select) {
+            return false;
+        }
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        return all.substr(all.rfind(')') + 2, 1) == "S";
+    }
+
+    void readUntil(char last) {
+        for (char c = 0; c != last;) {
+            if (read(master_, &c, 1) != 1) {
+                throw std::runtime_error("xterm went away");
+            }
+        }
+    }
+
+    int master_ = -1;
+    pid_t pid_ = 0;
 };
 
 struct Bench {
@@ -103,6 +228,7 @@ struct Bench {
     std::unique_ptr<X11Screen> windowScreen;
     std::unique_ptr<X11Screen> readingScreen;
     std::unique_ptr<tarnwick::ui::qt::FormWindow> window;
+    std::unique_ptr<Xterm> xterm;
     std::vector<std::pair<std::string, Row>> rows;
     std::size_t threadsAfterStart = 0;
 };
@@ -147,11 +273,13 @@ void reading(benchmark::State& state, Size size) {
     b.proxy->reset();
     std::uint64_t iterations = 0;
     double cpu = 0;
+    std::u16string last;
     for (auto _ : state) {
         const double start = ownCpuSeconds();
         std::u16string lines =
             tarnwick::ModuleMain::TakeReading(*b.readingScreen, -1, 50, 100, width, height);
         benchmark::DoNotOptimize(lines);
+        last = std::move(lines);
         const double spent = ownCpuSeconds() - start;
         state.SetIterationTime(spent);
         cpu += spent;
@@ -161,6 +289,8 @@ void reading(benchmark::State& state, Size size) {
         state.SkipWithError("the reading did not see the whole window");
     }
     Row& row = rowFor(size);
+    // Rule lines are ASCII.
+    row.lines.assign(last.begin(), last.end());
     row.readingCpu = cpu / static_cast<double>(std::max<std::uint64_t>(iterations, 1));
     row.readingRoundTrips = static_cast<double>(b.proxy->count().roundTrips) /
                             static_cast<double>(std::max<std::uint64_t>(iterations, 1));
@@ -200,6 +330,30 @@ void windowTick(benchmark::State& state, Size size) {
     state.counters["vs_reading"] = row.readingCpu > 0 ? row.tickCpu / row.readingCpu : 0;
     state.counters["roundtrips"] = row.tickRoundTrips;
     state.counters["thread_wakeups"] = row.threadWakeups;
+}
+
+// The peer: xterm showing the two lines of a tick once per iteration, as the log box takes them,
+// with its screen full so that each one scrolls it. Its CPU time over the iterations is set against
+// the tick's.
+void xtermLines(benchmark::State& state, Size size) {
+    Bench& b = bench();
+    Row& row = rowFor(size);
+    if (row.lines.empty()) {
+        state.SkipWithError("no reading to show");
+        return;
+    }
+    for (int i = 0; i < 24; ++i) {
+        b.xterm->show(row.lines);
+    }
+    std::uint64_t iterations = 0;
+    const double before = b.xterm->cpuSeconds();
+    for (auto _ : state) {
+        b.xterm->show(row.lines);
+        ++iterations;
+    }
+    row.xtermCpu = (b.xterm->cpuSeconds() - before) /
+                   static_cast<double>(std::max<std::uint64_t>(iterations, 1));
+    state.counters["tick_vs_xterm"] = row.xtermCpu > 0 ? row.tickCpu / row.xtermCpu : 0;
 }
 
 enum class Watched { Check, Book };
@@ -260,6 +414,7 @@ int main(int argc, char** argv) {
         .screen = "4600x2400x24", .windowManager = true, .extraArguments = {}});
     b.proxy = std::make_unique<fixtures::RoundTripProxy>(b.server->display());
     b.display = std::make_unique<fixtures::FixtureDisplay>(b.server->display());
+    b.xterm = std::make_unique<Xterm>(b.server->display());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -298,6 +453,11 @@ int main(int argc, char** argv) {
                                      [size](benchmark::State& state) { windowTick(state, size); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+        // Long enough for xterm's CPU time, counted in clock ticks, to be read to a few percent.
+        benchmark::RegisterBenchmark(("xterm/" + size.name()).c_str(),
+                                     [size](benchmark::State& state) { xtermLines(state, size); })
+            ->MinTime(2)
+            ->Unit(benchmark::kMicrosecond);
         // A look reads the same few pixels at every size: the smaller one is enough.
         if (&size != &Sizes[0]) {
             continue;
@@ -328,6 +488,14 @@ int main(int argc, char** argv) {
             row.threadsAfterFilling, row.threadsAfterTicks);
     }
     std::printf(
+        "\n| client area | tick CPU | xterm CPU, the same two lines | tick / xterm | tick / "
+        "reading |\n|---|---|---|---|---|\n");
+    for (const auto& [name, row] : b.rows) {
+        std::printf("| %s | %.0f us | %.0f us | %.2f | %.2f |\n", name.c_str(), row.tickCpu * 1e6,
+                    row.xtermCpu * 1e6, row.xtermCpu > 0 ? row.tickCpu / row.xtermCpu : 0,
+                    row.readingCpu > 0 ? row.tickCpu / row.readingCpu : 0);
+    }
+    std::printf(
         "\n| client area | tick CPU | watch --check, one look | / tick | watch --match of 200 "
         "rules at 50 points, one look | / tick |\n|---|---|---|---|---|---|\n");
     for (const auto& [name, row] : b.rows) {
@@ -340,6 +508,7 @@ int main(int argc, char** argv) {
                     row.bookLookCpu * 1e6, row.bookLookCpu / tick);
     }
     b.window.reset();
+    b.xterm.reset();
     b.display.reset();
     b.proxy.reset();
     b.server.reset();

@@ -25,6 +25,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,18 @@ class QtWindow : public ::testing::Test {
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Shows the window in mouse mode; returns what its log holds once ticks of `reading` have
+    // filled it: as many whole readings as its limit takes.
+    std::u16string showMouseModeAndFillWith(const std::u16string& reading) {
+        showAndActivate();
+        click(ElementId::LabelMouse);
+        std::u16string full;
+        while (full.size() + reading.size() <= ui::LogLimit) {
+            full += reading;
+        }
+        return full;
     }
 
     template <class T>
@@ -459,14 +472,9 @@ class PaintRecorder : public QObject {
 // the new ones; the edit test above shows that the screen then shows what replacing the text
 // shows.
 TEST_F(QtWindow, ATickDrawsOnlyWhatChanged) {
-    showAndActivate();
-    click(ElementId::LabelMouse);
     auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
     const std::u16string reading = greyReading(u"50,100,") + u"\r\n";
-    std::u16string full;
-    while (full.size() + reading.size() <= ui::LogLimit) {
-        full += reading;
-    }
+    const std::u16string full = showMouseModeAndFillWith(reading);
     const auto settle = [] {
         for (int i = 0; i < 3; ++i) {
             QApplication::sendPostedEvents();
@@ -487,6 +495,44 @@ TEST_F(QtWindow, ATickDrawsOnlyWhatChanged) {
     // The shortened line and the few pixel rows the moved lines left open at the bottom.
     EXPECT_LT(area * 2, std::int64_t{view.width()} * view.height())
         << "painted " << area << " of " << view.width() << " x " << view.height();
+}
+
+// A tick with the log full tells the document's layout of no change among the lines it keeps,
+// so that they keep their layout: only the line the cut shortened and the added lines are laid
+// out and shaped again. (Qt's plain text layout forgets every block that a change spans.)
+TEST_F(QtWindow, ATickLeavesTheKeptLinesLaidOut) {
+    auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    const std::u16string reading = greyReading(u"50,100,") + u"\r\n";
+    const std::u16string full = showMouseModeAndFillWith(reading);
+    window.setText(ElementId::TextSigns, full);
+    QTextDocument& document = *box->document();
+    // Into the first line, so that it is shortened and every line after it stays.
+    const int cut = (document.firstBlock().length() - 1) / 2;
+    ASSERT_GT(cut, 0);
+    // Before the cut, where the kept lines start; after it, where they end.
+    const int keptFrom = document.firstBlock().next().position();
+    const int keptUntil = document.characterCount() - 1 - cut;
+    struct Change {
+        int from;
+        int removed;
+        int added;
+    };
+    std::vector<Change> changes;
+    const QMetaObject::Connection connection = QObject::connect(
+        &document, &QTextDocument::contentsChange, [&](int from, int removed, int added) {
+            changes.push_back({from, removed, added});
+        });
+    window.editLog(ElementId::TextSigns, static_cast<std::size_t>(cut), reading);
+    QObject::disconnect(connection);
+    EXPECT_EQ(window.text(ElementId::TextSigns),
+              full.substr(static_cast<std::size_t>(cut)) + reading);
+    ASSERT_FALSE(changes.empty());
+    for (const Change& change : changes) {
+        SCOPED_TRACE(::testing::Message() << "change at " << change.from << ", " << change.removed
+                                          << " removed, " << change.added << " added");
+        const bool inShortened = change.from + change.removed <= keptFrom && change.added == 0;
+        EXPECT_TRUE(inShortened || change.from >= keptUntil);
+    }
 }
 
 // Where the text of an element starts and how much room it has, by the element's own style.

@@ -1,7 +1,9 @@
 #include "ui/qt/log_box.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -60,6 +62,18 @@ Blocks splitBlocks(std::u16string_view text) {
     return blocks;
 }
 
+// The runs of `blocks` from `first` on, one LF between two, as a document takes them in.
+QString joinedRuns(const Blocks& blocks, std::size_t first) {
+    QString joined;
+    for (std::size_t i = first; i < blocks.runs.size(); ++i) {
+        if (i > first) {
+            joined.append(QLatin1Char('\n'));
+        }
+        joined.append(QStringView(blocks.runs[i]));
+    }
+    return joined;
+}
+
 void removeFront(QTextCursor& cursor, int end) {
     cursor.setPosition(0);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -108,13 +122,14 @@ void appendLogText(QTextDocument& document, QTextCursor& cursor, std::u16string_
         last.setUserState(blockState(0));
         first = 1;
     }
-    cursor.insertText(QString::fromUtf16(split.runs[first].data(),
-                                         static_cast<qsizetype>(split.runs[first].size())));
+    // One insertion: the layout forgets only the block it extends and those it adds, where
+    // inserting run by run would lay out each block it passes and then forget it again. The runs
+    // hold none of the units that insertText() makes a block break.
+    QTextBlock block = last;
+    cursor.insertText(joinedRuns(split, first));
     for (std::size_t i = first; i < split.states.size(); ++i) {
-        cursor.insertBlock();
-        cursor.block().setUserState(split.states[i]);
-        cursor.insertText(QString::fromUtf16(split.runs[i + 1].data(),
-                                             static_cast<qsizetype>(split.runs[i + 1].size())));
+        block = block.next();
+        block.setUserState(split.states[i]);
     }
 }
 
@@ -155,6 +170,22 @@ class LogView : public QPlainTextEdit {
         return blockBoundingGeometry(block).translated(contentOffset()).top();
     }
     using QPlainTextEdit::blockBoundingRect;
+
+  protected:
+    // The base draws every line that meets the bounding rectangle of what is to be drawn; after a
+    // tick that is the line the cut shortened and the new lines, with the moved lines between
+    // them. Each rectangle of it alone draws only its own lines.
+    void paintEvent(QPaintEvent* event) override {
+        const QRegion& region = event->region();
+        if (region.rectCount() <= 1) {
+            QPlainTextEdit::paintEvent(event);
+            return;
+        }
+        for (const QRect& piece : region) {
+            QPaintEvent pieceEvent(piece);
+            QPlainTextEdit::paintEvent(&pieceEvent);
+        }
+    }
 };
 
 // Asks for what an edit changed in a view at its top to be drawn: the pixels of the blocks from
@@ -220,16 +251,7 @@ std::u16string LogBox::text() const {
 
 void LogBox::setText(std::u16string_view text) {
     const Blocks split = splitBlocks(text);
-    QString blocks;
-    blocks.reserve(static_cast<qsizetype>(text.size()));
-    for (std::size_t i = 0; i < split.runs.size(); ++i) {
-        if (i > 0) {
-            blocks.append(QLatin1Char('\n'));
-        }
-        blocks.append(QStringView(split.runs[i]));
-    }
-
-    box_->setPlainText(blocks);
+    box_->setPlainText(joinedRuns(split, 0));
     QTextBlock block = box_->document()->firstBlock();
     block.setUserState(-1);
     for (const int state : split.states) {
@@ -259,12 +281,12 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
     // is asked for below.
     QAbstractTextDocumentLayout& layout = *document.documentLayout();
     const bool wasQuiet = layout.blockSignals(asLeft);
+    // The cut and the append apart, not in one edit block: one change from the start to the end
+    // would make the layout forget every block, those the cut leaves whole included.
     QTextCursor cursor(&document);
-    cursor.beginEditBlock();
     cutLogFront(document, cursor, cut);
     addedFrom = document.characterCount() - 1;
     appendLogText(document, cursor, added);
-    cursor.endEditBlock();
     keepGlyphs(document);
     layout.blockSignals(wasQuiet);
     document.setUndoRedoEnabled(true);
