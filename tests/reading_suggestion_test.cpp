@@ -111,6 +111,21 @@ std::vector<SuggestedPoint> rankedByReadings(const std::vector<ClientCopy>& copi
         return std::any_of(copies.begin(), copies.end(),
                            [&](const ClientCopy& copy) { return copy.at(x, y) != first.at(x, y); });
     };
+    // Every point read from one capture of the first copy, as preset readings there read it.
+    MemoryScreen screen;
+    FakeWindow window;
+    window.width = first.width;
+    window.height = first.height;
+    window.pixels = first.pixels;
+    screen.setForeground(screen.addWindow(std::move(window)));
+    std::vector<platform::POINT> all;
+    for (std::int32_t y = 0; y < first.height; ++y) {
+        for (std::int32_t x = 0; x < first.width; ++x) {
+            all.push_back({x, y});
+        }
+    }
+    const std::vector<ModuleMain::ReadingReport> readings =
+        ModuleMain::TakeReadingsAt(screen, all).value();
     std::vector<SuggestedPoint> points;
     for (std::int32_t y = 0; y < first.height; ++y) {
         for (std::int32_t x = 0; x < first.width; ++x) {
@@ -118,7 +133,8 @@ std::vector<SuggestedPoint> rankedByReadings(const std::vector<ClientCopy>& copi
                 anyOnScans(x, y, first.width, first.height, changedAt)) {
                 continue;
             }
-            const std::u16string signs = signsOf(readingAt(first, x, y));
+            const std::u16string signs =
+                readings[static_cast<std::size_t>(y) * first.width + x].signs();
             const bool whole = x >= 32 && x + 31 < first.width && y >= 32 && y + 31 < first.height;
             SuggestedPoint point{x, y, 0, 0, signs, whole};
             point.aboveZero = static_cast<int>(
