@@ -21,7 +21,9 @@ else()
   target_compile_definitions(
     tarnwick_messages PRIVATE TARNWICK_BUILD_DIR="${PROJECT_BINARY_DIR}"
     TARNWICK_BUILD_LOCALEDIR="${TARNWICK_BUILD_LOCALEDIR}"
-    TARNWICK_INSTALLED_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}")
+    TARNWICK_INSTALLED_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
+    TARNWICK_BINDIR="${CMAKE_INSTALL_BINDIR}" TARNWICK_WINDOW_DIR="${CMAKE_INSTALL_LIBEXECDIR}/tarnwick"
+    TARNWICK_LOCALEDIR="${CMAKE_INSTALL_LOCALEDIR}")
   # A program of the build tree finds its catalogs there as soon as it is built.
   add_dependencies(tarnwick_messages tarnwick_catalogs)
 endif()

@@ -15,8 +15,9 @@ namespace {
 
 constexpr const char* Domain = "tarnwick";
 
-// A program of the build tree reads the catalogs the build compiled, an installed one the
-// system's.
+// A program of the build tree reads the catalogs the build compiled. An installed one finds them
+// from its own folder (the programs' folder or the window program's under the prefix), so that a
+// package installed under another prefix than the build's still finds them.
 std::string catalogFolder() {
     std::string self(4096, '\0');
     const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
@@ -24,9 +25,14 @@ std::string catalogFolder() {
         return TARNWICK_INSTALLED_LOCALEDIR;
     }
     self.resize(static_cast<std::size_t>(length));
-    const std::string build = TARNWICK_BUILD_DIR "/";
-    if (self.starts_with(build)) {
+    if (self.starts_with(TARNWICK_BUILD_DIR "/")) {
         return TARNWICK_BUILD_LOCALEDIR;
+    }
+    const std::string folder = self.substr(0, self.rfind('/'));
+    for (const std::string_view below : {"/" TARNWICK_BINDIR, "/" TARNWICK_WINDOW_DIR}) {
+        if (folder.ends_with(below)) {
+            return folder.substr(0, folder.size() - below.size()) + "/" TARNWICK_LOCALEDIR;
+        }
     }
     return TARNWICK_INSTALLED_LOCALEDIR;
 }
