@@ -22,3 +22,13 @@ add_test(NAME catalogs_test COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-catalogs
 set_tests_properties(catalogs_test PROPERTIES LABELS packaging)
 # The tooltip's own test puts itself in Spanish through the tests' language helper.
 target_include_directories(ui_system_keys_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The Win32 cross window under wine, once in each language.
+if(WIN32)
+  tarnwick_add_test(win32_language_test SOURCES win32_language_test.cpp
+                    LIBS tarnwick_ui_win32 tarnwick_test_support LABELS win32)
+  set_tests_properties(win32_language_test PROPERTIES ENVIRONMENT "${spanish_run}")
+  add_test(NAME win32_language_english_test COMMAND win32_language_test --gtest_color=no)
+  set_tests_properties(win32_language_english_test PROPERTIES LABELS win32
+                       ENVIRONMENT "LC_ALL=en_US.UTF-8;LANGUAGE=")
+endif()
