@@ -23,6 +23,9 @@ class MoCatalog {
   public:
     explicit MoCatalog(std::span<const unsigned char> bytes) : bytes_(bytes) {}
 
+    // msgfmt writes the build machine's byte order; a catalog in the other one is never read.
+    bool readable() const { return bytes_.size() >= 28 && word(0) == 0x950412DE; }
+
     std::optional<std::string_view> find(std::string_view original) const {
         const std::uint32_t count = word(8);
         std::uint32_t low = 0;
@@ -61,8 +64,9 @@ class MoCatalog {
 
 const MoCatalog* chosenCatalog() {
     static const std::optional<MoCatalog> chosen = []() -> std::optional<MoCatalog> {
-        if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_SPANISH) {
-            return MoCatalog(SpanishCatalog);
+        const MoCatalog spanish(SpanishCatalog);
+        if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_SPANISH && spanish.readable()) {
+            return spanish;
         }
         return std::nullopt;
     }();
