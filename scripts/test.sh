@@ -9,6 +9,8 @@ scripts/install-deps.sh test
 # The layering and formatting fences first: they take a second, and a build takes a minute.
 scripts/check-fences.sh --self-test
 scripts/check-fences.sh
+# The message catalogs compile, and translate every text the sources hand to the lookup.
+scripts/check-catalogs.sh
 
 for preset in default sanitize; do
   cmake --preset "$preset" -DTARNWICK_WERROR=ON

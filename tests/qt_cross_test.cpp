@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "reading/covered_scans.h"
 #include "support/cross_picture.h"
+#include "support/language.h"
 #include "support/memory_screen.h"
 #include "support/qt_picture.h"
 #include "support/readings.h"
@@ -87,6 +89,59 @@ TEST(QtCrossWindow, FitsEveryTextInItsBox) {
         font.setPixelSize(text.pixelHeight);
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromStdU16String(text.text)),
                   text.box.width);
+    }
+}
+
+QColor colourOf(platform::COLORREF colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The hints in the system's language, as the window paints them: each hint's box shows the
+// picture that the window's font gives for that language's text, and the text fits in it.
+TEST(QtCrossWindow, ShowsItsHintsInTheSystemsLanguage) {
+    RecordingWidgets scale;
+    ui::LastReports readings;
+    readings.add(reportOf(FakeWindow::filled(200, 200, Grey), {5, 5}));  // flat, and at the edge
+    struct Case {
+        const char* locale;
+        std::u16string hints[4];  // word and reason of each
+    };
+    const Case cases[] = {
+        {Spanish,
+         {u"plano", u"vale para toda zona lisa de este tama\u00F1o", u"borde",
+          u"el \u00E1rea cliente acorta un barrido"}},
+        {English,
+         {u"flat", u"matches any plain area of this size", u"edge",
+          u"the client area cuts a scan short"}},
+    };
+    const ui::CrossGeometry geometry(15);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const InLanguage language(c.locale);
+        ASSERT_TRUE(language.entered()) << "scripts/install-deps.sh generates the locale";
+        CrossWindow cross(readings, scale);
+        cross.redraw();
+        const QImage shown = cross.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QFont font = cross.font();
+        font.setPixelSize(geometry.textHeight());
+        for (int i = 0; i < 4; ++i) {
+            const std::u16string& text = c.hints[i];
+            SCOPED_TRACE(QString::fromStdU16String(text).toStdString());
+            const bool word = i % 2 == 0;
+            const int line = 4 + i / 2;  // under the point, the size and the two scans
+            const ui::PixelRect box = word ? geometry.hintWord(line) : geometry.hintReason(line);
+            QImage expected(box.width, box.height, QImage::Format_RGB32);
+            expected.fill(colourOf(ui::CrossBackground));
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.setPen(colourOf(word ? ui::CrossHintInk : ui::CrossInk));
+            painter.drawText(QRect(0, 0, box.width, box.height), Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromStdU16String(text));
+            painter.end();
+            EXPECT_EQ(shown.copy(box.left, box.top, box.width, box.height), expected);
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromStdU16String(text)),
+                      box.width);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/language.h"
+
 namespace tarnwick::testing {
 namespace {
 
@@ -50,7 +52,10 @@ TEST(SystemKeys, TheTable) {
     EXPECT_EQ(ui::keyName(other), u"Shift+Alt+F12");
 }
 
+// The tooltip as a Spanish-speaking operator sees it; the notice goes to standard error in English.
 TEST(SystemKeys, TooltipAndNotice) {
+    const InLanguage spanish(Spanish);
+    ASSERT_TRUE(spanish.entered());
     constexpr KeyStatus R = KeyStatus::Registered;
     constexpr KeyStatus H = KeyStatus::HeldElsewhere;
     constexpr KeyStatus U = KeyStatus::Unavailable;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,10 @@ int fail(const char* message) {
 
 int main(int argc, char** argv) {
     tarnwick::app::guardStandardDescriptors();
+    // The operator's texts follow the system's language; numbers keep the point that scripts
+    // parse.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     // A command reads once and exits; it needs the X connection only, never the toolkit.
     const tarnwick::cli::Parsed parsed =
         tarnwick::cli::parse(std::vector<std::string>(argv + 1, argv + argc));

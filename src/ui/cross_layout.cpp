@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/messages.h"
 #include "reading/covered_scans.h"
 #include "reading/text.h"
 #include "ui/element_table.h"
@@ -107,8 +108,15 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
     }
 }
 
+// A translated text with its count put in for "%d".
+std::u16string replaceCount(std::u16string text, std::int64_t count) {
+    const std::size_t at = text.find(u"%d");
+    return at == std::u16string::npos ? text
+                                      : text.replace(at, 2, fromAscii(std::to_string(count)));
+}
+
 std::u16string signsOf(const ScanReport& scan) {
-    return scan.digits.empty() ? u"nothing read" : scan.signs();
+    return scan.digits.empty() ? platform::translate16("nothing read") : scan.signs();
 }
 
 // The layout measures no font: this is a generous guess at a sans-serif face's advance, in
@@ -173,8 +181,9 @@ std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
     }
     const PixelRect last = geometry.textLine(first + static_cast<int>(lines.size()) - 1);
     if (!whole || (lines.size() > 1 && last.top + last.height > geometry.height())) {
-        return {ranges.size() == 1 ? u"1 range"
-                                   : toText(static_cast<std::int32_t>(ranges.size())) + u" ranges"};
+        // Translators: %d is the count of ranges.
+        return {replaceCount(platform::translate16("%d range", "%d ranges", ranges.size()),
+                             ranges.size())};
     }
     return lines;
 }
@@ -313,11 +322,11 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
         return layout;
     }
     if (!readings.taken()) {
-        say(u"No reading yet.");
+        say(platform::translate16("No reading yet."));
         return layout;
     }
     if (!readings.last()) {
-        say(u"The last reading found no window in the foreground.");
+        say(platform::translate16("The last reading found no window in the foreground."));
         return layout;
     }
 
@@ -328,17 +337,18 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
               {Scan::Horizontal, last.horizontal, last.x, covered.columns}});
     say(u"X=" + toText(last.x) + u", Y=" + toText(last.y));
     say(clientSizeLine(last.width, last.height));
-    say(u"Column " + toText(last.x) + u": " + signsOf(last.vertical));
-    say(u"Row " + toText(last.y) + u": " + signsOf(last.horizontal));
+    // Translators: %d is the column's x, and the signs read follow.
+    say(replaceCount(platform::translate16("Column %d: "), last.x) + signsOf(last.vertical));
+    // Translators: %d is the row's y, and the signs read follow.
+    say(replaceCount(platform::translate16("Row %d: "), last.y) + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
     for (const RuleHint hint :
          ruleHints(last, previous, covered.any(), readings.weakSuggestion(last))) {
         const std::vector<std::u16string> reasons =
-            hint == RuleHint::Covered
-                ? coveredLines(covered, geometry, line)
-                : std::vector<std::u16string>{std::u16string(hintReason(hint))};
-        layout.texts.push_back({geometry.hintWord(line), std::u16string(hintWord(hint)),
-                                CrossHintInk, geometry.textHeight(), false});
+            hint == RuleHint::Covered ? coveredLines(covered, geometry, line)
+                                      : std::vector<std::u16string>{hintReason(hint)};
+        layout.texts.push_back(
+            {geometry.hintWord(line), hintWord(hint), CrossHintInk, geometry.textHeight(), false});
         for (const std::u16string& reason : reasons) {
             layout.texts.push_back(
                 {geometry.hintReason(line), reason, CrossInk, geometry.textHeight(), false});

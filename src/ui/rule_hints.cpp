@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/messages.h"
+
 namespace tarnwick::ui {
 
 namespace {
@@ -10,18 +12,23 @@ namespace {
 // An unclipped scan writes one digit per group of four of its 64 pixels.
 constexpr std::size_t FullScanDigits = 16;
 
-// In the order of RuleHint.
+// In the order of RuleHint; translated where they are shown.
 constexpr struct {
-    std::u16string_view word;
-    std::u16string_view reason;
+    std::string_view word;
+    std::string_view reason;
 } HintTexts[] = {
-    {u"flat", u"matches any plain area of this size"},
-    {u"changing", u"the spot changed since the last reading"},
-    {u"changing", u"the window moved or changed during the reading"},
-    {u"edge", u"the client area cuts a scan short"},
-    {u"outside", u"no signs: the rule matches every window"},
-    {u"covered", u"another window lies over the scans"},
-    {u"weak", u"fewer than 8 signs above 0: other windows may match it"},
+    {platform::translatable("flat"), platform::translatable("matches any plain area of this size")},
+    {platform::translatable("changing"),
+     platform::translatable("the spot changed since the last reading")},
+    {platform::translatable("changing"),
+     platform::translatable("the window moved or changed during the reading")},
+    {platform::translatable("edge"), platform::translatable("the client area cuts a scan short")},
+    {platform::translatable("outside"),
+     platform::translatable("no signs: the rule matches every window")},
+    {platform::translatable("covered"),
+     platform::translatable("another window lies over the scans")},
+    {platform::translatable("weak"),
+     platform::translatable("fewer than 8 signs above 0: other windows may match it")},
 };
 
 bool isFlat(const std::u16string& signs) {
@@ -61,12 +68,12 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     return hints;
 }
 
-std::u16string_view hintWord(RuleHint hint) {
-    return HintTexts[static_cast<std::size_t>(hint)].word;
+std::u16string hintWord(RuleHint hint) {
+    return platform::translate16(HintTexts[static_cast<std::size_t>(hint)].word);
 }
 
-std::u16string_view hintReason(RuleHint hint) {
-    return HintTexts[static_cast<std::size_t>(hint)].reason;
+std::u16string hintReason(RuleHint hint) {
+    return platform::translate16(HintTexts[static_cast<std::size_t>(hint)].reason);
 }
 
 }  // namespace tarnwick::ui

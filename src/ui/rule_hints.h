@@ -29,9 +29,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
                                 const ModuleMain::ReadingReport* previous, bool covered = false,
                                 bool weak = false);
 
-// "flat", "changing", "edge", "outside", "covered", "weak".
-std::u16string_view hintWord(RuleHint hint);
+// "flat", "changing", "edge", "outside", "covered", "weak", in the operator's language.
+std::u16string hintWord(RuleHint hint);
 // What the hint means for the rule, in a few words.
-std::u16string_view hintReason(RuleHint hint);
+std::u16string hintReason(RuleHint hint);
 
 }  // namespace tarnwick::ui

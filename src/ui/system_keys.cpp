@@ -1,5 +1,6 @@
 #include "ui/system_keys.h"
 
+#include "platform/messages.h"
 #include "reading/text.h"
 
 namespace tarnwick::ui {
@@ -32,15 +33,15 @@ std::u16string keysTooltip(const KeyStatuses& statuses) {
         if (!tooltip.empty()) {
             tooltip += u"\r\n";
         }
-        tooltip += keyName(key) + u": " + std::u16string(key.does);
+        tooltip += keyName(key) + u": " + platform::translate16(key.does);
         switch (statuses[static_cast<std::size_t>(key.id)]) {
             case KeyStatus::Registered:
                 break;
             case KeyStatus::HeldElsewhere:
-                tooltip += u" (no disponible: la usa otro programa)";
+                tooltip += platform::translate16(" (not available: another program holds it)");
                 break;
             case KeyStatus::Unavailable:
-                tooltip += u" (no disponible)";
+                tooltip += platform::translate16(" (not available)");
                 break;
         }
     }

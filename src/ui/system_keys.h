@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/messages.h"
 #include "ui/form_tarnwick.h"
 
 namespace tarnwick::ui {
@@ -34,8 +35,9 @@ struct SystemKeySpec {
     bool control = true;
     bool shift = true;
     bool alt = false;
-    // What the key does, as the tooltip of CommandStop lists it.
-    std::u16string_view does{};
+    // What the key does, as the tooltip of CommandStop lists it, in English: the tooltip shows it
+    // in the operator's language.
+    std::string_view does{};
     // What a press runs; the front end calls it on the user-interface thread, like a click.
     void (FormTarnwick::*action)() = nullptr;
 };
@@ -45,24 +47,25 @@ inline constexpr auto SystemKeys = std::to_array<SystemKeySpec>({
     // Read now is a tick's whole work at once; the timer is not touched and keeps its rhythm.
     {.id = SystemKeyId::ReadNow,
      .functionKey = 9,
-     .does = u"leer ahora",
+     .does = platform::translatable("read now"),
      .action = &FormTarnwick::OnTimerTick},
     {.id = SystemKeyId::StartStop,
      .functionKey = 10,
-     .does = u"Start / Stop",
+     // The buttons' own names, which no language changes.
+     .does = "Start / Stop",
      .action = &FormTarnwick::OnStartStop},
     {.id = SystemKeyId::CopyLastReading,
      .functionKey = 11,
-     .does = u"copiar la \u00FAltima lectura",
+     .does = platform::translatable("copy the last reading"),
      .action = &FormTarnwick::OnCopyLastReading},
     {.id = SystemKeyId::Cross,
      .functionKey = 8,
-     .does = u"abrir / cerrar Tarnwick - Cross",
+     .does = platform::translatable("open / close Tarnwick - Cross"),
      .action = &FormTarnwick::OnToggleCross},
     // Not F12: Windows keeps it for the debugger, and RegisterHotKey must not take it.
     {.id = SystemKeyId::SuggestPoint,
      .functionKey = 7,
-     .does = u"sugerir un punto",
+     .does = platform::translatable("suggest a point"),
      .action = &FormTarnwick::OnSuggestPoint},
 });
 
