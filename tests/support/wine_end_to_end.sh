@@ -155,7 +155,10 @@ if [ "$(probe button)" = Start ]; then
   xdotool key ctrl+shift+F10
   probe_shows button Stop || fail "Ctrl+Shift+F10 did not start the timer for the cross window"
 fi
-xdotool key ctrl+shift+F8
+# A suggestion opens the cross window for itself, so it may be open already.
+if ! xdotool search --onlyvisible --name '^Tarnwick - Cross$' >/dev/null; then
+  xdotool key ctrl+shift+F8
+fi
 cross_window=$(window_of "Tarnwick - Cross")
 read -r fx fy _ _ < <(geometry_of "$fixture_window")
 xdotool windowmove "$cross_window" $((fx - 20)) $((fy - 20))
