@@ -2,27 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace tarnwick::cli {
 
 namespace {
-
-void appendUtf8(std::string& text, std::uint32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | code >> 6);
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | code >> 12);
-        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | code >> 18);
-        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // The length of the UTF-8 sequence at `at`, 0 where none starts there.
 std::size_t utf8Length(std::string_view text, std::size_t at) {
@@ -89,7 +73,7 @@ BookText fromUtf16(std::string_view bytes, bool bigEndian) {
         if (code == 0) {
             return notText("a NUL character: this is no text", book.text, book.text.size());
         }
-        appendUtf8(book.text, code);
+        platform::appendUtf8(book.text, code);
     }
     return book;
 }

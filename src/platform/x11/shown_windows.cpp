@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/utf8.h"
 #include "platform/x11/client_window.h"
 #include "platform/x11/xcb_reply.h"
 
@@ -15,29 +16,11 @@ namespace {
 // hold.
 constexpr std::uint32_t NameLongs = 16384;
 
-void appendUtf8(std::string& text, std::uint32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | code >> 6);
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | code >> 12);
-        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | code >> 18);
-        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 std::string fromLatin1(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {
-        appendUtf8(text, static_cast<unsigned char>(byte));
+        platform::appendUtf8(text, static_cast<unsigned char>(byte));
     }
     return text;
 }
@@ -69,7 +52,7 @@ std::string wellFormed(std::string_view bytes) {
             text.append(bytes.substr(i, length));
             i += length;
         } else {
-            appendUtf8(text, Replacement);
+            platform::appendUtf8(text, Replacement);
             ++i;
         }
     }
