@@ -127,6 +127,27 @@ TEST(Lookup, Utf16OfUtf8) {
     }
 }
 
+TEST(Lookup, FillPutsValuesWhereThePatternSays) {
+    struct Case {
+        const char* pattern;
+        std::initializer_list<std::string_view> values;
+        std::string filled;
+    };
+    const Case cases[] = {
+        {"row %1 columns %2", {"300", "268-331"}, "row 300 columns 268-331"},
+        // A translation may put the values in another order.
+        {"columnas %2 de la fila %1", {"300", "268-331"}, "columnas 268-331 de la fila 300"},
+        // Values are put in as they are: a "%1" inside one is not filled again.
+        {"%1 and %2", {"%2", "b"}, "%2 and b"},
+        {"100%% of %1", {"x"}, "100% of x"},
+        // A number with no value, and a lone % at the end, stay as written.
+        {"%3 %", {"a"}, "%3 %"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::fill(c.pattern, c.values), c.filled) << c.pattern;
+    }
+}
+
 // What the cross window says, word for word, in each language: its lines and its hints.
 TEST(Lookup, TheCrossWindowSpeaksTheLanguage) {
     ui::LastReports readings;

@@ -7,6 +7,7 @@
 // xgettext finds the texts by these names: translate (1 and 1,2), translate16 (1 and 1,2) and
 // translatable, which only marks a text in a table that is translated where it is shown.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ std::u16string translate16(std::string_view singular, std::string_view plural, u
 constexpr std::string_view translatable(std::string_view english) {
     return english;
 }
+
+// `pattern` with %1 to %9 replaced by `values` in order, so that a translation may reorder them;
+// "%%" is a lone "%". Used on translated patterns: the values themselves are never translated.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
 std::u16string utf16(std::string_view utf8);
