@@ -167,9 +167,10 @@ void wholeSuggestion(benchmark::State& state, fixtures::FixtureDisplay* display)
     display->destroy(window);
 }
 
-// The peak resident memory, in bytes, of `tarnwick --suggest --for 1` run on a fixture window of
-// `size` on its own Xvfb; 0 when it failed.
-long peakOfSuggestion(Size size) {
+// The peak resident memory, in bytes, of `tarnwick --suggest --for 2` run on a fixture window of
+// `size` on its own Xvfb; 0 when it failed. With `changing`, a small window moves over it while it
+// is watched, so that the watch makes its record of changes.
+long peakOfSuggestion(Size size, bool changing) {
     const auto server = std::make_unique<fixtures::XServer>(
         fixtures::XServer::Options{.screen = std::to_string(std::max(size.width, 640)) + "x" +
                                              std::to_string(std::max(size.height, 480)) + "x24",
@@ -185,7 +186,7 @@ long peakOfSuggestion(Size size) {
     const std::string report = "/tmp/suggestion_bench_peak." + std::to_string(getpid());
     std::vector<std::string> arguments{
         "/usr/bin/time", "-f",    "%M", "-o",       report, TARNWICK_PROGRAM,
-        "--suggest",     "--for", "1",  "--window", id};
+        "--suggest",     "--for", "2",  "--window", id};
     std::vector<char*> words;
     for (std::string& argument : arguments) {
         words.push_back(argument.data());
@@ -204,7 +205,18 @@ long peakOfSuggestion(Size size) {
         return 0;
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    if (changing) {
+        const xcb_window_t over =
+            display.createMenu(fixtures::Geometry{100, 100, 40, 40}, fixtures::uniform(0xFF));
+        for (std::int32_t step = 0; waitpid(child, &status, WNOHANG) == 0; ++step) {
+            display.move(over, 100 + 50 * (step % 20), 100 + 30 * (step % 7));
+            display.sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    } else if (waitpid(child, &status, 0) != child) {
+        return 0;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
         return 0;
     }
     std::ifstream peak(report);
@@ -263,15 +275,18 @@ int main(int argc, char** argv) {
     std::printf("\nwhole suggestion of 3840x2160, five copies over four seconds: %.2f s\n",
                 wholeSuggestionSeconds);
 
-    const long small = peakOfSuggestion({64, 64});
+    const long small = peakOfSuggestion({64, 64}, false);
     std::printf("\npeak of tarnwick --suggest on 64x64: %.1f MB\n", small / 1e6);
     for (const Size size : {Size{3840, 2160}, Size{7680, 4320}}) {
-        const long peak = peakOfSuggestion(size);
-        const double pixels = double(size.width) * size.height;
-        std::printf(
-            "peak of tarnwick --suggest on %s: %.1f MB, %.2f bytes per pixel beside the 64x64 "
-            "one\n",
-            size.name().c_str(), peak / 1e6, (peak - small) / pixels);
+        for (const bool changing : {false, true}) {
+            const long peak = peakOfSuggestion(size, changing);
+            const double pixels = double(size.width) * size.height;
+            std::printf(
+                "peak of tarnwick --suggest on %s, %s: %.1f MB, %.2f bytes per pixel beside the "
+                "64x64 one; target %.1f MB\n",
+                size.name().c_str(), changing ? "changing" : "steady", peak / 1e6,
+                (peak - small) / pixels, (6 * pixels + 16e6) / 1e6);
+        }
     }
     return 0;
 }

@@ -435,7 +435,8 @@ TEST(PointSuggestion, ARuleWithFewSignsAboveZeroIsWeak) {
     EXPECT_FALSE(ModuleMain::IsWeak(SuggestPoints(crossed, crossed, 1).points.at(0)));
 }
 
-// The record of changes is made only once something changes, and then is a byte a pixel.
+// The record of changes is made only once something changes, and then is a bit a pixel (each
+// row a whole number of 64-bit words).
 TEST(PointSuggestion, AWatchHoldsLittleMoreThanOneCopy) {
     const ClientCopy first = copyOf(suggestion::clockFace(0));
     ModuleMain::Watch watch(first);
@@ -443,7 +444,8 @@ TEST(PointSuggestion, AWatchHoldsLittleMoreThanOneCopy) {
     const std::size_t area = first.pixels.size();
     EXPECT_EQ(watch.bytes(), area * sizeof(COLORREF));
     watch.add(copyOf(suggestion::clockFace(1)));
-    EXPECT_LE(watch.bytes(), area * (sizeof(COLORREF) + 1) + area / 8);
+    const std::size_t rows = static_cast<std::size_t>(first.height);
+    EXPECT_LE(watch.bytes(), area * sizeof(COLORREF) + area / 8 + rows * 8 + rows / 8 + 8);
     watch.add(painted(10, 10, [](auto, auto) { return Grey; }));
     EXPECT_TRUE(watch.resized());
     EXPECT_EQ(SuggestPoints(watch, 1).none, NoCandidate::Resized);
@@ -464,6 +466,76 @@ TEST(PointSuggestion, CopiesTheClientAreaAsAReadingSeesIt) {
         EXPECT_EQ(copy->pixels, window.pixels);
         EXPECT_TRUE(allReleased(screen));
     }
+}
+
+// A later copy taken from the screen a band of rows at a time notes the same changes as the
+// whole copy would, on windows of one band and of several, the last band short.
+TEST(PointSuggestion, ALaterCopyComparedInBandsNotesWhatTheWholeCopyWould) {
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        std::size_t bands;
+    };
+    for (const Case c : {Case{300, 200, 1}, Case{2048, 700, 3}, Case{4000, 400, 4}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        MemoryScreen screen;
+        const FakeWindow before = FakeWindow::painted(c.width, c.height, cross(70, 81));
+        const platform::HWND handle = screen.addWindow(before);
+        const std::optional<ClientCopy> first =
+            ModuleMain::CopyClientArea(screen, handle, c.width, c.height);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->pixels, before.pixels);
+        std::mt19937 random(7);
+        FakeWindow& now = *screen.find(handle);
+        for (int i = 0; i < 500; ++i) {
+            now.pixels[random() % now.pixels.size()] ^= 0x10101;
+        }
+        // Every pixel of one row and of the last, across word and band boundaries.
+        for (const std::int32_t y : {c.height / 2, c.height - 1}) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                now.pixels[static_cast<std::size_t>(y) * c.width + x] ^= 0x20202;
+            }
+        }
+        ModuleMain::Watch banded(*first);
+        const std::size_t callsBefore = screen.calls().size();
+        ASSERT_TRUE(ModuleMain::AddCopy(banded, screen, handle, c.width, c.height));
+        EXPECT_EQ(static_cast<std::size_t>(std::count(screen.calls().begin() + callsBefore,
+                                                      screen.calls().end(), "GetDIBits")),
+                  c.bands);
+        ModuleMain::Watch whole(*first);
+        whole.add(copyOf(now));
+        std::size_t mismatches = 0;
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                const bool changed = before.pixels[static_cast<std::size_t>(y) * c.width + x] !=
+                                     now.pixels[static_cast<std::size_t>(y) * c.width + x];
+                mismatches += banded.changedAt(x, y) != changed;
+                mismatches += whole.changedAt(x, y) != changed;
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(SuggestPoints(banded, 3).points, SuggestPoints(whole, 3).points);
+        EXPECT_TRUE(allReleased(screen));
+
+        // A client area of another size is not copied at all.
+        const std::size_t callsThen = screen.calls().size();
+        ASSERT_TRUE(ModuleMain::AddCopy(banded, screen, handle, c.width, c.height + 1));
+        EXPECT_TRUE(banded.resized());
+        EXPECT_EQ(screen.calls().size(), callsThen);
+    }
+}
+
+TEST(PointSuggestion, ALaterCopyWhoseBandCannotBeHadFails) {
+    MemoryScreen screen;
+    const platform::HWND handle = screen.addWindow(FakeWindow::filled(3000, 600, Grey));
+    const std::optional<ClientCopy> first = ModuleMain::CopyClientArea(screen, handle, 3000, 600);
+    ASSERT_TRUE(first);
+    ModuleMain::Watch watch(*first);
+    // The first copy took four bands; the second band of the next one fails.
+    screen.failCall(Operation::GetDIBits, 6);
+    EXPECT_FALSE(ModuleMain::AddCopy(watch, screen, handle, 3000, 600));
+    EXPECT_EQ(screen.faultsFired(), 1);
+    EXPECT_TRUE(allReleased(screen));
 }
 
 TEST(PointSuggestion, ACopyWhosePixelsCannotBeHadIsNone) {

@@ -254,10 +254,24 @@ TEST_F(NoWindowManager, AWholeCopyReadsAsItsPixelsDoWhereTheWindowIsPartlyOffThe
             }
             EXPECT_TRUE(pixels == expected) << "GetPixel";
             std::vector<COLORREF> whole(expected.size());
-            EXPECT_EQ(screen_->GetDIBits(memory.get(), bitmap.get(), client.width, client.height,
+            EXPECT_EQ(screen_->GetDIBits(memory.get(), bitmap.get(), client.width, 0, client.height,
                                          whole.data()),
                       client.height);
             EXPECT_TRUE(whole == expected) << "GetDIBits";
+            // A band of rows from the middle, as a watch compares a later copy.
+            const std::int32_t first = client.height / 3;
+            const std::int32_t rows = client.height / 3 + 1;
+            std::vector<COLORREF> band(static_cast<std::size_t>(client.width) * rows);
+            EXPECT_EQ(screen_->GetDIBits(memory.get(), bitmap.get(), client.width, first, rows,
+                                         band.data()),
+                      rows);
+            EXPECT_TRUE(std::equal(band.begin(), band.end(),
+                                   expected.begin() + std::ptrdiff_t{first} * client.width))
+                << "GetDIBits of a band";
+            EXPECT_EQ(screen_->GetDIBits(memory.get(), bitmap.get(), client.width,
+                                         client.height - 1, 2, band.data()),
+                      0)
+                << "a band past the bottom";
         }
         fixture_->destroy(window);
     }

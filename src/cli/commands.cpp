@@ -32,9 +32,13 @@ int suggest(const Command& command, platform::Screen& screen,
                                                       command)}));
         return Failure;
     }
-    const auto copy = [&](platform::HWND window) {
+    const auto clientOf = [&](platform::HWND window) {
         platform::RECT client{};
         screen.GetClientRect(window, client);
+        return client;
+    };
+    const auto copy = [&](platform::HWND window) {
+        const platform::RECT client = clientOf(window);
         return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
     };
     std::vector<ModuleMain::Example> examples;
@@ -47,15 +51,14 @@ int suggest(const Command& command, platform::Screen& screen,
                 examples.push_back({ModuleMain::Watch(std::move(*first)), {}});
             }
         }
-        // Only the first copy is kept: each later one leaves what changed and goes.
+        // Only the first copy is kept: each later one is compared a band at a time and leaves
+        // only what changed.
         for (std::int64_t second = 1; copied && second <= command.span.count(); ++second) {
             environment.wait(ModuleMain::SuggestionGap);
             for (std::size_t i = 0; copied && i < windows.size(); ++i) {
-                const std::optional<ModuleMain::ClientCopy> later = copy(windows[i]);
-                copied = later.has_value();
-                if (copied) {
-                    examples[i].watch.add(*later);
-                }
+                const platform::RECT client = clientOf(windows[i]);
+                copied = ModuleMain::AddCopy(examples[i].watch, screen, windows[i], client.right,
+                                             client.bottom);
             }
         }
     } catch (const std::bad_alloc&) {

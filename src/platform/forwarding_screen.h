@@ -35,9 +35,9 @@ class ForwardingScreen : public Screen {
     void GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF* colours) override {
         inner_.GetPixels(dc, areas, count, colours);
     }
-    std::int32_t GetDIBits(HDC dc, HBITMAP b, std::int32_t w, std::int32_t h,
+    std::int32_t GetDIBits(HDC dc, HBITMAP b, std::int32_t w, std::int32_t first, std::int32_t rows,
                            COLORREF* bits) override {
-        return inner_.GetDIBits(dc, b, w, h, bits);
+        return inner_.GetDIBits(dc, b, w, first, rows, bits);
     }
     std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override {
         return inner_.GetDeviceCaps(dc, index);

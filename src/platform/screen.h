@@ -175,12 +175,13 @@ class Screen {
     // The pixel of the bitmap selected into a memory context; CLR_INVALID outside the bitmap or
     // when nothing is selected.
     virtual COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) = 0;
-    // All of a bitmap's pixels at once: `height` rows of `width` (the bitmap's own size), top row
-    // first, each the value GetPixel gives for it from a memory context compatible with `dc` that
-    // has the bitmap selected. The bitmap must be selected into no context. Returns the rows
-    // copied, 0 on failure.
-    virtual std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
-                                   COLORREF* bits) = 0;
+    // A band of a bitmap's pixels at once: `rows` rows of `width` (the bitmap's own size) from
+    // row `first` (0 is the top), top row first, each the value GetPixel gives for it from a
+    // memory context compatible with `dc` that has the bitmap selected, as Windows's GetDIBits
+    // gives scans from a start scan. The bitmap must be selected into no context. Returns the
+    // rows copied, 0 on failure.
+    virtual std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t first,
+                                   std::int32_t rows, COLORREF* bits) = 0;
     // No Windows call: the pixels of `count` areas (left and top inside, right and bottom one
     // past) of the bitmap selected into `dc` into `colours`, each area row by row and the areas
     // one after another, each pixel as GetPixel gives it (CLR_INVALID outside the bitmap). A

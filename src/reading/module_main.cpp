@@ -326,7 +326,7 @@ bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const Re
         } catch (const std::bad_alloc&) {
             copy.clear();
         }
-        if (!copy.empty() && screen.GetDIBits(memory.get(), bitmap, client.right, client.bottom,
+        if (!copy.empty() && screen.GetDIBits(memory.get(), bitmap, client.right, 0, client.bottom,
                                               copy.data()) != client.bottom) {
             copy.clear();
         }

@@ -185,6 +185,41 @@ int distinctSigns(Tally tally) {
 
 }  // namespace
 
+namespace {
+
+// A copy is fetched a band of rows at a time, about two megabytes of pixels each, so that neither
+// the band nor the screen's reply it comes from grows with the window.
+constexpr std::int32_t BandPixels = 1 << 19;
+
+std::int32_t bandRows(std::int32_t width) {
+    return std::max<std::int32_t>(1, BandPixels / std::max<std::int32_t>(width, 1));
+}
+
+// Copies the client area as a reading does and hands its rows on a band at a time: each fetched
+// into `into(first)` (room for a band from row `first`) and then given to `take(first, rows,
+// pixels)`. False when a band cannot be had.
+template <class Into, class Take>
+bool copyInBands(Screen& screen, HWND window, std::int32_t width, std::int32_t height, Into into,
+                 Take take) {
+    const ModuleCaptureVisual::Image image =
+        ModuleCaptureVisual::CaptureClientArea(screen, window, -1, 0, 0, width, height);
+    // A context like the reading's own, so that the pixels come out as its GetPixel gives them.
+    MemoryDC memory(screen, HDC{});
+    const std::int32_t band = bandRows(width);
+    for (std::int32_t first = 0; first < height; first += band) {
+        const std::int32_t rows = std::min(band, height - first);
+        COLORREF* pixels = into(first);
+        if (screen.GetDIBits(memory.get(), HBITMAP{image.Handle()}, width, first, rows, pixels) !=
+            rows) {
+            return false;
+        }
+        take(first, rows, pixels);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<ClientCopy> CopyClientArea(Screen& screen, HWND window, std::int32_t width,
                                          std::int32_t height) {
     if (width < 0 || height < 0) {
@@ -201,16 +236,34 @@ std::optional<ClientCopy> CopyClientArea(Screen& screen, HWND window, std::int32
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const ModuleCaptureVisual::Image image =
-        ModuleCaptureVisual::CaptureClientArea(screen, window, -1, 0, 0, width, height);
-    // A context like the reading's own, so that the pixels come out as its GetPixel gives them.
-    MemoryDC memory(screen, HDC{});
-    const std::int32_t rows =
-        screen.GetDIBits(memory.get(), HBITMAP{image.Handle()}, width, height, copy.pixels.data());
-    if (rows != height) {
+    const bool copied = copyInBands(
+        screen, window, width, height,
+        [&](std::int32_t first) { return &copy.pixels[index(0, first, width)]; },
+        [](std::int32_t, std::int32_t, const COLORREF*) {});
+    if (!copied) {
         return {};
     }
     return copy;
+}
+
+bool AddCopy(Watch& watch, Screen& screen, HWND window, std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0) {
+        return false;
+    }
+    if (!watch.begin(width, height)) {
+        return true;
+    }
+    std::vector<COLORREF> band;
+    try {
+        band.resize(static_cast<std::size_t>(bandRows(width)) * static_cast<std::size_t>(width));
+        return copyInBands(
+            screen, window, width, height, [&](std::int32_t) { return band.data(); },
+            [&](std::int32_t first, std::int32_t rows, const COLORREF* pixels) {
+                watch.note(first, rows, pixels);
+            });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
@@ -238,46 +291,74 @@ std::u16string SignsAt(const ClientCopy& copy, std::int32_t x, std::int32_t y) {
 
 Watch::Watch(ClientCopy first) : first_(std::move(first)) {}
 
-void Watch::add(const ClientCopy& later) {
+bool Watch::begin(std::int32_t width, std::int32_t height) {
     ++copies_;
-    if (later.width != first_.width || later.height != first_.height) {
+    if (width != first_.width || height != first_.height) {
         resized_ = true;
-        return;
+        return false;
     }
-    if (first_.pixels.empty()) {
-        return;
+    return !first_.pixels.empty();
+}
+
+void Watch::add(const ClientCopy& later) {
+    if (begin(later.width, later.height)) {
+        note(0, later.height, later.pixels.data());
     }
+}
+
+void Watch::note(std::int32_t first, std::int32_t rows, const COLORREF* pixels) {
     const std::int32_t width = first_.width;
-    for (std::int32_t y = 0; y < first_.height; ++y) {
+    for (std::int32_t y = first; y < first + rows; ++y, pixels += width) {
         const COLORREF* row = &first_.pixels[index(0, y, width)];
-        const COLORREF* now = &later.pixels[index(0, y, width)];
         // Most rows of a window stay as they were; the record is made only once one does not.
-        if (std::equal(row, row + width, now)) {
+        if (std::equal(row, row + width, pixels)) {
             continue;
         }
         if (changed_.empty()) {
-            changed_.assign(first_.pixels.size(), 0);
+            rowWords_ = static_cast<std::size_t>(width + 63) / 64;
+            changed_.assign(rowWords_ * static_cast<std::size_t>(first_.height), 0);
             rowChanged_.assign(static_cast<std::size_t>(first_.height), false);
         }
-        rowChanged_[y] = true;
-        std::uint8_t* marks = &changed_[index(0, y, width)];
-        for (std::int32_t x = 0; x < width; ++x) {
-            marks[x] = static_cast<std::uint8_t>(marks[x] | (row[x] != now[x]));
+        rowChanged_[static_cast<std::size_t>(y)] = true;
+        std::uint64_t* marks = &changed_[rowWords_ * static_cast<std::size_t>(y)];
+        // Sixty-four pixels a word; the words whose pixels are all as they were are passed over
+        // whole, which is most of a changed row.
+        for (std::int32_t x = 0; x < width; x += 64) {
+            const std::int32_t end = std::min(x + 64, width);
+            if (std::equal(row + x, row + end, pixels + x)) {
+                continue;
+            }
+            std::uint64_t word = 0;
+            for (std::int32_t i = x; i < end; ++i) {
+                word |= std::uint64_t{row[i] != pixels[i]} << (i - x);
+            }
+            marks[x / 64] |= word;
         }
     }
 }
 
-const std::uint8_t* Watch::changedRow(std::int32_t y) const {
-    return changed_.empty() || !rowChanged_[y] ? nullptr : &changed_[index(0, y, first_.width)];
+bool Watch::changedRow(std::int32_t y, std::vector<std::int32_t>& marks) const {
+    if (changed_.empty() || !rowChanged_[static_cast<std::size_t>(y)]) {
+        return false;
+    }
+    const std::uint64_t* words = &changed_[rowWords_ * static_cast<std::size_t>(y)];
+    for (std::int32_t x = 0; x < first_.width; ++x) {
+        marks[static_cast<std::size_t>(x)] =
+            static_cast<std::int32_t>(words[x / 64] >> (x % 64) & 1);
+    }
+    return true;
 }
 
 bool Watch::changedAt(std::int32_t x, std::int32_t y) const {
-    return !changed_.empty() && changed_[index(x, y, first_.width)] != 0;
+    return !changed_.empty() &&
+           (changed_[rowWords_ * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 64)] >>
+                (x % 64) &
+            1) != 0;
 }
 
 std::size_t Watch::bytes() const {
-    return first_.pixels.capacity() * sizeof(COLORREF) + changed_.capacity() +
-           rowChanged_.capacity() / 8;
+    return first_.pixels.capacity() * sizeof(COLORREF) +
+           changed_.capacity() * sizeof(std::uint64_t) + rowChanged_.capacity() / 8;
 }
 
 namespace {
@@ -373,12 +454,7 @@ RowMarks coveredRows(std::span<const RECT> covering, std::int32_t width) {
 
 RowMarks changedRows(const Watch& watch) {
     return [&watch](std::int32_t y, std::vector<std::int32_t>& marks) {
-        const std::uint8_t* row = watch.changedRow(y);
-        if (row == nullptr) {
-            return false;
-        }
-        std::copy_n(row, watch.first().width, marks.begin());
-        return true;
+        return watch.changedRow(y, marks);
     };
 }
 

@@ -43,9 +43,9 @@ struct ClientCopy {
 };
 
 // Copies the window's client area, `width` x `height` pixels, through the same capture as a
-// reading (palette branch included) and then all of the bitmap's pixels in one call. Nothing when
-// the pixels cannot be had (the window is gone, memory for the copy is short of the area).
-// Everything the copy acquired is released before it returns.
+// reading (palette branch included) and then the bitmap's pixels a band of rows at a time, each
+// straight into the copy. Nothing when the pixels cannot be had (the window is gone, memory for
+// the copy is short of the area). Everything the copy acquired is released before it returns.
 std::optional<ClientCopy> CopyClientArea(platform::Screen& screen, platform::HWND window,
                                          std::int32_t width, std::int32_t height);
 
@@ -86,33 +86,47 @@ inline constexpr int DefaultCopies = 5;
 inline constexpr int WeakBelow = 8;
 
 // A window watched over a span: its first copy and which of its pixels differed from it in any
-// later copy. Memory stays near one copy: the record of changes (one byte a pixel) is made only
-// once some row changes.
+// later copy. Memory stays near one copy: the record of changes (one bit a pixel) is made only
+// once some row changes, and a later copy may be given a band of rows at a time.
 class Watch {
   public:
     explicit Watch(ClientCopy first);
     // Notes the pixels where `later` differs from the first copy; a copy of another size makes
     // the watch resized.
     void add(const ClientCopy& later);
+    // Begins a later copy of `width` x `height`: false when there are no rows to note, the copy
+    // being of another size (which makes the watch resized) or empty.
+    bool begin(std::int32_t width, std::int32_t height);
+    // Notes where rows `first` to `first + rows - 1` of the copy begun last, `pixels` row by row,
+    // differ from the first copy.
+    void note(std::int32_t first, std::int32_t rows, const platform::COLORREF* pixels);
 
     const ClientCopy& first() const { return first_; }
     int copies() const { return copies_; }
     bool resized() const { return resized_; }
     bool anyChange() const { return !changed_.empty(); }
     bool changedAt(std::int32_t x, std::int32_t y) const;
-    // Row y of the record of changes, one byte a pixel, 1 where it changed; null when nothing
-    // of the row changed.
-    const std::uint8_t* changedRow(std::int32_t y) const;
+    // Row y of the record of changes into `marks` (one entry a pixel of the row, 1 where it
+    // changed, 0 elsewhere); false, leaving `marks` as it was, when nothing of the row changed.
+    bool changedRow(std::int32_t y, std::vector<std::int32_t>& marks) const;
     // What the watch holds, in bytes.
     std::size_t bytes() const;
 
   private:
     ClientCopy first_;
-    std::vector<std::uint8_t> changed_;
+    std::vector<std::uint64_t> changed_;  // a bit a pixel, each row a whole number of words
+    std::size_t rowWords_ = 0;
     std::vector<bool> rowChanged_;
     int copies_ = 1;
     bool resized_ = false;
 };
+
+// Copies the window's client area again, as CopyClientArea does, and notes in `watch` what
+// changed, fetching and comparing a band of rows at a time, so that no later copy is ever held
+// whole. A client area of another size makes the watch resized and is not copied. False when the
+// pixels cannot be had; the watch then holds part of the copy's changes.
+bool AddCopy(Watch& watch, platform::Screen& screen, platform::HWND window, std::int32_t width,
+             std::int32_t height);
 
 // Says whether a candidate point may be suggested (it holds in the other examples, no other
 // program's window matches it). Asked only of points that would rank among the best yet.

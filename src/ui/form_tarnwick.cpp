@@ -226,19 +226,25 @@ void FormTarnwick::OnSuggestPoint() {
 }
 
 void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
-    std::optional<ModuleMain::ClientCopy> copy = copyOf(screen_, job->window);
-    if (!copy || (job->example && job->example->watch.resized())) {
+    bool copied = false;
+    if (job->example) {
+        // Compared a band at a time: a later copy is never held whole beside the first.
+        platform::RECT client{};
+        screen_.GetClientRect(job->window, client);
+        copied = ModuleMain::AddCopy(job->example->watch, screen_, job->window, client.right,
+                                     client.bottom) &&
+                 !job->example->watch.resized();
+    } else if (std::optional<ModuleMain::ClientCopy> copy = copyOf(screen_, job->window)) {
+        copied = true;
+        job->width = copy->width;
+        job->height = copy->height;
+        job->example.emplace(ModuleMain::Example{ModuleMain::Watch(std::move(*copy)), {}});
+    }
+    if (!copied) {
         job->problem =
             sentence("no point to suggest: the window's client area could not be copied");
         endSuggestion(*job);
         return;
-    }
-    if (job->example) {
-        job->example->watch.add(*copy);
-    } else {
-        job->width = copy->width;
-        job->height = copy->height;
-        job->example.emplace(ModuleMain::Example{ModuleMain::Watch(std::move(*copy)), {}});
     }
     ++job->copies;
     showSuggesting();

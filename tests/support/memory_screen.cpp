@@ -314,15 +314,16 @@ COLORREF MemoryScreen::GetPixel(HDC context, std::int32_t x, std::int32_t y) {
 }
 
 std::int32_t MemoryScreen::GetDIBits(HDC context, HBITMAP handle, std::int32_t width,
-                                     std::int32_t height, COLORREF* bits) {
+                                     std::int32_t first, std::int32_t rows, COLORREF* bits) {
     const Objects::Bitmap* bitmap = objects_.bitmap(handle);
     if (fails(Operation::GetDIBits) || !objects_.context(context) || !bitmap ||
-        objects_.isSelectedAnywhere(handle) || width != bitmap->width || height < 0 ||
-        height > bitmap->height) {
+        objects_.isSelectedAnywhere(handle) || width != bitmap->width || first < 0 || rows < 0 ||
+        rows > bitmap->height - first) {
         return 0;
     }
-    std::copy_n(bitmap->pixels.begin(), static_cast<std::size_t>(width) * height, bits);
-    return height;
+    std::copy_n(bitmap->pixels.begin() + static_cast<std::ptrdiff_t>(first) * width,
+                static_cast<std::size_t>(width) * rows, bits);
+    return rows;
 }
 
 std::int32_t MemoryScreen::GetDeviceCaps(HDC context, std::int32_t index) {

@@ -147,7 +147,7 @@ class MemoryScreen : public platform::Screen {
                 std::int32_t sourceY, std::uint32_t rasterOperation) override;
     COLORREF GetPixel(platform::HDC dc, std::int32_t x, std::int32_t y) override;
     std::int32_t GetDIBits(platform::HDC dc, platform::HBITMAP bitmap, std::int32_t width,
-                           std::int32_t height, COLORREF* bits) override;
+                           std::int32_t first, std::int32_t rows, COLORREF* bits) override;
     std::int32_t GetDeviceCaps(platform::HDC dc, std::int32_t index) override;
     std::uint32_t GetSystemPaletteEntries(platform::HDC dc, std::uint32_t start,
                                           std::uint32_t count,

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_screen.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -242,19 +243,36 @@ COLORREF Win32Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     return colour;
 }
 
-std::int32_t Win32Screen::GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
-                                    COLORREF* bits) {
+std::int32_t Win32Screen::GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t first,
+                                    std::int32_t rows, COLORREF* bits) {
+    ::BITMAP shape{};
+    if (first < 0 || rows <= 0 ||
+        ::GetObjectW(toNative<::HBITMAP>(bitmap), sizeof shape, &shape) != sizeof shape ||
+        rows > shape.bmHeight - first) {
+        return 0;
+    }
+    // Bottom-up, where a start scan is plainly counted from the bottom row; the band is turned
+    // top row first below.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biHeight = shape.bmHeight;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const int rows = ::GetDIBits(toNative<::HDC>(dc), toNative<::HBITMAP>(bitmap), 0,
-                                 static_cast<::UINT>(height), bits, &info, DIB_RGB_COLORS);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
-         ++i) {
+    const int copied = ::GetDIBits(toNative<::HDC>(dc), toNative<::HBITMAP>(bitmap),
+                                   static_cast<::UINT>(shape.bmHeight - first - rows),
+                                   static_cast<::UINT>(rows), bits, &info, DIB_RGB_COLORS);
+    if (copied != rows) {
+        return 0;
+    }
+    const auto stride = static_cast<std::size_t>(width);
+    for (std::int32_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(bits + static_cast<std::size_t>(top) * stride,
+                         bits + static_cast<std::size_t>(top + 1) * stride,
+                         bits + static_cast<std::size_t>(bottom) * stride);
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * stride; ++i) {
         const COLORREF pixel = bits[i];
         bits[i] = (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
     }

@@ -50,10 +50,9 @@ class Win32Screen : public Screen {
                 std::int32_t height, HDC source, std::int32_t sourceX, std::int32_t sourceY,
                 std::uint32_t rasterOperation) override;
     COLORREF GetPixel(HDC dc, std::int32_t x, std::int32_t y) override;
-    // Through a 32-bit top-down DIB, each pixel then turned from blue-in-the-low-byte into a
-    // COLORREF.
-    std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
-                           COLORREF* bits) override;
+    // Through a 32-bit DIB, each pixel then turned from blue-in-the-low-byte into a COLORREF.
+    std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t first,
+                           std::int32_t rows, COLORREF* bits) override;
 
     std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;
     std::uint32_t GetSystemPaletteEntries(HDC dc, std::uint32_t start, std::uint32_t count,

@@ -530,20 +530,22 @@ void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& area
     }
 }
 
-void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,
-                         COLORREF* out) {
-    std::fill(out, out + width * height, COLORREF{0});
+void LazyPixels::readRows(XDisplay& display, std::int64_t width, std::int64_t first,
+                          std::int64_t rows, COLORREF* out) {
+    std::fill(out, out + width * rows, COLORREF{0});
+    const std::int64_t end = first + rows;
     const auto fill = [&](const PixelBlock& block) {
-        for (std::int64_t y = block.top; y < std::min(block.bottom, height); ++y) {
-            block.row(y, block.left, block.right, out + y * width + block.left);
+        for (std::int64_t y = std::max(block.top, first); y < std::min(block.bottom, end); ++y) {
+            block.row(y, block.left, block.right, out + (y - first) * width + block.left);
         }
     };
     // Oldest first, so that a later copy covers an earlier one.
     for (const RecordedCopy& copy : copies) {
-        PixelBlock rows;
-        rows.right = width;
-        rows.bottom = height;
-        fill(fetchBlock(display, copy, rows, whileGrabbed));
+        PixelBlock band;
+        band.top = first;
+        band.right = width;
+        band.bottom = end;
+        fill(fetchBlock(display, copy, band, whileGrabbed));
         for (const PixelBlock& block : copy.blocks) {
             fill(block);
         }

@@ -128,9 +128,11 @@ struct LazyPixels {
     // read() gives them; an area that one fetched block holds is read without looking for the
     // block of every pixel.
     void readArea(XDisplay& display, const PixelBlock& area, COLORREF* out, AreaNote& note);
-    // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
-    // fetched whole in one request and let go again, black where no copy wrote.
-    void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);
+    // Rows `first` to `first + rows - 1` of a bitmap `width` wide into `out`, as read() gives
+    // them: the band of each copy fetched in one request and let go again, black where no copy
+    // wrote.
+    void readRows(XDisplay& display, std::int64_t width, std::int64_t first, std::int64_t rows,
+                  COLORREF* out);
     // Fetches each of `areas` (bitmap coordinates, inside the bitmap) that no block holds yet,
     // asking for all of them (in one grab, with the watched window's state) before waiting for
     // the first and gathering them on the server into one image, so that the reads inside them

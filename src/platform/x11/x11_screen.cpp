@@ -358,17 +358,17 @@ bool X11Screen::lostConnection() {
     return xcb_connection_has_error(state_->display.connection()) != 0;
 }
 
-std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
-                                  COLORREF* bits) {
+std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t first,
+                                  std::int32_t rows, COLORREF* bits) {
     State& s = *state_;
     Objects::Bitmap* bitmap = s.objects.bitmap(handle);
     if (s.objects.context(dc) == nullptr || bitmap == nullptr ||
-        s.objects.isSelectedAnywhere(handle) || width != bitmap->width || height < 0 ||
-        height > bitmap->height) {
+        s.objects.isSelectedAnywhere(handle) || width != bitmap->width || first < 0 || rows < 0 ||
+        rows > bitmap->height - first) {
         return 0;
     }
-    bitmap->pixels.readAll(s.display, width, height, bits);
-    return height;
+    bitmap->pixels.readRows(s.display, width, first, rows, bits);
+    return rows;
 }
 
 std::int32_t X11Screen::GetDeviceCaps(HDC dc, std::int32_t index) {

@@ -82,11 +82,11 @@ class X11Screen final : public Screen, public ForegroundEvents {
     // Asks for the areas' pixels together, in one flush and gathered into one image, so that
     // reading them costs one round trip and one reply whatever their number.
     void GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF* colours) override;
-    // Fetches each copy made into the bitmap whole, in one GetImage of the root (one moment of the
-    // screen), converts it and keeps nothing of it; a block that GetPixel fetched before keeps
-    // the pixels of its own moment.
-    std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
-                           COLORREF* bits) override;
+    // Fetches the band of each copy made into the bitmap in one GetImage of the root (one moment
+    // of the screen), converts it and keeps nothing of it; a block that GetPixel fetched before
+    // keeps the pixels of its own moment. Nothing is held in proportion to more than the band.
+    std::int32_t GetDIBits(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t first,
+                           std::int32_t rows, COLORREF* bits) override;
 
     // The palette capability and 256 entries only on a 256-entry PseudoColor root visual.
     std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;
