@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -909,6 +910,13 @@ TEST_F(TarnwickCommand, SuggestsNoPointWhoseScansAnotherWindowCovers) {
 // readings over the next twenty seconds (each reading waits two seconds by --delay).
 TEST_F(TarnwickCommand, SuggestionsForRealProgramsThatTickLast) {
     const std::string display = server_->display();
+    // A time shown as text is watched for a minute: over four seconds the tens of its seconds
+    // most often stay as they are, so a point on them looks steady and fails within ten seconds.
+    // A minute sees every digit change that may change in the next twenty seconds but the tens
+    // of the minutes, so the terminal's time zone is set off by whole minutes to start a stretch
+    // of ten, and those stay put through the test.
+    const std::time_t now = std::time(nullptr);
+    const std::string zone = "TZ=TWK-0:" + std::to_string((10 - (now / 60) % 10) % 10);
     const struct {
         const char* name;
         std::vector<std::string> program;
@@ -919,6 +927,11 @@ TEST_F(TarnwickCommand, SuggestionsForRealProgramsThatTickLast) {
         {"xclock -update 1",
          {"xclock", "-display", display, "-update", "1", "-geometry", "164x164+600+300"},
          "xclock",
+         {"--for", "60"}},
+        {"xterm running watch -n1 date",
+         {"env", zone, "xterm", "-display", display, "-geometry", "80x24+600+300", "-e", "watch",
+          "-n1", "date"},
+         "xterm",
          {"--for", "60"}},
     };
     for (const auto& c : cases) {
@@ -940,6 +953,75 @@ TEST_F(TarnwickCommand, SuggestionsForRealProgramsThatTickLast) {
             EXPECT_EQ(check.out, "match\n") << "reading " << reading << " of " << rule;
         }
     }
+}
+
+// Two xedit windows on different files, given as examples, beside windows of other programs: the
+// rule suggested matches both editors and none of the others.
+TEST_F(TarnwickCommand, SuggestsForTwoDocumentsARuleOfBothAndOfNoOtherProgram) {
+    const std::string display = server_->display();
+    char folder[] = "/tmp/tarnwick-documents-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string sonnet = std::string(folder) + "/sonnet.txt";
+    const std::string numbers = std::string(folder) + "/numbers.txt";
+    std::ofstream(sonnet) << "Shall I compare thee to a summer's day?\n"
+                             "Thou art more lovely and more temperate:\n"
+                             "Rough winds do shake the darling buds of May,\n";
+    {
+        std::ofstream out(numbers);
+        for (int i = 1000; i < 1040; ++i) {
+            out << i << " " << i * i << "\n";
+        }
+    }
+    std::vector<std::string> editors;
+    std::vector<std::string> others;
+    {
+        const SpawnedProgram first(
+            {"xedit", "-display", display, "-geometry", "500x400+20+20", sonnet});
+        const SpawnedProgram second(
+            {"xedit", "-display", display, "-geometry", "500x400+600+20", numbers});
+        const SpawnedProgram logo({"xlogo", "-display", display, "-geometry", "200x200+20+600"});
+        const SpawnedProgram calculator({"xcalc", "-display", display, "-geometry", "+600+550"});
+        // The editors by their WM_CLASS class, as --list gives it, once all four are shown.
+        EXPECT_TRUE(eventually([&] {
+            editors.clear();
+            others.clear();
+            std::istringstream lines(tarnwick({"--list"}).out);
+            for (std::string line; std::getline(lines, line);) {
+                std::vector<std::string> fields;
+                std::istringstream words(line);
+                for (std::string field; std::getline(words, field, '\t');) {
+                    fields.push_back(field);
+                }
+                if (fields.size() >= 3) {
+                    (fields[2] == "Xedit" ? editors : others).push_back(fields[0]);
+                }
+            }
+            return editors.size() == 2 && others.size() == 2;
+        }));
+        ASSERT_EQ(editors.size(), 2u);
+
+        const Finished suggested =
+            tarnwick({"--suggest", "--window", editors[0], "--window", editors[1]});
+        ASSERT_EQ(suggested.status, 0) << suggested.err;
+        EXPECT_NE(suggested.err.find("tested against " + std::to_string(others.size()) +
+                                     " windows of other programs"),
+                  std::string::npos)
+            << suggested.err;
+        const std::string rule = suggested.out.substr(0, suggested.out.find('\n'));
+        const std::string book = std::string(folder) + "/rules";
+        std::ofstream(book) << "Suggested = " << rule << "\n";
+        const Finished matched = tarnwick({"--match", book, "--all"});
+        std::set<std::string> matching;
+        std::istringstream lines(matched.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("0x")) {
+                matching.insert(line.substr(0, line.find('\t')));
+            }
+        }
+        EXPECT_EQ(matching, std::set<std::string>(editors.begin(), editors.end())) << rule << "\n"
+                                                                                   << matched.out;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TarnwickCommand, SuggestsNothingForAPlainWindow) {
