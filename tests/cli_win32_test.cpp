@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -397,6 +399,104 @@ TEST_P(TarnwickCommand, SuggestPrintsTheBestPointsBestFirst) {
     EXPECT_EQ(plain.out, "");
     EXPECT_EQ(withoutTrialNotes(plain.err),
               "tarnwick: no point to suggest: every steady point reads only 0 signs\r\n");
+}
+
+// The top-level windows of a process that are shown.
+struct ShownSearch {
+    DWORD process;
+    std::vector<::HWND> found;
+};
+
+BOOL CALLBACK collectShown(::HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<ShownSearch*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == search.process && ::IsWindowVisible(window) &&
+        ::GetWindow(window, GW_OWNER) == nullptr) {
+        search.found.push_back(window);
+    }
+    return TRUE;
+}
+
+std::vector<::HWND> shownWindowsOf(DWORD process) {
+    ShownSearch search{process, {}};
+    ::EnumWindows(collectShown, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Two notepads showing different texts, given as examples, beside the fixture window of another
+// program: the rule suggested matches both notepads and no other window shown.
+TEST_P(TarnwickCommand, SuggestsForTwoNotepadsARuleOfBothAndOfNoOtherProgram) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tarnwick-notepads-" + std::to_string(::GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path texts[] = {folder / "sonnet.txt", folder / "numbers.txt"};
+    std::ofstream(texts[0]) << "Shall I compare thee to a summer's day?\r\n"
+                               "Thou art more lovely and more temperate:\r\n"
+                               "Rough winds do shake the darling buds of May,\r\n";
+    {
+        std::ofstream out(texts[1]);
+        for (int i = 1000; i < 1030; ++i) {
+            out << i << " " << i * i << "\r\n";
+        }
+    }
+    PROCESS_INFORMATION notepads[2] = {};
+    std::vector<::HWND> windows;
+    for (std::size_t i = 0; i < 2; ++i) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring line = L"notepad.exe \"" + texts[i].wstring() + L"\"";
+        ASSERT_NE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &notepads[i]),
+                  0);
+        ::CloseHandle(notepads[i].hThread);
+        ::HWND window = nullptr;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                const std::vector<::HWND> found = shownWindowsOf(notepads[i].dwProcessId);
+                window = found.empty() ? nullptr : found.front();
+                return window != nullptr;
+            },
+            30s));
+        if (window != nullptr) {
+            // Apart from each other and from the fixture, one size for both.
+            ::SetWindowPos(window, nullptr, 360, 20 + 360 * static_cast<int>(i), 420, 330,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            windows.push_back(window);
+        }
+    }
+    if (windows.size() == 2) {
+        const Finished suggested =
+            runRedirected({"--suggest", "--window", hex(windows[0]), "--window", hex(windows[1])});
+        EXPECT_EQ(suggested.status, std::optional<DWORD>(0)) << suggested.err;
+        const std::string rule = suggested.out.substr(0, suggested.out.find("\r\n"));
+        EXPECT_TRUE(rule.starts_with("IfVisual:")) << suggested.out;
+        const std::filesystem::path book = folder / "rules.txt";
+        std::ofstream(book) << "Suggested = " << rule << "\r\n";
+        const Finished matched = runRedirected({"--match", book.string(), "--all"});
+        // The handles as numbers: --match writes them in small letters, hex() in capitals.
+        std::set<unsigned long> matching;
+        std::istringstream lines(matched.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("0x")) {
+                matching.insert(std::stoul(line.substr(0, line.find('\t')), nullptr, 16));
+            }
+        }
+        EXPECT_EQ(matching, (std::set<unsigned long>{std::stoul(hex(windows[0]), nullptr, 16),
+                                                     std::stoul(hex(windows[1]), nullptr, 16)}))
+            << rule << "\n"
+            << matched.out << matched.err;
+    }
+    for (PROCESS_INFORMATION& notepad : notepads) {
+        if (notepad.hProcess != nullptr) {
+            ::TerminateProcess(notepad.hProcess, 0);
+            ::WaitForSingleObject(notepad.hProcess, 5000);
+            ::CloseHandle(notepad.hProcess);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // Output that nobody reads any more (`tarnwick --help | more` quit) ends the command quietly:
