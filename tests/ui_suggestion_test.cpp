@@ -234,6 +234,49 @@ TEST(SuggestPoint, TestsAgainstOtherProgramsAndTakesASecondExample) {
     EXPECT_TRUE(allReleased(f.screen));
 }
 
+// The other programs' windows are read a few at a time, one turn of the event loop after another:
+// lookalikes that refuse document point after document point never hold the window up, ticks go
+// on between the turns, and the cross window says the suggestion runs until it ends.
+TEST(SuggestPoint, ReadsTheOtherProgramsWindowsAFewReadingsATurn) {
+    FakeWindow document = suggestion::documentWindow(0);
+    document.program = "Xedit";
+    Form f(document);
+    for (const char* program : {"Display", "Viewer", "Gimp"}) {
+        FakeWindow other = suggestion::lookalike();
+        other.program = program;
+        f.screen.addWindow(other);
+    }
+    ui::press(f.form, ui::SystemKeyId::SuggestPoint);
+    for (int copy = 1; copy < 5; ++copy) {
+        ASSERT_TRUE(f.scheduler.runNext());
+    }
+    ASSERT_TRUE(f.scheduler.later.empty());
+    ASSERT_EQ(f.scheduler.background.size(), 1u);
+    const auto bitBlts = [&] {
+        return std::count(f.screen.calls().begin(), f.screen.calls().end(),
+                          nameOf(Operation::BitBlt));
+    };
+    int turns = 0;
+    while (f.form.isSuggesting()) {
+        const long before = bitBlts();
+        ASSERT_TRUE(f.scheduler.runNext());
+        ++turns;
+        // Sixteen readings, and the rest of the last candidate's: one for each other window.
+        EXPECT_LE(bitBlts() - before, 16 + 2) << "turn " << turns;
+        if (f.form.isSuggesting()) {
+            EXPECT_EQ(f.scheduler.later.size(), 1u);
+            EXPECT_EQ(f.scheduler.later.front().delay, 0ms) << "the next turn at once";
+            EXPECT_EQ(f.form.lastReports().note(), u"Suggesting: 5 of 5 copies taken.");
+            f.form.OnTimerTick();
+            EXPECT_EQ(f.form.lastReports().note(), u"Suggesting: 5 of 5 copies taken.");
+        }
+    }
+    EXPECT_GT(turns, 1);
+    EXPECT_EQ(f.text(ElementId::TextX), u"170");
+    EXPECT_EQ(f.text(ElementId::TextY), u"40");
+    EXPECT_TRUE(allReleased(f.screen));
+}
+
 TEST(SuggestPoint, AWeakRuleIsHintedInTheCrossView) {
     Form f(suggestion::nearlyPlain());
     ui::press(f.form, ui::SystemKeyId::SuggestPoint);

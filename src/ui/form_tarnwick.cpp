@@ -147,6 +147,9 @@ struct FormTarnwick::Suggesting {
     std::int32_t width = 0;  // of the first copy
     std::int32_t height = 0;
     std::u16string problem;  // why there is no point, when it is known before the scoring
+    // Once scored: the other programs' windows shown, and the next candidate to read them at.
+    std::optional<std::vector<platform::HWND>> counters;
+    std::size_t tried = 0;
 };
 
 // A suggestion's candidates, kept for a while for a second example of the same program.
@@ -164,6 +167,11 @@ constexpr std::size_t CandidatesKept = 4096;
 
 // How long a suggestion's candidates wait for a second example.
 constexpr std::chrono::seconds SecondExampleWithin{30};
+
+// The other programs' windows are read on the screen, on the interface thread as the ticks are;
+// at most this many readings a turn of the event loop (and the rest of one candidate's), so that
+// thousands of refused candidates never hold the window up.
+constexpr int ReadingsPerTurn = 16;
 
 std::optional<ModuleMain::ClientCopy> copyOf(platform::Screen& screen, platform::HWND window) {
     platform::RECT client;
@@ -278,29 +286,41 @@ void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
             }
             job->example.reset();
         },
-        [this, job] { endSuggestion(*job); });
+        [this, job] { testCandidates(job); });
 }
 
-void FormTarnwick::endSuggestion(const Suggesting& job) {
-    job_.reset();
+void FormTarnwick::testCandidates(std::shared_ptr<Suggesting> job) {
     // The other programs' windows are read on the screen, so only here, and only until one of
     // the best candidates matches none of them.
-    std::vector<platform::ShownWindow> shown;
-    screen_.listShownWindows(shown);
-    std::vector<platform::HWND> examples{job.window};
-    if (job.earlier) {
-        examples.push_back(job.earlier->window);
+    if (!job->counters) {
+        std::vector<platform::ShownWindow> shown;
+        screen_.listShownWindows(shown);
+        std::vector<platform::HWND> examples{job->window};
+        if (job->earlier) {
+            examples.push_back(job->earlier->window);
+        }
+        job->counters = ModuleMain::CounterExamples(shown, examples);
     }
-    const std::vector<platform::HWND> counters = ModuleMain::CounterExamples(shown, examples);
-    const ModuleMain::SuggestedPoint* best = nullptr;
-    for (const ModuleMain::SuggestedPoint& point : job.candidates) {
-        if (std::none_of(counters.begin(), counters.end(), [&](platform::HWND other) {
+    for (int readings = 0; job->tried < job->candidates.size() && readings < ReadingsPerTurn;
+         ++job->tried) {
+        const ModuleMain::SuggestedPoint& point = job->candidates[job->tried];
+        if (std::none_of(job->counters->begin(), job->counters->end(), [&](platform::HWND other) {
+                ++readings;
                 return ModuleMain::MatchedBy(screen_, other, point);
             })) {
-            best = &point;
-            break;
+            endSuggestion(*job, &point);
+            return;
         }
     }
+    if (job->tried == job->candidates.size()) {
+        endSuggestion(*job);
+        return;
+    }
+    scheduler_->after(std::chrono::milliseconds(0), [this, job] { testCandidates(job); });
+}
+
+void FormTarnwick::endSuggestion(const Suggesting& job, const ModuleMain::SuggestedPoint* best) {
+    job_.reset();
     if (best != nullptr) {
         if (!job.earlier) {
             auto kept = std::make_shared<KeptSuggestion>(

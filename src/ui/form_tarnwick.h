@@ -13,6 +13,10 @@
 #include "ui/scheduler.h"
 #include "ui/widgets.h"
 
+namespace tarnwick::ModuleMain {
+struct SuggestedPoint;
+}
+
 namespace tarnwick::ui {
 
 class FormTarnwick {
@@ -63,7 +67,9 @@ class FormTarnwick {
     struct Suggesting;
     struct KeptSuggestion;
     void takeCopy(std::shared_ptr<Suggesting> job);
-    void endSuggestion(const Suggesting& job);
+    void testCandidates(std::shared_ptr<Suggesting> job);
+    // Ends the suggestion with `best`, or with none when it is null.
+    void endSuggestion(const Suggesting& job, const ModuleMain::SuggestedPoint* best = nullptr);
     std::u16string suggestingNote() const;
     void showSuggesting();
 
