@@ -183,10 +183,6 @@ int distinctSigns(Tally tally) {
     return distinct;
 }
 
-}  // namespace
-
-namespace {
-
 // A copy is fetched a band of rows at a time, about two megabytes of pixels each, so that neither
 // the band nor the screen's reply it comes from grows with the window.
 constexpr std::int32_t BandPixels = 1 << 19;
