@@ -721,8 +721,7 @@ std::size_t threadCount() {
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-// Showing the window starts at most the one pool thread that the frames' first paint hands its
-// fills to, and ticking starts none and ends none.
+// Showing the window and its first page starts no thread, and ticking starts none and ends none.
 TEST_F(QtWindow, ShowingAndTickingKeepTheThreads) {
     const std::size_t beforeShown = threadCount();
     showAndActivate();
@@ -735,7 +734,7 @@ TEST_F(QtWindow, ShowingAndTickingKeepTheThreads) {
     };
     settle();
     const std::size_t shown = threadCount();
-    EXPECT_LE(shown, beforeShown + 1);
+    EXPECT_EQ(shown, beforeShown);
     for (int i = 0; i < 1000; ++i) {
         QMetaObject::invokeMethod(const_cast<QTimer*>(&window.timer()), "timeout");
         settle();
