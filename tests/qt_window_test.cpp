@@ -25,6 +25,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdlib>
@@ -492,9 +493,18 @@ TEST_F(QtWindow, ATickDrawsOnlyWhatChanged) {
         area += std::int64_t{rect.width()} * rect.height();
     }
     EXPECT_GT(area, 0);
-    // The shortened line and the few pixel rows the moved lines left open at the bottom.
+    // The shortened line and the new ones.
     EXPECT_LT(area * 2, std::int64_t{view.width()} * view.height())
         << "painted " << area << " of " << view.width() << " x " << view.height();
+    // Nothing of the empty rows below the text and its margin, which were empty before too.
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    const int textBottom =
+        box->cursorRect(end).bottom() + static_cast<int>(box->document()->documentMargin());
+    ASSERT_LT(textBottom, view.height());
+    EXPECT_LE(recorder.painted.boundingRect().bottom(), textBottom)
+        << "painted down to " << recorder.painted.boundingRect().bottom() << " of "
+        << view.height();
 }
 
 // A tick with the log full tells the document's layout of no change among the lines it keeps,

@@ -188,10 +188,18 @@ class LogView : public QPlainTextEdit {
     }
 };
 
+// Where the text of a view ends, from its top.
+qreal textBottom(const LogView& view) {
+    const QTextBlock last = view.document()->lastBlock();
+    return view.top(last) + view.blockBoundingRect(last).height();
+}
+
 // Asks for what an edit changed in a view at its top to be drawn: the pixels of the blocks from
-// `kept` on, which stood `keptTop` from the top before, are moved where they stand now, and only
-// the blocks above them (what the cut shortened) and those from `added` on are drawn anew.
-void redrawChanged(LogView& view, const QTextBlock& kept, qreal keptTop, const QTextBlock& added) {
+// `kept` on, which stood `keptTop` from the top before and whose text ended `keptBottom` from it,
+// are moved where they stand now, and only the blocks above them (what the cut shortened) and
+// those from `added` on are drawn anew.
+void redrawChanged(LogView& view, const QTextBlock& kept, qreal keptTop, qreal keptBottom,
+                   const QTextBlock& added) {
     QWidget& viewport = *view.viewport();
     const int width = viewport.width();
     const int height = viewport.height();
@@ -202,15 +210,20 @@ void redrawChanged(LogView& view, const QTextBlock& kept, qreal keptTop, const Q
         // Whole pixels only, within the view, upwards: otherwise everything is drawn anew.
         if (shift <= 0 && shift == std::floor(shift) && keptNow >= 0 && keptNow < height) {
             movedFrom = static_cast<int>(keptNow);
-            if (shift < 0) {
+            // Only the rows the kept text covered: below them the view was empty and stays so,
+            // and moving and drawing that emptiness again would be work for nothing. The rows the
+            // move leaves open, which scrolling asks to draw itself, are where the added text
+            // goes, or were text and are now below it.
+            const int movedUntil =
+                std::min(height, static_cast<int>(std::ceil(std::max(keptBottom, keptTop))));
+            if (shift < 0 && movedFrom < movedUntil) {
                 viewport.scroll(0, static_cast<int>(shift),
-                                QRect(0, movedFrom, width, height - movedFrom));
+                                QRect(0, movedFrom, width, movedUntil - movedFrom));
             }
         }
     }
     viewport.update(QRect(0, 0, width, movedFrom));
-    // Below the text, the view was empty and stays so, but for the rows that the move left open,
-    // which scrolling asks to draw itself.
+    // Below the text, the view was empty and stays so.
     if (added.isValid()) {
         const QTextBlock last = view.document()->lastBlock();
         const auto from = static_cast<int>(std::max<qreal>(0, std::floor(view.top(added))));
@@ -273,6 +286,7 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
                         !caret.hasSelection() && viewport.isVisible();
     const QTextBlock kept = asLeft ? firstKeptBlock(document, cut) : QTextBlock();
     const qreal keptTop = kept.isValid() ? view.top(kept) : 0;
+    const qreal keptBottom = kept.isValid() ? textBottom(view) : 0;
     int addedFrom = 0;
 
     // Replacing the text would forget what could be undone; so does this.
@@ -298,7 +312,7 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
     view.setTextCursor(QTextCursor(&document));
     scrollBar.setValue(scrollBar.minimum());
     if (asLeft) {
-        redrawChanged(view, kept, keptTop, document.findBlock(addedFrom));
+        redrawChanged(view, kept, keptTop, keptBottom, document.findBlock(addedFrom));
     }
 }
 
