@@ -374,14 +374,15 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
     };
     // What the operator does next: copies it all with Ctrl+A and Ctrl+C, types a line at the end
-    // and undoes all that can be undone. Undo, as Qt's documents do it, may leave the last break
-    // another kind than it was, so it is compared with what it leaves after replacing the text.
+    // undoes all that can be undone, which brings back the text as it was, every break the kind
+    // it was, and redoes it all again.
     struct Next {
         QString dragged;
         QString keyed;
         QString copied;
         std::u16string typed;
         std::u16string undone;
+        std::u16string redone;
     };
     const auto copy = [&] {
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
@@ -408,9 +409,13 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         QTest::keyClicks(box, "z");
         next.typed = window.text(ElementId::TextSigns);
         for (int i = 0; i < 8 && box->document()->isUndoAvailable(); ++i) {
-            box->undo();
+            QTest::keySequence(box, QKeySequence::Undo);
         }
         next.undone = window.text(ElementId::TextSigns);
+        for (int i = 0; i < 8 && box->document()->isRedoAvailable(); ++i) {
+            QTest::keySequence(box, QKeySequence::Redo);
+        }
+        next.redone = window.text(ElementId::TextSigns);
         return next;
     };
     const std::vector<LogEditCase> rows = logEditCases(greyReading(u"50,100,") + u"\r\n");
@@ -448,7 +453,10 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
             EXPECT_EQ(next.keyed, goneOn.keyed);
             EXPECT_EQ(next.copied, goneOn.copied);
             EXPECT_EQ(next.typed, goneOn.typed);
-            EXPECT_EQ(next.undone, goneOn.undone);
+            EXPECT_EQ(next.undone, edited);
+            EXPECT_EQ(goneOn.undone, edited);
+            EXPECT_EQ(next.redone, next.typed);
+            EXPECT_EQ(goneOn.redone, goneOn.typed);
         }
     }
     QApplication::setCursorFlashTime(flashTime);

@@ -161,15 +161,74 @@ QTextBlock firstKeptBlock(const QTextDocument& document, std::size_t units) {
     return {};
 }
 
-// A plain text edit that tells where a block stands in its view.
+// The break state of each block of `document`, in order.
+std::vector<int> breakStates(const QTextDocument& document) {
+    std::vector<int> states;
+    states.reserve(static_cast<std::size_t>(document.blockCount()));
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        states.push_back(block.userState());
+    }
+    return states;
+}
+
+// A plain text edit that tells where a block stands in its view, and that gives its blocks back
+// their breaks when the operator undoes or redoes: the document's undo restores the text and the
+// blocks but not their user states, so a lone LF would come back as CR LF.
 class LogView : public QPlainTextEdit {
   public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit LogView(QWidget* parent) : QPlainTextEdit(parent) {
+        const QTextDocument* const log = document();
+        connect(log, &QTextDocument::undoCommandAdded, this, [this] { stepAdded_ = true; });
+        connect(log, &QTextDocument::contentsChanged, this, [this] { followUndo(); });
+    }
+
+    // Around the box's own edits, which leave nothing to undo: the breaks they leave are those
+    // that undoing everything the operator does next comes back to.
+    void beginOwnEdit() { ownEdit_ = true; }
+    void endOwnEdit() {
+        ownEdit_ = false;
+        stepAdded_ = false;
+        breaksAtStep_.assign(1, breakStates(*document()));
+        lastStep_ = 0;
+    }
 
     qreal top(const QTextBlock& block) const {
         return blockBoundingGeometry(block).translated(contentOffset()).top();
     }
     using QPlainTextEdit::blockBoundingRect;
+
+  private:
+    // After every change of the text: a new undo step keeps the breaks it leaves; a change that
+    // moved to another step is an undo or a redo, and gets the breaks that step had. (Typing
+    // merged into the last step leaves the blocks as they were.)
+    void followUndo() {
+        if (ownEdit_) {
+            return;
+        }
+        const auto step = static_cast<std::size_t>(document()->availableUndoSteps());
+        if (stepAdded_ || step == lastStep_ || step >= breaksAtStep_.size()) {
+            stepAdded_ = false;
+            // What lay beyond this step cannot be redone any more.
+            breaksAtStep_.resize(step + 1);
+            breaksAtStep_[step] = breakStates(*document());
+        } else {
+            const std::vector<int>& states = breaksAtStep_[step];
+            if (states.size() == static_cast<std::size_t>(document()->blockCount())) {
+                auto state = states.begin();
+                for (QTextBlock block = document()->firstBlock(); block.isValid();
+                     block = block.next()) {
+                    block.setUserState(*state++);
+                }
+            }
+        }
+        lastStep_ = step;
+    }
+
+    bool ownEdit_ = false;
+    bool stepAdded_ = false;
+    // The breaks of the blocks at each undo step, from none done on.
+    std::vector<std::vector<int>> breaksAtStep_;
+    std::size_t lastStep_ = 0;
 
   protected:
     // The base draws every line that meets the bounding rectangle of what is to be drawn; after a
@@ -263,6 +322,8 @@ std::u16string LogBox::text() const {
 }
 
 void LogBox::setText(std::u16string_view text) {
+    auto& view = static_cast<LogView&>(*box_);
+    view.beginOwnEdit();
     const Blocks split = splitBlocks(text);
     box_->setPlainText(joinedRuns(split, 0));
     QTextBlock block = box_->document()->firstBlock();
@@ -271,6 +332,7 @@ void LogBox::setText(std::u16string_view text) {
         block = block.next();
         block.setUserState(state);
     }
+    view.endOwnEdit();
 }
 
 void LogBox::edit(std::size_t cut, std::u16string_view added) {
@@ -290,6 +352,7 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
     int addedFrom = 0;
 
     // Replacing the text would forget what could be undone; so does this.
+    view.beginOwnEdit();
     document.setUndoRedoEnabled(false);
     // Without its signals the layout asks for no repaint of the whole view; what must be drawn
     // is asked for below.
@@ -304,6 +367,7 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
     keepGlyphs(document);
     layout.blockSignals(wasQuiet);
     document.setUndoRedoEnabled(true);
+    view.endOwnEdit();
     if (asLeft) {
         // The scroll bar's range follows the document's new height.
         emit layout.documentSizeChanged(layout.documentSize());
