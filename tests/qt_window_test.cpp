@@ -462,6 +462,44 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
     QApplication::setCursorFlashTime(flashTime);
 }
 
+// Undo and redo give every block back the break it had at that step, also once the operator has
+// undone part and typed something else instead, which leaves nothing of the old steps to redo.
+TEST_F(QtWindow, UndoAndRedoKeepEachBreakAsItWas) {
+    showAndActivate();
+    click(ElementId::LabelMouse);
+    auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    box->setFocus();
+    const std::u16string log = u"a\rb\nIfVisual:1,2,\n";
+    window.setText(ElementId::TextSigns, log);
+    const auto keys = [&](QKeySequence::StandardKey key, int times) {
+        for (int i = 0; i < times; ++i) {
+            QTest::keySequence(box, key);
+        }
+    };
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "z");
+    ASSERT_EQ(window.text(ElementId::TextSigns), log + u"\r\nz");
+    keys(QKeySequence::Undo, 2);
+    ASSERT_EQ(window.text(ElementId::TextSigns), log);
+    // Something else instead: the Enter and the z can no longer be redone.
+    box->moveCursor(QTextCursor::Start);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "y");
+    const std::u16string typed = u"\r\n\r\ny" + log;
+    EXPECT_EQ(window.text(ElementId::TextSigns), typed);
+    keys(QKeySequence::Undo, 1);
+    EXPECT_EQ(window.text(ElementId::TextSigns), u"\r\n\r\n" + log);
+    keys(QKeySequence::Undo, 8);
+    EXPECT_EQ(window.text(ElementId::TextSigns), log);
+    EXPECT_FALSE(box->document()->isUndoAvailable());
+    keys(QKeySequence::Redo, 8);
+    EXPECT_EQ(window.text(ElementId::TextSigns), typed);
+    keys(QKeySequence::Undo, 8);
+    EXPECT_EQ(window.text(ElementId::TextSigns), log);
+}
+
 // Paints that a widget receives.
 class PaintRecorder : public QObject {
   public:
