@@ -423,6 +423,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     QApplication application(argc, argv);
+    tarnwick::ui::qt::startDrawingThread();
     b.windowScreen = X11Screen::connect(tarnwick::reading::ScanReach);
     b.readingScreen = X11Screen::connect(tarnwick::reading::ScanReach);
     b.window = std::make_unique<tarnwick::ui::qt::FormWindow>(*b.windowScreen);

@@ -120,6 +120,7 @@ void soak(benchmark::State& state) {
     char name[] = "tick_soak_qt";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    tarnwick::ui::qt::startDrawingThread();
     const auto screen = tarnwick::platform::x11::X11Screen::connect(tarnwick::reading::ScanReach,
                                                                     server.display().c_str());
     tarnwick::ui::qt::FormWindow window(*screen);

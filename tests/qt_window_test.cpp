@@ -25,6 +25,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdlib>
@@ -373,14 +374,15 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
     };
     // What the operator does next: copies it all with Ctrl+A and Ctrl+C, types a line at the end
-    // and undoes all that can be undone. Undo, as Qt's documents do it, may leave the last break
-    // another kind than it was, so it is compared with what it leaves after replacing the text.
+    // undoes all that can be undone, which brings back the text as it was, every break the kind
+    // it was, and redoes it all again.
     struct Next {
         QString dragged;
         QString keyed;
         QString copied;
         std::u16string typed;
         std::u16string undone;
+        std::u16string redone;
     };
     const auto copy = [&] {
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
@@ -407,9 +409,13 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
         QTest::keyClicks(box, "z");
         next.typed = window.text(ElementId::TextSigns);
         for (int i = 0; i < 8 && box->document()->isUndoAvailable(); ++i) {
-            box->undo();
+            QTest::keySequence(box, QKeySequence::Undo);
         }
         next.undone = window.text(ElementId::TextSigns);
+        for (int i = 0; i < 8 && box->document()->isRedoAvailable(); ++i) {
+            QTest::keySequence(box, QKeySequence::Redo);
+        }
+        next.redone = window.text(ElementId::TextSigns);
         return next;
     };
     const std::vector<LogEditCase> rows = logEditCases(greyReading(u"50,100,") + u"\r\n");
@@ -447,10 +453,51 @@ TEST_F(QtWindow, EditingTheLogShowsWhatReplacingItShows) {
             EXPECT_EQ(next.keyed, goneOn.keyed);
             EXPECT_EQ(next.copied, goneOn.copied);
             EXPECT_EQ(next.typed, goneOn.typed);
-            EXPECT_EQ(next.undone, goneOn.undone);
+            EXPECT_EQ(next.undone, edited);
+            EXPECT_EQ(goneOn.undone, edited);
+            EXPECT_EQ(next.redone, next.typed);
+            EXPECT_EQ(goneOn.redone, goneOn.typed);
         }
     }
     QApplication::setCursorFlashTime(flashTime);
+}
+
+// Undo and redo give every block back the break it had at that step, also once the operator has
+// undone part and typed something else instead, which leaves nothing of the old steps to redo.
+TEST_F(QtWindow, UndoAndRedoKeepEachBreakAsItWas) {
+    showAndActivate();
+    click(ElementId::LabelMouse);
+    auto* box = widget<QPlainTextEdit>(ElementId::TextSigns);
+    box->setFocus();
+    const std::u16string log = u"a\rb\nIfVisual:1,2,\n";
+    window.setText(ElementId::TextSigns, log);
+    const auto keys = [&](QKeySequence::StandardKey key, int times) {
+        for (int i = 0; i < times; ++i) {
+            QTest::keySequence(box, key);
+        }
+    };
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "z");
+    ASSERT_EQ(window.text(ElementId::TextSigns), log + u"\r\nz");
+    keys(QKeySequence::Undo, 2);
+    ASSERT_EQ(window.text(ElementId::TextSigns), log);
+    // Something else instead: the Enter and the z can no longer be redone.
+    box->moveCursor(QTextCursor::Start);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "y");
+    const std::u16string typed = u"\r\n\r\ny" + log;
+    EXPECT_EQ(window.text(ElementId::TextSigns), typed);
+    keys(QKeySequence::Undo, 1);
+    EXPECT_EQ(window.text(ElementId::TextSigns), u"\r\n\r\n" + log);
+    keys(QKeySequence::Undo, 8);
+    EXPECT_EQ(window.text(ElementId::TextSigns), log);
+    EXPECT_FALSE(box->document()->isUndoAvailable());
+    keys(QKeySequence::Redo, 8);
+    EXPECT_EQ(window.text(ElementId::TextSigns), typed);
+    keys(QKeySequence::Undo, 8);
+    EXPECT_EQ(window.text(ElementId::TextSigns), log);
 }
 
 // Paints that a widget receives.
@@ -492,9 +539,18 @@ TEST_F(QtWindow, ATickDrawsOnlyWhatChanged) {
         area += std::int64_t{rect.width()} * rect.height();
     }
     EXPECT_GT(area, 0);
-    // The shortened line and the few pixel rows the moved lines left open at the bottom.
+    // The shortened line and the new ones.
     EXPECT_LT(area * 2, std::int64_t{view.width()} * view.height())
         << "painted " << area << " of " << view.width() << " x " << view.height();
+    // Nothing of the empty rows below the text and its margin, which were empty before too.
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    const int textBottom =
+        box->cursorRect(end).bottom() + static_cast<int>(box->document()->documentMargin());
+    ASSERT_LT(textBottom, view.height());
+    EXPECT_LE(recorder.painted.boundingRect().bottom(), textBottom)
+        << "painted down to " << recorder.painted.boundingRect().bottom() << " of "
+        << view.height();
 }
 
 // A tick with the log full tells the document's layout of no change among the lines it keeps,
@@ -721,8 +777,7 @@ std::size_t threadCount() {
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-// Showing the window starts at most the one pool thread that the frames' first paint hands its
-// fills to, and ticking starts none and ends none.
+// Showing the window and its first page starts no thread, and ticking starts none and ends none.
 TEST_F(QtWindow, ShowingAndTickingKeepTheThreads) {
     const std::size_t beforeShown = threadCount();
     showAndActivate();
@@ -735,7 +790,7 @@ TEST_F(QtWindow, ShowingAndTickingKeepTheThreads) {
     };
     settle();
     const std::size_t shown = threadCount();
-    EXPECT_LE(shown, beforeShown + 1);
+    EXPECT_EQ(shown, beforeShown);
     for (int i = 0; i < 1000; ++i) {
         QMetaObject::invokeMethod(const_cast<QTimer*>(&window.timer()), "timeout");
         settle();

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     // The picture the package puts in the icon theme travels inside the program: looking it up in
     // the themes' folders would cost every start several milliseconds for the same icon.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarnwick/tarnwick-256.png")));
+    tarnwick::ui::qt::startDrawingThread();
 
     // The window runs the whole time, so it follows what the operator clicks and activates.
     const tarnwick::ui::qt::ForegroundListener listener(*screen);

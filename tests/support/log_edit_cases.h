@@ -39,8 +39,9 @@ inline std::vector<LogEditCase> logEditCases(const std::u16string& reading) {
         {u"\nIfVisual:1,2,\r\n", 1, u"z"},          // a lone LF at the start
         {u"a\u00A0b\u2028c", 2, u""},
         {u"\U0001F600a\r\n\U0001F600b", 3, u"\U0001F600\r\n"},  // pairs whole on both sides
-        {u"\r", 0, u"\nx"},   // a CR alone on the first line meets the LF
-        {u"ab\r\n", 4, u""},  // nothing left
+        {u"\r", 0, u"\nx"},            // a CR alone on the first line meets the LF
+        {u"ab\r\n", 4, u""},           // nothing left
+        {u"IfVisual:1,2,", 0, u"\n"},  // ending in a lone LF, which undo must bring back
     };
 }
 

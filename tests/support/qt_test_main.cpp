@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "ui/qt/form_window.h"
 #include "ui/qt/x11_display.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
     }
     tarnwick::ui::qt::keepOneQtPixelPerXPixel();
     QApplication app(argc, argv);
+    // As the program starts it, before any window.
+    tarnwick::ui::qt::startDrawingThread();
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -110,14 +111,21 @@ bool captionFits(const QWidget& widget, ElementKind kind, const QString& text, c
 
 }  // namespace
 
+void startDrawingThread() {
+    // The style draws the frames' edges and the scroll bars as pixmaps and gradients, and Qt's
+    // raster engine splits a fill taller than 96 rows over its global pool, one thread per core,
+    // which end and start again as they idle. One thread that stays is enough for that; started
+    // here, it is there before anything is drawn, so no paint and no tick starts or ends one.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    QSemaphore started;
+    pool.start([&started] { started.release(); });
+    started.acquire();
+}
+
 FormWindow::FormWindow(platform::Screen& screen, QWidget* parent)
     : QWidget(parent), form_(*this, screen) {
-    // The style draws the frames' edges as pixmaps, and Qt splits a fill taller than 96 rows
-    // over its global pool, one thread per core, which end and start again as they idle. One
-    // thread that stays is enough for what the first paint of the page hands over; no tick
-    // hands anything over.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     setWindowTitle(toQString(std::u16string(WindowCaption)));
     const float tppX = twipsPerPixelX();
     const float tppY = twipsPerPixelY();

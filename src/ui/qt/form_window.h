@@ -22,6 +22,11 @@
 
 namespace tarnwick::ui::qt {
 
+// Call once the QApplication exists and before any window shows: starts the one drawing thread
+// that the toolkit's painting may hand its fills to, so that the window's thread count stays flat
+// from then on.
+void startDrawingThread();
+
 class FormWindow : public QWidget, public Widgets {
   public:
     // Builds every element at its table geometry in pixels of the screen the window opens on,

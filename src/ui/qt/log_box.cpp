@@ -161,15 +161,74 @@ QTextBlock firstKeptBlock(const QTextDocument& document, std::size_t units) {
     return {};
 }
 
-// A plain text edit that tells where a block stands in its view.
+// The break state of each block of `document`, in order.
+std::vector<int> breakStates(const QTextDocument& document) {
+    std::vector<int> states;
+    states.reserve(static_cast<std::size_t>(document.blockCount()));
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        states.push_back(block.userState());
+    }
+    return states;
+}
+
+// A plain text edit that tells where a block stands in its view, and that gives its blocks back
+// their breaks when the operator undoes or redoes: the document's undo restores the text and the
+// blocks but not their user states, so a lone LF would come back as CR LF.
 class LogView : public QPlainTextEdit {
   public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit LogView(QWidget* parent) : QPlainTextEdit(parent) {
+        const QTextDocument* const log = document();
+        connect(log, &QTextDocument::undoCommandAdded, this, [this] { stepAdded_ = true; });
+        connect(log, &QTextDocument::contentsChanged, this, [this] { followUndo(); });
+    }
+
+    // Around the box's own edits, which leave nothing to undo: the breaks they leave are those
+    // that undoing everything the operator does next comes back to.
+    void beginOwnEdit() { ownEdit_ = true; }
+    void endOwnEdit() {
+        ownEdit_ = false;
+        stepAdded_ = false;
+        breaksAtStep_.assign(1, breakStates(*document()));
+        lastStep_ = 0;
+    }
 
     qreal top(const QTextBlock& block) const {
         return blockBoundingGeometry(block).translated(contentOffset()).top();
     }
     using QPlainTextEdit::blockBoundingRect;
+
+  private:
+    // After every change of the text: a new undo step keeps the breaks it leaves; a change that
+    // moved to another step is an undo or a redo, and gets the breaks that step had. (Typing
+    // merged into the last step leaves the blocks as they were.)
+    void followUndo() {
+        if (ownEdit_) {
+            return;
+        }
+        const auto step = static_cast<std::size_t>(document()->availableUndoSteps());
+        if (stepAdded_ || step == lastStep_ || step >= breaksAtStep_.size()) {
+            stepAdded_ = false;
+            // What lay beyond this step cannot be redone any more.
+            breaksAtStep_.resize(step + 1);
+            breaksAtStep_[step] = breakStates(*document());
+        } else {
+            const std::vector<int>& states = breaksAtStep_[step];
+            if (states.size() == static_cast<std::size_t>(document()->blockCount())) {
+                auto state = states.begin();
+                for (QTextBlock block = document()->firstBlock(); block.isValid();
+                     block = block.next()) {
+                    block.setUserState(*state++);
+                }
+            }
+        }
+        lastStep_ = step;
+    }
+
+    bool ownEdit_ = false;
+    bool stepAdded_ = false;
+    // The breaks of the blocks at each undo step, from none done on.
+    std::vector<std::vector<int>> breaksAtStep_;
+    std::size_t lastStep_ = 0;
 
   protected:
     // The base draws every line that meets the bounding rectangle of what is to be drawn; after a
@@ -188,10 +247,18 @@ class LogView : public QPlainTextEdit {
     }
 };
 
+// Where the text of a view ends, from its top.
+qreal textBottom(const LogView& view) {
+    const QTextBlock last = view.document()->lastBlock();
+    return view.top(last) + view.blockBoundingRect(last).height();
+}
+
 // Asks for what an edit changed in a view at its top to be drawn: the pixels of the blocks from
-// `kept` on, which stood `keptTop` from the top before, are moved where they stand now, and only
-// the blocks above them (what the cut shortened) and those from `added` on are drawn anew.
-void redrawChanged(LogView& view, const QTextBlock& kept, qreal keptTop, const QTextBlock& added) {
+// `kept` on, which stood `keptTop` from the top before and whose text ended `keptBottom` from it,
+// are moved where they stand now, and only the blocks above them (what the cut shortened) and
+// those from `added` on are drawn anew.
+void redrawChanged(LogView& view, const QTextBlock& kept, qreal keptTop, qreal keptBottom,
+                   const QTextBlock& added) {
     QWidget& viewport = *view.viewport();
     const int width = viewport.width();
     const int height = viewport.height();
@@ -202,15 +269,20 @@ void redrawChanged(LogView& view, const QTextBlock& kept, qreal keptTop, const Q
         // Whole pixels only, within the view, upwards: otherwise everything is drawn anew.
         if (shift <= 0 && shift == std::floor(shift) && keptNow >= 0 && keptNow < height) {
             movedFrom = static_cast<int>(keptNow);
-            if (shift < 0) {
+            // Only the rows the kept text covered: below them the view was empty and stays so,
+            // and moving and drawing that emptiness again would be work for nothing. The rows the
+            // move leaves open, which scrolling asks to draw itself, are where the added text
+            // goes, or were text and are now below it.
+            const int movedUntil =
+                std::min(height, static_cast<int>(std::ceil(std::max(keptBottom, keptTop))));
+            if (shift < 0 && movedFrom < movedUntil) {
                 viewport.scroll(0, static_cast<int>(shift),
-                                QRect(0, movedFrom, width, height - movedFrom));
+                                QRect(0, movedFrom, width, movedUntil - movedFrom));
             }
         }
     }
     viewport.update(QRect(0, 0, width, movedFrom));
-    // Below the text, the view was empty and stays so, but for the rows that the move left open,
-    // which scrolling asks to draw itself.
+    // Below the text, the view was empty and stays so.
     if (added.isValid()) {
         const QTextBlock last = view.document()->lastBlock();
         const auto from = static_cast<int>(std::max<qreal>(0, std::floor(view.top(added))));
@@ -250,6 +322,8 @@ std::u16string LogBox::text() const {
 }
 
 void LogBox::setText(std::u16string_view text) {
+    auto& view = static_cast<LogView&>(*box_);
+    view.beginOwnEdit();
     const Blocks split = splitBlocks(text);
     box_->setPlainText(joinedRuns(split, 0));
     QTextBlock block = box_->document()->firstBlock();
@@ -258,6 +332,7 @@ void LogBox::setText(std::u16string_view text) {
         block = block.next();
         block.setUserState(state);
     }
+    view.endOwnEdit();
 }
 
 void LogBox::edit(std::size_t cut, std::u16string_view added) {
@@ -273,9 +348,11 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
                         !caret.hasSelection() && viewport.isVisible();
     const QTextBlock kept = asLeft ? firstKeptBlock(document, cut) : QTextBlock();
     const qreal keptTop = kept.isValid() ? view.top(kept) : 0;
+    const qreal keptBottom = kept.isValid() ? textBottom(view) : 0;
     int addedFrom = 0;
 
     // Replacing the text would forget what could be undone; so does this.
+    view.beginOwnEdit();
     document.setUndoRedoEnabled(false);
     // Without its signals the layout asks for no repaint of the whole view; what must be drawn
     // is asked for below.
@@ -290,6 +367,7 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
     keepGlyphs(document);
     layout.blockSignals(wasQuiet);
     document.setUndoRedoEnabled(true);
+    view.endOwnEdit();
     if (asLeft) {
         // The scroll bar's range follows the document's new height.
         emit layout.documentSizeChanged(layout.documentSize());
@@ -298,7 +376,7 @@ void LogBox::edit(std::size_t cut, std::u16string_view added) {
     view.setTextCursor(QTextCursor(&document));
     scrollBar.setValue(scrollBar.minimum());
     if (asLeft) {
-        redrawChanged(view, kept, keptTop, document.findBlock(addedFrom));
+        redrawChanged(view, kept, keptTop, keptBottom, document.findBlock(addedFrom));
     }
 }
 
