@@ -25,6 +25,7 @@
 #include "platform/forwarding_screen.h"
 #include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
+#include "support/language.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/screen_assertions.h"
@@ -1342,35 +1343,87 @@ TEST_F(CommandLine, HelpAndVersionNeedNoScreen) {
 }
 
 // The help shows each form with an example, and every example is a command line this parser
-// takes.
+// takes, in each language.
 TEST(Help, ShowsEachFormWithAnExampleThatParses) {
-    const std::vector<std::string> help = cli::helpText();
-    std::vector<std::string> examples;
-    bool inExamples = false;
-    for (const std::string& line : help) {
-        EXPECT_LE(line.size(), 100u) << line;
-        if (line == "Examples:") {
-            inExamples = true;
-        } else if (inExamples && line.starts_with("  tarnwick")) {
-            examples.push_back(line.substr(2));
+    for (const std::string& locale : languagesOfThisRun()) {
+        SCOPED_TRACE(locale);
+        const InLanguage language(locale);
+        const std::vector<std::string> help = cli::helpText();
+        std::vector<std::string> examples;
+        bool inExamples = false;
+        for (const std::string& line : help) {
+            EXPECT_LE(line.size(), 100u) << line;
+            if (line == "Examples:" || line == "Ejemplos:") {
+                inExamples = true;
+            } else if (inExamples && line.starts_with("  tarnwick")) {
+                examples.push_back(line.substr(2));
+            }
+        }
+        for (const Action action : {Action::Window, Action::Read, Action::Check, Action::Match,
+                                    Action::Suggest, Action::Help, Action::Version}) {
+            const auto found =
+                std::find_if(examples.begin(), examples.end(), [&](const std::string& e) {
+                    std::vector<std::string> words;
+                    std::istringstream split(e);
+                    for (std::string word; split >> word;) {
+                        words.push_back(word);
+                    }
+                    words.erase(words.begin());
+                    const cli::Parsed parsed = cli::parse(words);
+                    EXPECT_TRUE(parsed.command) << e << ": " << parsed.problem;
+                    return parsed.command && parsed.command->action == action;
+                });
+            EXPECT_NE(found, examples.end()) << "no example of action " << static_cast<int>(action);
         }
     }
-    for (const Action action : {Action::Window, Action::Read, Action::Check, Action::Match,
-                                Action::Suggest, Action::Help, Action::Version}) {
-        const auto found =
-            std::find_if(examples.begin(), examples.end(), [&](const std::string& e) {
-                std::vector<std::string> words;
-                std::istringstream split(e);
-                for (std::string word; split >> word;) {
-                    words.push_back(word);
-                }
-                words.erase(words.begin());
-                const cli::Parsed parsed = cli::parse(words);
-                EXPECT_TRUE(parsed.command) << e << ": " << parsed.problem;
-                return parsed.command && parsed.command->action == action;
-            });
-        EXPECT_NE(found, examples.end()) << "no example of action " << static_cast<int>(action);
+}
+
+// The option names of the help's option lines, in order.
+std::vector<std::string> optionsOf(const std::vector<std::string>& help) {
+    std::vector<std::string> names;
+    for (const std::string& line : help) {
+        if (line.starts_with("  --")) {
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
     }
+    return names;
+}
+
+// The examples that end the help.
+std::vector<std::string> examplesOf(const std::vector<std::string>& help) {
+    const auto heading = std::find_if(help.rbegin(), help.rend(), [](const std::string& line) {
+        return !line.starts_with("  tarnwick");
+    });
+    return {heading.base(), help.end()};
+}
+
+// The help and the licence line speak the system's language; option names and examples stay.
+TEST(Help, ComesInEachLanguageWithTheSameOptions) {
+    const std::vector<std::string> english = cli::helpText();
+    struct Case {
+        const char* locale;
+        const char* usage;
+        const char* licence;
+    };
+    const Case cases[] = {{English, "Usage:", ", MIT License <"},
+                          {Spanish, "Uso:", ", licencia MIT <"}};
+    bool tried = false;
+    for (const Case& c : cases) {
+        const InLanguage language(c.locale);
+        if (!language.entered()) {
+            continue;
+        }
+        SCOPED_TRACE(c.locale);
+        tried = true;
+        const std::vector<std::string> help = cli::helpText();
+        ASSERT_FALSE(help.empty());
+        EXPECT_EQ(help.front(), c.usage);
+        EXPECT_EQ(optionsOf(help), optionsOf(english));
+        EXPECT_EQ(examplesOf(help), examplesOf(english));
+        EXPECT_NE(cli::versionText().back().find(c.licence), std::string::npos)
+            << cli::versionText().back();
+    }
+    EXPECT_TRUE(tried);
 }
 
 // Each platform's help names a window as that platform's tools do, X window ids or window

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,9 @@ std::string windowProgram() {
 
 int main(int argc, char** argv) {
     tarnwick::app::guardStandardDescriptors();
+    // Messages follow the system's language; numbers stay as scripts parse them.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const std::optional<int> status =
             tarnwick::app::runCommandLine(tarnwick::cli::parse(arguments))) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli/help_text.h"
+#include "platform/messages.h"
 #include "reading/text.h"
 
 namespace tarnwick::cli {
@@ -201,7 +202,9 @@ std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command) {
 
 std::vector<std::string> helpText() {
     std::vector<std::string> lines;
-    for (const std::string_view line : splitAt(HelpSource, '\n')) {
+    // The help comes whole in each language, as its layout is a translator's to make.
+    const std::string_view source = platform::language() == "es" ? HelpSourceSpanish : HelpSource;
+    for (const std::string_view line : splitAt(source, '\n')) {
         lines.emplace_back(line);
     }
     // The source ends its last line.
@@ -212,8 +215,11 @@ std::vector<std::string> helpText() {
 }
 
 std::vector<std::string> versionText() {
-    return {"tarnwick " TARNWICK_VERSION, "Copyright (c) " TARNWICK_COPYRIGHT
-                                          ", MIT License <https://opensource.org/licenses/MIT>"};
+    return {"tarnwick " TARNWICK_VERSION,
+            platform::fill(
+                // Translators: %1 is the years and holders, %2 the licence's address.
+                platform::translate("Copyright (c) %1, MIT License <%2>"),
+                {TARNWICK_COPYRIGHT, "https://opensource.org/licenses/MIT"})};
 }
 
 }  // namespace tarnwick::cli
