@@ -620,6 +620,8 @@ TEST_F(Program, SaysSoWithoutAnXDisplay) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
+        // The run is in Spanish for the tooltip; these are the English words.
+        environment.insert("LC_ALL", "en_US.UTF-8");
         if (c.wayland) {
             environment.insert("WAYLAND_DISPLAY", c.wayland);
         }

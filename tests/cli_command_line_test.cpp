@@ -34,6 +34,18 @@
 namespace tarnwick::testing {
 namespace {
 
+// Each case in each language this run can be put in.
+template <typename Case, std::size_t Count>
+std::vector<std::pair<std::string, const Case&>> everyLanguage(const Case (&cases)[Count]) {
+    std::vector<std::pair<std::string, const Case&>> all;
+    for (const std::string& locale : languagesOfThisRun()) {
+        for (const Case& c : cases) {
+            all.emplace_back(locale, c);
+        }
+    }
+    return all;
+}
+
 using namespace std::chrono_literals;
 using cli::Action;
 using platform::HWND;
@@ -992,7 +1004,8 @@ TEST_F(CommandLine, MatchSaysWhatItCannotRead) {
     EXPECT_EQ(byId.out, std::vector<std::string>{"2\tLauncher\tIfVisual:50,100," + StripedSigns});
 }
 
-// A watch prints a line when what it sees changes, and only then, until it is interrupted.
+// A watch prints a line when what it sees changes, and only then, until it is interrupted. Its
+// lines are for scripts: the same in every language, why nothing was read included.
 TEST_F(CommandLine, WatchPrintsALineWhenWhatItSeesChanges) {
     const HWND striped = showStriped();
     const HWND grey = screen_.addWindow(FakeWindow::filled(320, 240, Grey));
@@ -1013,8 +1026,9 @@ TEST_F(CommandLine, WatchPrintsALineWhenWhatItSeesChanges) {
          {"T1 200 x 150: match: line 1 (Striped), line 3", "T2 320 x 240: match: line 2 (Grey)",
           "T3 no window is in the foreground", "T4 200 x 150: match: line 1 (Striped), line 3"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    for (const auto& [locale, c] : everyLanguage(cases)) {
+        SCOPED_TRACE(locale + " " + ::testing::PrintToString(c.arguments));
+        const InLanguage language(locale);
         timestamps_ = 0;
         periods_.clear();
         screen_.setForeground(striped);

@@ -16,6 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/standard_descriptors.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -48,8 +49,14 @@ int main(int argc, char** argv) {
     if (!program.empty()) {
         execv(program.c_str(), argv);
     }
-    std::fprintf(stderr, "tarnwick: cannot start the window program %s: %s\n",
-                 program.empty() ? "(this program's own path is unknown)" : program.c_str(),
-                 std::strerror(errno));
+    const std::string reason = std::strerror(errno);
+    std::fprintf(
+        stderr, "tarnwick: %s\n",
+        tarnwick::platform::fill(
+            tarnwick::platform::translate("cannot start the window program %1: %2"),
+            {program.empty() ? tarnwick::platform::translate("(this program's own path is unknown)")
+                             : program,
+             reason})
+            .c_str());
     return EXIT_FAILURE;
 }

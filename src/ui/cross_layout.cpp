@@ -158,7 +158,7 @@ std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
          {reading::CoveredScans{covered.x, covered.y, covered.rows, {}},
           reading::CoveredScans{covered.x, covered.y, {}, covered.columns}}) {
         if (one.any()) {
-            ranges.push_back(fromAscii(reading::describeCovered(one)));
+            ranges.push_back(platform::utf16(reading::describeCovered(one)));
         }
     }
     const std::int32_t room = geometry.hintReason(first).width;
