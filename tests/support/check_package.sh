@@ -2,7 +2,7 @@
 # Builds the package of a build tree with CPack and checks what it holds, as distributions and
 # users check it.
 #   check_package.sh deb BUILD_DIR APP_ID
-#   check_package.sh zip BUILD_DIR HELP_TEXT
+#   check_package.sh zip BUILD_DIR HELP_TEXT SPANISH_HELP_TEXT
 set -euo pipefail
 
 kind=$1
@@ -106,7 +106,7 @@ case "$kind" in
       { cat "$out/cpack.log" >&2; fail "cpack -G ZIP"; }
     zip=$(ls "$out"/*.zip)
     listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-    [ "$listed" = "LICENSE.txt README.txt tarnwick.com tarnwick.exe " ] ||
+    [ "$listed" = "LEAME.txt LICENSE.txt README.txt tarnwick.com tarnwick.exe " ] ||
       fail "$(basename "$zip") holds $listed"
     unzip -q "$zip" -d "$out/root"
     file "$out/root/tarnwick.exe" | grep -q 'PE32 executable (GUI) Intel 80386' ||
@@ -122,7 +122,7 @@ case "$kind" in
         fail "$program needs libraries that Windows does not have"
       fi
     done
-    for text in README.txt LICENSE.txt; do
+    for text in README.txt LEAME.txt LICENSE.txt; do
       if grep -q $'[^\r]$' "$out/root/$text" || grep -q '^$' "$out/root/$text"; then
         fail "$text has line ends other than CR LF"
       fi
@@ -132,6 +132,13 @@ case "$kind" in
       grep -q "^$heading"$'\r$' "$out/root/README.txt" || fail "README.txt lacks '$heading'"
     done
     help_lines <"$3" | all_shown_in "$out/root/README.txt" || fail "README.txt lacks the help"
+    [ "$(head -c 3 "$out/root/LEAME.txt")" = $'\xEF\xBB\xBF' ] ||
+      fail "LEAME.txt does not begin with the UTF-8 byte order mark"
+    for heading in Teclas 'La línea de órdenes'; do
+      grep -q "^$heading"$'\r$' "$out/root/LEAME.txt" || fail "LEAME.txt lacks '$heading'"
+    done
+    help_lines <"$4" | all_shown_in "$out/root/LEAME.txt" ||
+      fail "LEAME.txt lacks the Spanish help"
     ;;
   *) fail "unknown package kind $kind" ;;
 esac
