@@ -388,10 +388,10 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
 
     const QString said = QString::fromUtf8(tarnwick.readAllStandardError());
     EXPECT_TRUE(
-        said.contains("tarnwick: system-wide keys not registered: Ctrl+Shift+F10 (held by "
-                      "another program); Tarnwick runs on without them\n"))
+        said.contains("tarnwick: teclas del sistema no registradas: Ctrl+Shift+F10 (la usa "
+                      "otro programa); Tarnwick sigue sin ellas\n"))
         << said.toStdString();
-    EXPECT_EQ(said.count("system-wide keys"), 1) << said.toStdString();
+    EXPECT_EQ(said.count("teclas del sistema"), 1) << said.toStdString();
 
     // The tooltip: shown for the window in front, with the mouse resting on the button.
     const QPoint onButton = window.origin + QPoint(600, 550);
