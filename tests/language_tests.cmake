@@ -20,6 +20,9 @@ endforeach()
 # The catalogs: msgfmt --check passes and no text lacks its translation.
 add_test(NAME catalogs_test COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-catalogs.sh)
 set_tests_properties(catalogs_test PROPERTIES LABELS packaging)
+# Every text of cli/ and ui/ that a person reads goes through the lookup or is a listed stable one.
+add_test(NAME messages_test COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-messages.sh)
+set_tests_properties(messages_test PROPERTIES LABELS packaging)
 # The tooltip's own test puts itself in Spanish through the tests' language helper.
 target_include_directories(ui_system_keys_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 

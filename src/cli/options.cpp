@@ -34,7 +34,7 @@ enum class Option {
 struct KnownOption {
     std::string_view name;
     Option option;
-    std::string_view value;  // what its value stands for; empty when it takes none
+    std::string_view value;  // what its value stands for, as the help names it; empty for none
     Action action;           // what it does as the command; Window for the others
 };
 
@@ -50,18 +50,18 @@ constexpr KnownWindowOption WindowOptionTable[] = {
 
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
-    {"--check", Option::Check, "LINE", Action::Check},
+    {"--check", Option::Check, platform::translatable("LINE"), Action::Check},
     {"--suggest", Option::Suggest, {}, Action::Suggest},
     {"--list", Option::List, {}, Action::List},
     {"--all", Option::All, {}, Action::Window},
     {"--count", Option::Count, "N", Action::Window},
-    {"--match", Option::Match, "FILE", Action::Match},
+    {"--match", Option::Match, platform::translatable("FILE"), Action::Match},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
-    {"--delay", Option::Delay, "SECONDS", Action::Window},
+    {"--delay", Option::Delay, platform::translatable("SECONDS"), Action::Window},
     {"--watch", Option::Watch, {}, Action::Window},
-    {"--every", Option::Every, "SECONDS", Action::Window},
-    {"--for", Option::For, "SECONDS", Action::Window},
+    {"--every", Option::Every, platform::translatable("SECONDS"), Action::Window},
+    {"--for", Option::For, platform::translatable("SECONDS"), Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
@@ -268,8 +268,8 @@ Parsed parse(std::span<const std::string> arguments) {
             } else {
                 // Translators: %1 is the option, %2 what its value stands for, as in "--at
                 // needs X,Y".
-                return fail(
-                    platform::fill(platform::translate("%1 needs %2"), {name, known->value}));
+                return fail(platform::fill(platform::translate("%1 needs %2"),
+                                           {name, platform::translate(known->value)}));
             }
         } else if (equals != std::string_view::npos) {
             return fail(platform::fill(platform::translate("%1 takes no value"), {name}));
