@@ -129,7 +129,7 @@ self_test() {
         'src/ui/bad_raw.cpp|const char* said = R"(a raw text)";'
         'src/cli/bad_nested.cpp|say(fill(translate("%1 of %2"), {size(w, h), "windows here"}));'
     )
-    local row file line output
+    local row file line
     for row in "${cases[@]}"; do
         file=${row%%|*}
         line=${row#*|}
@@ -150,21 +150,9 @@ std::string e = "tarnwick: " + fill(translate("%1 and %2"), {x, y});
 std::string f = join({"--read", ", ", "Label1", "0x", "IfVisual:", "\t"});
 char g = '"';
 FINE
-        printf '// Fine.\n%s\n' "$line" >"$scratch/tree/$file"
-        if output=$(check "$scratch/tree" 2>&1); then
-            echo "check-messages self-test: $file passed: $line" >&2
-            failures=$((failures + 1))
-        elif ! grep -q "^$file:2: " <<<"$output" || grep -qv "^$file:2: " <<<"$output"; then
-            echo "check-messages self-test: $file: expected only $file:2, got:" >&2
-            echo "$output" >&2
-            failures=$((failures + 1))
-        fi
+        caught_alone check-messages "$scratch/tree" "$file" "$line" || failures=$((failures + 1))
         rm -f "$scratch/tree/$file"
-        if ! output=$(check "$scratch/tree" 2>&1); then
-            echo "check-messages self-test: a clean tree failed:" >&2
-            echo "$output" >&2
-            failures=$((failures + 1))
-        fi
+        passes_clean check-messages "$scratch/tree" || failures=$((failures + 1))
     done
     if ((failures > 0)); then
         return 1
@@ -173,6 +161,8 @@ FINE
 }
 
 if [[ ${1:-} == --self-test ]]; then
+    # shellcheck source=scripts/self-test.sh
+    . "$(dirname "$0")/self-test.sh"
     self_test
 else
     check "${1:-$(cd "$(dirname "$0")/.." && pwd)}"
