@@ -28,11 +28,10 @@ foreach(language ${TARNWICK_LANGUAGES})
 endforeach()
 add_custom_target(tarnwick_catalogs ALL DEPENDS ${catalogs})
 
-# Everything `cli/` and `ui/` say through the lookup; the keywords are messages.h's.
+# Everything the sources say through the lookup (`cli/` and `ui/` above all, and the few messages
+# of the engine, the platforms and the program's start); the keywords are messages.h's.
 file(GLOB_RECURSE translated_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
-     ${PROJECT_SOURCE_DIR}/src/cli/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/cli/*.h ${PROJECT_SOURCE_DIR}/src/ui/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/ui/*.h)
+     ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
 if(TARNWICK_XGETTEXT AND TARNWICK_MSGMERGE AND TARNWICK_MSGATTRIB)
   set(merges)
   foreach(language ${TARNWICK_LANGUAGES})

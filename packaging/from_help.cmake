@@ -3,7 +3,8 @@
 #   cmake -DHELP=help.txt -DTEMPLATE=file.in -DOUTPUT=file -DKIND=man|bash [-DVAR=value...] -P
 # The help's shape: a "Usage:" block of command forms, paragraphs, option lines ("  --name ARG"
 # then two or more blanks and the text, continued on lines indented further), a paragraph that
-# begins "Exit status:", and an "Examples:" block. Variables given with -D fill @VAR@ in the
+# begins "Exit status:", and an "Examples:" block; the Spanish help heads them "Uso:", "Estado de
+# salida:" and "Ejemplos:". Variables given with -D fill @VAR@ in the
 # template besides the ones made here.
 cmake_minimum_required(VERSION 3.25)
 
@@ -34,8 +35,8 @@ set(paragraph "")
 macro(end_paragraph)
   if(NOT paragraph STREQUAL "")
     roff(p "${paragraph}")
-    if(paragraph MATCHES "^Exit status:")
-      string(REGEX REPLACE "^Exit status: *" "" p "${p}")
+    if(paragraph MATCHES "^(Exit status|Estado de salida):")
+      string(REGEX REPLACE "^(Exit status|Estado de salida): *" "" p "${p}")
       string(APPEND exit_status "${p}\n")
     else()
       string(APPEND description "${p}\n.PP\n")
@@ -48,9 +49,9 @@ foreach(line IN LISTS lines)
   if(line STREQUAL "")
     end_paragraph()
     set(section "")
-  elseif(line STREQUAL "Usage:")
+  elseif(line MATCHES "^(Usage|Uso):$")
     set(section usage)
-  elseif(line STREQUAL "Examples:")
+  elseif(line MATCHES "^(Examples|Ejemplos):$")
     set(section examples)
   elseif(section STREQUAL "usage" AND line MATCHES "^  tarnwick ?(.*)$")
     roff(form "${CMAKE_MATCH_1}")

@@ -11,7 +11,7 @@ cd "$root"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-mapfile -t sources < <(find src/cli src/ui \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
+mapfile -t sources < <(find src \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=translate --keyword=translate:1,2 \
     --keyword=translate16 --keyword=translate16:1,2 --keyword=translatable \
     -o "$scratch/sources.pot" "${sources[@]}"

@@ -74,7 +74,7 @@ self_test() {
         'src/reading/bad_intl.cpp|#  include <libintl.h>'
         'src/ui/bad_format.cpp|int  unformatted ;'
     )
-    local row file line output
+    local row file line
     for row in "${cases[@]}"; do
         file=${row%%|*}
         line=${row#*|}
@@ -85,22 +85,10 @@ self_test() {
         printf '#include <xcb/xcb.h>\n' >"$scratch/tree/src/platform/x11/fine.cpp"
         printf '#include <QWidget>\n' >"$scratch/tree/src/ui/qt/fine.cpp"
         printf '#include <string>\n\n#include "ui/widgets.h"\n' >"$scratch/tree/src/ui/fine.cpp"
-        printf '// Fine.\n%s\n' "$line" >"$scratch/tree/$file"
-        if output=$(check "$scratch/tree" 2>&1); then
-            echo "check-fences self-test: $file passed: $line" >&2
-            failures=$((failures + 1))
-        elif ! grep -q "^$file:2: " <<<"$output" || grep -qv "^$file:2: " <<<"$output"; then
-            echo "check-fences self-test: $file: expected only $file:2, got:" >&2
-            echo "$output" >&2
-            failures=$((failures + 1))
-        fi
+        caught_alone check-fences "$scratch/tree" "$file" "$line" || failures=$((failures + 1))
     done
     rm -f "$scratch/tree/src/ui/bad_format.cpp"
-    if ! output=$(check "$scratch/tree" 2>&1); then
-        echo "check-fences self-test: a clean tree failed:" >&2
-        echo "$output" >&2
-        failures=$((failures + 1))
-    fi
+    passes_clean check-fences "$scratch/tree" || failures=$((failures + 1))
     if ((failures > 0)); then
         return 1
     fi
@@ -108,6 +96,8 @@ self_test() {
 }
 
 if [[ ${1:-} == --self-test ]]; then
+    # shellcheck source=scripts/self-test.sh
+    . "$(dirname "$0")/self-test.sh"
     self_test
 else
     check "${1:-$(dirname "$0")/..}"

@@ -14,7 +14,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxcb-res0-dev
   xvfb openbox twm icewm fluxbox xdotool xclip x11-utils x11-apps x11-xkb-utils xterm
   desktop-file-utils dpkg-dev file unzip lintian appstream man-db groff-base bash-completion netpbm
-  mingw-w64 wine wine32 wine64 locales
+  mingw-w64 wine wine32 wine64 locales python3
 )
 # The languages the tests put the operator's texts in.
 test_locales=(es_ES.UTF-8 en_US.UTF-8)

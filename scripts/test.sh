@@ -9,8 +9,11 @@ scripts/install-deps.sh test
 # The layering and formatting fences first: they take a second, and a build takes a minute.
 scripts/check-fences.sh --self-test
 scripts/check-fences.sh
-# The message catalogs compile, and translate every text the sources hand to the lookup.
+# The message catalogs compile, and translate every text the sources hand to the lookup; and
+# every text a person reads is handed to it.
 scripts/check-catalogs.sh
+scripts/check-messages.sh --self-test
+scripts/check-messages.sh
 
 for preset in default sanitize; do
   cmake --preset "$preset" -DTARNWICK_WERROR=ON

@@ -388,10 +388,10 @@ TEST_F(Keys, AKeyAnotherClientHoldsShowsInTheTooltip) {
 
     const QString said = QString::fromUtf8(tarnwick.readAllStandardError());
     EXPECT_TRUE(
-        said.contains("tarnwick: system-wide keys not registered: Ctrl+Shift+F10 (held by "
-                      "another program); Tarnwick runs on without them\n"))
+        said.contains("tarnwick: teclas del sistema no registradas: Ctrl+Shift+F10 (la usa "
+                      "otro programa); Tarnwick sigue sin ellas\n"))
         << said.toStdString();
-    EXPECT_EQ(said.count("system-wide keys"), 1) << said.toStdString();
+    EXPECT_EQ(said.count("teclas del sistema"), 1) << said.toStdString();
 
     // The tooltip: shown for the window in front, with the mouse resting on the button.
     const QPoint onButton = window.origin + QPoint(600, 550);
@@ -620,6 +620,8 @@ TEST_F(Program, SaysSoWithoutAnXDisplay) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
+        // The run is in Spanish for the tooltip; these are the English words.
+        environment.insert("LC_ALL", "en_US.UTF-8");
         if (c.wayland) {
             environment.insert("WAYLAND_DISPLAY", c.wayland);
         }

@@ -25,6 +25,7 @@
 #include "platform/forwarding_screen.h"
 #include "reading/rule_line.h"
 #include "support/cli_usage_cases.h"
+#include "support/language.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/screen_assertions.h"
@@ -32,6 +33,18 @@
 
 namespace tarnwick::testing {
 namespace {
+
+// Each case in each language this run can be put in.
+template <typename Case, std::size_t Count>
+std::vector<std::pair<std::string, const Case&>> everyLanguage(const Case (&cases)[Count]) {
+    std::vector<std::pair<std::string, const Case&>> all;
+    for (const std::string& locale : languagesOfThisRun()) {
+        for (const Case& c : cases) {
+            all.emplace_back(locale, c);
+        }
+    }
+    return all;
+}
 
 using namespace std::chrono_literals;
 using cli::Action;
@@ -991,7 +1004,8 @@ TEST_F(CommandLine, MatchSaysWhatItCannotRead) {
     EXPECT_EQ(byId.out, std::vector<std::string>{"2\tLauncher\tIfVisual:50,100," + StripedSigns});
 }
 
-// A watch prints a line when what it sees changes, and only then, until it is interrupted.
+// A watch prints a line when what it sees changes, and only then, until it is interrupted. Its
+// lines are for scripts: the same in every language, why nothing was read included.
 TEST_F(CommandLine, WatchPrintsALineWhenWhatItSeesChanges) {
     const HWND striped = showStriped();
     const HWND grey = screen_.addWindow(FakeWindow::filled(320, 240, Grey));
@@ -1012,8 +1026,9 @@ TEST_F(CommandLine, WatchPrintsALineWhenWhatItSeesChanges) {
          {"T1 200 x 150: match: line 1 (Striped), line 3", "T2 320 x 240: match: line 2 (Grey)",
           "T3 no window is in the foreground", "T4 200 x 150: match: line 1 (Striped), line 3"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    for (const auto& [locale, c] : everyLanguage(cases)) {
+        SCOPED_TRACE(locale + " " + ::testing::PrintToString(c.arguments));
+        const InLanguage language(locale);
         timestamps_ = 0;
         periods_.clear();
         screen_.setForeground(striped);
@@ -1342,35 +1357,87 @@ TEST_F(CommandLine, HelpAndVersionNeedNoScreen) {
 }
 
 // The help shows each form with an example, and every example is a command line this parser
-// takes.
+// takes, in each language.
 TEST(Help, ShowsEachFormWithAnExampleThatParses) {
-    const std::vector<std::string> help = cli::helpText();
-    std::vector<std::string> examples;
-    bool inExamples = false;
-    for (const std::string& line : help) {
-        EXPECT_LE(line.size(), 100u) << line;
-        if (line == "Examples:") {
-            inExamples = true;
-        } else if (inExamples && line.starts_with("  tarnwick")) {
-            examples.push_back(line.substr(2));
+    for (const std::string& locale : languagesOfThisRun()) {
+        SCOPED_TRACE(locale);
+        const InLanguage language(locale);
+        const std::vector<std::string> help = cli::helpText();
+        std::vector<std::string> examples;
+        bool inExamples = false;
+        for (const std::string& line : help) {
+            EXPECT_LE(line.size(), 100u) << line;
+            if (line == "Examples:" || line == "Ejemplos:") {
+                inExamples = true;
+            } else if (inExamples && line.starts_with("  tarnwick")) {
+                examples.push_back(line.substr(2));
+            }
+        }
+        for (const Action action : {Action::Window, Action::Read, Action::Check, Action::Match,
+                                    Action::Suggest, Action::Help, Action::Version}) {
+            const auto found =
+                std::find_if(examples.begin(), examples.end(), [&](const std::string& e) {
+                    std::vector<std::string> words;
+                    std::istringstream split(e);
+                    for (std::string word; split >> word;) {
+                        words.push_back(word);
+                    }
+                    words.erase(words.begin());
+                    const cli::Parsed parsed = cli::parse(words);
+                    EXPECT_TRUE(parsed.command) << e << ": " << parsed.problem;
+                    return parsed.command && parsed.command->action == action;
+                });
+            EXPECT_NE(found, examples.end()) << "no example of action " << static_cast<int>(action);
         }
     }
-    for (const Action action : {Action::Window, Action::Read, Action::Check, Action::Match,
-                                Action::Suggest, Action::Help, Action::Version}) {
-        const auto found =
-            std::find_if(examples.begin(), examples.end(), [&](const std::string& e) {
-                std::vector<std::string> words;
-                std::istringstream split(e);
-                for (std::string word; split >> word;) {
-                    words.push_back(word);
-                }
-                words.erase(words.begin());
-                const cli::Parsed parsed = cli::parse(words);
-                EXPECT_TRUE(parsed.command) << e << ": " << parsed.problem;
-                return parsed.command && parsed.command->action == action;
-            });
-        EXPECT_NE(found, examples.end()) << "no example of action " << static_cast<int>(action);
+}
+
+// The option names of the help's option lines, in order.
+std::vector<std::string> optionsOf(const std::vector<std::string>& help) {
+    std::vector<std::string> names;
+    for (const std::string& line : help) {
+        if (line.starts_with("  --")) {
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
     }
+    return names;
+}
+
+// The examples that end the help.
+std::vector<std::string> examplesOf(const std::vector<std::string>& help) {
+    const auto heading = std::find_if(help.rbegin(), help.rend(), [](const std::string& line) {
+        return !line.starts_with("  tarnwick");
+    });
+    return {heading.base(), help.end()};
+}
+
+// The help and the licence line speak the system's language; option names and examples stay.
+TEST(Help, ComesInEachLanguageWithTheSameOptions) {
+    const std::vector<std::string> english = cli::helpText();
+    struct Case {
+        const char* locale;
+        const char* usage;
+        const char* licence;
+    };
+    const Case cases[] = {{English, "Usage:", ", MIT License <"},
+                          {Spanish, "Uso:", ", licencia MIT <"}};
+    bool tried = false;
+    for (const Case& c : cases) {
+        const InLanguage language(c.locale);
+        if (!language.entered()) {
+            continue;
+        }
+        SCOPED_TRACE(c.locale);
+        tried = true;
+        const std::vector<std::string> help = cli::helpText();
+        ASSERT_FALSE(help.empty());
+        EXPECT_EQ(help.front(), c.usage);
+        EXPECT_EQ(optionsOf(help), optionsOf(english));
+        EXPECT_EQ(examplesOf(help), examplesOf(english));
+        EXPECT_NE(cli::versionText().back().find(c.licence), std::string::npos)
+            << cli::versionText().back();
+    }
+    EXPECT_TRUE(tried);
 }
 
 // Each platform's help names a window as that platform's tools do, X window ids or window

@@ -785,6 +785,85 @@ TEST_F(TarnwickCommand, ListsTheWindowsAndFindsRulesThatMatchOtherPrograms) {
                                matchOf(programs[0], "1", "Alpha"));
 }
 
+// What scripts read is the same in every language, byte for byte: the rule lines, the verdicts,
+// the fields of --match and --list, the conflict lines and the warnings' absence from standard
+// output. Standard error and the help speak the language the system is set to.
+TEST_F(TarnwickCommand, PrintsTheSameForScriptsInEveryLanguage) {
+    const std::map<std::string, std::string> spanish = {
+        {"LANG", "es_ES.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", ""}};
+    const std::map<std::string, std::string> english = {
+        {"LANG", "en_US.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", ""}};
+    // Two programs' windows that one rule matches, for a conflict line, and a striped window
+    // past the screen's right edge, for a warning beside the rule lines.
+    for (const char* program : {"Blue", "Azul"}) {
+        const xcb_window_t blue = fixture_->createWindow(
+            Geometry{program[0] == 'B' ? 20 : 200, 400, 100, 100}, uniform(Blue));
+        fixture_->setText(blue, "WM_CLASS", "STRING",
+                          std::string("fixture\0", 8) + program + std::string(1, '\0'));
+        ASSERT_TRUE(fixture_->waitUntilActive(blue));
+    }
+    const xcb_window_t window =
+        fixture_->createWindow(Geometry{ScreenWidth - 300, 150, 320, 240}, stripes());
+    ASSERT_TRUE(fixture_->waitUntilActive(window));
+    const std::string id = hex(window);
+    const Finished read = tarnwick({"--read", "--window", id, "--at", "50,100"}, english);
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string visual = read.out.substr(0, read.out.find('\n'));
+    const std::string sized = secondLine(read.out);
+    char path[] = "/tmp/tarnwick-rules-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    const std::string book = "Striped = " + visual + "\nSized: " + sized +
+                             "\nBlue = IfVisual:50,50," + std::string(32, '0') + "\n";
+    ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+    close(file);
+    const std::vector<std::vector<std::string>> commands = {
+        {"--read", "--window", id, "--at", "50,100"},
+        {"--read", "--window", id, "--at", "290,100"},
+        {"--check", visual, "--window", id},
+        {"--check", "IfVisual:50,100," + std::string(32, '4'), "--window", id},
+        {"--check", "IfVisualForcingSizing:50,100,321,240," + visual.substr(visual.rfind(',') + 1),
+         "--window", id},
+        {"--match", path, "--window", id},
+        {"--match", path, "--all"},
+        {"--list"},
+    };
+    for (const std::vector<std::string>& arguments : commands) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Finished inEnglish = tarnwick(arguments, english);
+        const Finished inSpanish = tarnwick(arguments, spanish);
+        EXPECT_FALSE(inEnglish.out.empty());
+        EXPECT_EQ(inSpanish.out, inEnglish.out);
+        EXPECT_EQ(inSpanish.status, inEnglish.status);
+    }
+    unlink(path);
+
+    struct Case {
+        const std::map<std::string, std::string>* environment;
+        const char* help;
+        const char* unknown;
+        const char* offScreen;
+    };
+    const Case cases[] = {
+        {&english, "Usage:\n", "tarnwick: unknown option \"--colour\" (see tarnwick --help)\n",
+         "warning: the scans run off the screen at row 100 columns "},
+        {&spanish, "Uso:\n", "tarnwick: opción desconocida \"--colour\" (véase tarnwick --help)\n",
+         "aviso: los barridos salen de la pantalla en fila 100 columnas "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment->at("LANG"));
+        const Finished help = tarnwick({"--help"}, *c.environment);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with(c.help)) << help.out;
+        const Finished unknown = tarnwick({"--read", "--colour"}, *c.environment);
+        EXPECT_EQ(unknown.status, 2);
+        EXPECT_EQ(unknown.err, c.unknown);
+        const Finished off =
+            tarnwick({"--read", "--window", id, "--at", "290,100"}, *c.environment);
+        EXPECT_TRUE(off.err.starts_with(c.offScreen)) << off.err;
+    }
+}
+
 // A standard stream that the caller closed is never taken by the X connection: a watch whose
 // output goes nowhere ends at once with a write error, a warning for a closed standard error is
 // lost rather than sent to the server, and a closed standard input is said to be closed.

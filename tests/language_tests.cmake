@@ -10,6 +10,16 @@ if(WIN32)
                        ENVIRONMENT "LC_ALL=en_US.UTF-8;LANGUAGE=")
 endif()
 
+# The help in each language; on Windows the run's language is the process's, so the help's tests
+# run once more in Spanish.
+if(WIN32)
+  set_property(TEST cli_command_line_test APPEND PROPERTY ENVIRONMENT "LC_ALL=en_US.UTF-8;LANGUAGE=")
+  add_test(NAME cli_help_spanish_test
+           COMMAND cli_command_line_test --gtest_color=no
+                   --gtest_filter=Help.ShowsEachFormWithAnExampleThatParses:Help.ComesInEachLanguageWithTheSameOptions)
+  set_tests_properties(cli_help_spanish_test PROPERTIES LABELS cli ENVIRONMENT "${spanish_run}")
+endif()
+
 # The tests that see the keys' tooltip as the program shows it in Spanish.
 foreach(test ui_system_keys_test qt_system_keys_test app_end_to_end_test wine_end_to_end)
   if(TEST ${test})
@@ -20,6 +30,9 @@ endforeach()
 # The catalogs: msgfmt --check passes and no text lacks its translation.
 add_test(NAME catalogs_test COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-catalogs.sh)
 set_tests_properties(catalogs_test PROPERTIES LABELS packaging)
+# Every text of cli/ and ui/ that a person reads goes through the lookup or is a listed stable one.
+add_test(NAME messages_test COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-messages.sh)
+set_tests_properties(messages_test PROPERTIES LABELS packaging)
 # The tooltip's own test puts itself in Spanish through the tests' language helper.
 target_include_directories(ui_system_keys_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 

@@ -283,8 +283,8 @@ TEST_F(QtSystemKeys, AKeyAnotherClientHoldsIsLeftOutAndSaidOnce) {
               (ui::KeyStatuses{KeyStatus::Registered, KeyStatus::HeldElsewhere,
                                KeyStatus::Registered, KeyStatus::Registered}));
     EXPECT_EQ(said,
-              "tarnwick: system-wide keys not registered: Ctrl+Shift+F10 (held by another "
-              "program); Tarnwick runs on without them\n");
+              "tarnwick: teclas del sistema no registradas: Ctrl+Shift+F10 (la usa otro "
+              "programa); Tarnwick sigue sin ellas\n");
     EXPECT_EQ(window->element(ElementId::CommandStop)->toolTip(),
               "Ctrl+Shift+F9: leer ahora\n"
               "Ctrl+Shift+F10: Start / Stop (no disponible: la usa otro programa)\n"

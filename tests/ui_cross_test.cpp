@@ -11,6 +11,7 @@
 
 #include "support/cross_picture.h"
 #include "support/fake_cross.h"
+#include "support/language.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
 #include "support/recording_widgets.h"
@@ -338,6 +339,12 @@ TEST(CrossLayout, MarksWhatAnotherWindowCovered) {
     EXPECT_EQ(std::vector<std::u16string>(texts.end() - 2, texts.end()),
               (std::vector<std::u16string>{u"covered", u"column 50 rows 80-89"}));
     EXPECT_EQ(layout.texts.at(texts.size() - 2).colour, ui::CrossHintInk);
+    // In Spanish, where the run can be put in it, the ranges are too.
+    if (const InLanguage spanish(Spanish); spanish.entered()) {
+        const std::vector<std::u16string> said = textsOf(ui::layoutCross(readings, 15));
+        EXPECT_EQ(std::vector<std::u16string>(said.end() - 2, said.end()),
+                  (std::vector<std::u16string>{u"cubierto", u"columna 50 filas 80-89"}));
+    }
 
     // A dot in the middle of each covered square, the colour read round it; the others plain.
     const ui::CrossGeometry geometry(15);

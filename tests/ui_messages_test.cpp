@@ -58,10 +58,10 @@ TEST(Lookup, PluralFormsFollowTheLanguage) {
         std::string spanish;
     };
     const Case cases[] = {
-        {0, "%d ranges", "%d tramos"},
-        {1, "%d range", "%d tramo"},
-        {2, "%d ranges", "%d tramos"},
-        {21, "%d ranges", "%d tramos"},
+        {0, "%1 ranges", "%1 tramos"},
+        {1, "%1 range", "%1 tramo"},
+        {2, "%1 ranges", "%1 tramos"},
+        {21, "%1 ranges", "%1 tramos"},
     };
     for (const std::string& locale : languagesOfThisRun()) {
         SCOPED_TRACE(locale);
@@ -69,7 +69,7 @@ TEST(Lookup, PluralFormsFollowTheLanguage) {
         ASSERT_TRUE(language.entered());
         for (const Case& c : cases) {
             SCOPED_TRACE(c.count);
-            EXPECT_EQ(translate("%d range", "%d ranges", c.count),
+            EXPECT_EQ(translate("%1 range", "%1 ranges", c.count),
                       locale == Spanish ? c.spanish : c.english);
             // A text no catalog holds takes English's rule.
             EXPECT_EQ(translate("one thing", "many things", c.count),

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/fake_cross.h"
+#include "support/language.h"
 #include "support/manual_scheduler.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
@@ -109,12 +111,14 @@ TEST(SuggestPoint, LeavesOutPointsThatAnotherWindowCovers) {
     EXPECT_TRUE(allReleased(f.screen));
 }
 
+// The note is in the system's language: Spanish where the run can be put in it.
 TEST(SuggestPoint, WithNoPointThePageStaysAndTheCrossWindowSaysWhy) {
     struct Case {
         const char* name;
         FakeWindow window;
         bool foreground;
         std::u16string note;
+        const char* locale = nullptr;  // the run's own without one
     };
     const Case cases[] = {
         {"plain", FakeWindow::filled(200, 150, Grey), true,
@@ -123,9 +127,17 @@ TEST(SuggestPoint, WithNoPointThePageStaysAndTheCrossWindowSaysWhy) {
          u"No point to suggest: the client area is 0 x 150."},
         {"no window in front", slowColumn(), false,
          u"No point to suggest: no window is in the foreground."},
+        {"plain, in Spanish", FakeWindow::filled(200, 150, Grey), true,
+         u"No hay punto que sugerir: todo punto estable lee solo signos 0.", Spanish},
+        {"empty, in Spanish", FakeWindow::filled(0, 150, Grey), true,
+         u"No hay punto que sugerir: el \u00E1rea cliente es de 0 x 150.", Spanish},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto language = c.locale ? std::make_unique<InLanguage>(c.locale) : nullptr;
+        if (language && !language->entered()) {
+            continue;
+        }
         Form f(c.window);
         if (!c.foreground) {
             f.screen.setForeground({});

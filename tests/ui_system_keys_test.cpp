@@ -52,7 +52,7 @@ TEST(SystemKeys, TheTable) {
     EXPECT_EQ(ui::keyName(other), u"Shift+Alt+F12");
 }
 
-// The tooltip as a Spanish-speaking operator sees it; the notice goes to standard error in English.
+// The tooltip and the notice on standard error as a Spanish-speaking operator sees them.
 TEST(SystemKeys, TooltipAndNotice) {
     const InLanguage spanish(Spanish);
     ASSERT_TRUE(spanish.entered());
@@ -78,32 +78,35 @@ TEST(SystemKeys, TooltipAndNotice) {
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
          u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\n"
          u"Ctrl+Shift+F7: sugerir un punto",
-         "system-wide keys not registered: Ctrl+Shift+F10 (held by another program); Tarnwick "
-         "runs on without them"},
+         "teclas del sistema no registradas: Ctrl+Shift+F10 (la usa otro programa); Tarnwick sigue "
+         "sin "
+         "ellas"},
         {{H, R, U, R, R},
          u"Ctrl+Shift+F9: leer ahora (no disponible: la usa otro programa)\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura (no disponible)\r\n"
          u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\n"
          u"Ctrl+Shift+F7: sugerir un punto",
-         "system-wide keys not registered: Ctrl+Shift+F9 (held by another program), "
-         "Ctrl+Shift+F11 (not available here); Tarnwick runs on without them"},
+         "teclas del sistema no registradas: Ctrl+Shift+F9 (la usa otro programa), "
+         "Ctrl+Shift+F11 (no disponible aquí); Tarnwick sigue sin ellas"},
         {{R, R, R, H, R},
          u"Ctrl+Shift+F9: leer ahora\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
          u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross (no disponible: la usa otro programa)\r\n"
          u"Ctrl+Shift+F7: sugerir un punto",
-         "system-wide keys not registered: Ctrl+Shift+F8 (held by another program); Tarnwick "
-         "runs on without them"},
+         "teclas del sistema no registradas: Ctrl+Shift+F8 (la usa otro programa); Tarnwick sigue "
+         "sin "
+         "ellas"},
         {{R, R, R, R, H},
          u"Ctrl+Shift+F9: leer ahora\r\n"
          u"Ctrl+Shift+F10: Start / Stop\r\n"
          u"Ctrl+Shift+F11: copiar la \u00FAltima lectura\r\n"
          u"Ctrl+Shift+F8: abrir / cerrar Tarnwick - Cross\r\n"
          u"Ctrl+Shift+F7: sugerir un punto (no disponible: la usa otro programa)",
-         "system-wide keys not registered: Ctrl+Shift+F7 (held by another program); Tarnwick "
-         "runs on without them"},
+         "teclas del sistema no registradas: Ctrl+Shift+F7 (la usa otro programa); Tarnwick sigue "
+         "sin "
+         "ellas"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ui::keysTooltip(c.statuses), c.tooltip);

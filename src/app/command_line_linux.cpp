@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/standard_descriptors.h"
 #include "cli/command_line.h"
+#include "platform/messages.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/scan_geometry.h"
 
@@ -109,7 +110,7 @@ class SignalInterruption : public cli::Interruption {
 // device in its place; it is said to be closed rather than empty.
 bool readText(const std::string& name, std::string& text, std::string& problem) {
     if (name == "-" && guardStandardDescriptors().input) {
-        problem = "cannot be read: standard input is closed";
+        problem = platform::translate("cannot be read: standard input is closed");
         return false;
     }
     return cli::readTextFile(name, text, problem);

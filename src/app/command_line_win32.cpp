@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "cli/command_line.h"
+#include "platform/messages.h"
 #include "platform/win32/console.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_screen.h"
@@ -49,7 +50,7 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
         },
         // Notepad saved a book in the system's code page for years: its names are read in it.
         .legacyText = platform::win32::utf8FromAnsi,
-        .legacyReading = "read in the system's ANSI code page",
+        .legacyReading = platform::translate("read in the system's ANSI code page"),
     };
     return cli::runCommandLine(parsed, environment, console);
 }

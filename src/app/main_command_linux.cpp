@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/standard_descriptors.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ std::string windowProgram() {
 
 int main(int argc, char** argv) {
     tarnwick::app::guardStandardDescriptors();
+    // Messages follow the system's language; numbers stay as scripts parse them.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const std::optional<int> status =
             tarnwick::app::runCommandLine(tarnwick::cli::parse(arguments))) {
@@ -44,8 +49,14 @@ int main(int argc, char** argv) {
     if (!program.empty()) {
         execv(program.c_str(), argv);
     }
-    std::fprintf(stderr, "tarnwick: cannot start the window program %s: %s\n",
-                 program.empty() ? "(this program's own path is unknown)" : program.c_str(),
-                 std::strerror(errno));
+    const std::string reason = std::strerror(errno);
+    std::fprintf(
+        stderr, "tarnwick: %s\n",
+        tarnwick::platform::fill(
+            tarnwick::platform::translate("cannot start the window program %1: %2"),
+            {program.empty() ? tarnwick::platform::translate("(this program's own path is unknown)")
+                             : program,
+             reason})
+            .c_str());
     return EXIT_FAILURE;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "platform/messages.h"
 #include "platform/win32/console.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_objects.h"
@@ -67,10 +68,14 @@ int startWindowProgram() {
                          &startup, &process) == 0) {
         const DWORD error = ::GetLastError();
         tarnwick::platform::win32::ParentConsole console;
-        console.writeLine(tarnwick::platform::win32::ParentConsole::Error,
-                          "tarnwick: cannot start the window program " +
-                              tarnwick::platform::win32::utf8(path) + ": " +
-                              tarnwick::platform::win32::utf8(systemMessage(error)));
+        console.writeLine(
+            tarnwick::platform::win32::ParentConsole::Error,
+            "tarnwick: " +
+                tarnwick::platform::fill(
+                    // Translators: %1 is the program's path, %2 the system's reason.
+                    tarnwick::platform::translate("cannot start the window program %1: %2"),
+                    {tarnwick::platform::win32::utf8(path),
+                     tarnwick::platform::win32::utf8(systemMessage(error))}));
         return EXIT_FAILURE;
     }
     ::CloseHandle(process.hThread);

@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/standard_descriptors.h"
+#include "platform/messages.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/scan_geometry.h"
 #include "ui/qt/foreground_events.h"
@@ -27,8 +28,8 @@ bool isUnset(const char* name) {
     return value == nullptr || *value == '\0';
 }
 
-int fail(const char* message) {
-    std::fprintf(stderr, "tarnwick: %s\n", message);
+int fail(const std::string& message) {
+    std::fprintf(stderr, "tarnwick: %s\n", message.c_str());
     return EXIT_FAILURE;
 }
 
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
     // screen's dots per inch and the window grows on a denser screen.
     tarnwick::ui::qt::keepOneQtPixelPerXPixel();
     if (isUnset("DISPLAY") && !isUnset("WAYLAND_DISPLAY")) {
-        return fail(
-            "only X11 windows can be read, and this Wayland session has no X display "
-            "(DISPLAY is not set; is XWayland running?)");
+        return fail(tarnwick::platform::translate(
+            "only X11 windows can be read, and this Wayland session has no X display (DISPLAY is "
+            "not set; is XWayland running?)"));
     }
 
     // A write to an X server that has gone away must end in the toolkit's clear message about
@@ -74,9 +75,9 @@ int main(int argc, char** argv) {
 
     const tarnwick::ui::qt::VisualChoice visual = tarnwick::ui::qt::chooseVisual(nullptr);
     if (!visual.paintable) {
-        return fail(
-            "this X display has no visual that the window can be drawn on (at 8 bits per pixel "
-            "it needs a grey-scale one)");
+        return fail(tarnwick::platform::translate(
+            "this X display has no visual that the window can be drawn on (at 8 bits per pixel it "
+            "needs a grey-scale one)"));
     }
     // Qt takes its window's visual from its own command line.
     std::vector<char*> arguments(argv, argv + argc);
@@ -100,8 +101,12 @@ int main(int argc, char** argv) {
     const tarnwick::ui::qt::ForegroundListener listener(*screen);
     tarnwick::ui::qt::FormWindow window(*screen);
     if (const auto failed = tarnwick::ui::qt::prepareColormap(window)) {
-        std::fprintf(stderr, "tarnwick: %s; the window may show in false colours\n",
-                     failed->c_str());
+        // Translators: %1 is what failed.
+        std::fprintf(stderr, "tarnwick: %s\n",
+                     tarnwick::platform::fill(
+                         tarnwick::platform::translate("%1; the window may show in false colours"),
+                         {*failed})
+                         .c_str());
     }
     window.show();
     if (parsed.command->windowOptions.cross) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "platform/messages.h"
 #include "platform/win32/console.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_screen.h"
@@ -17,8 +18,9 @@
 namespace {
 
 int fail(const char* what) {
-    const std::wstring text =
-        L"Tarnwick cannot start: " + tarnwick::platform::win32::wideFromUtf8(what);
+    // Translators: %1 is why.
+    const std::wstring text = tarnwick::platform::win32::wideFromUtf8(tarnwick::platform::fill(
+        tarnwick::platform::translate("Tarnwick cannot start: %1"), {what}));
     ::MessageBoxW(nullptr, text.c_str(), L"Tarnwick", MB_ICONERROR | MB_OK);
     return EXIT_FAILURE;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/messages.h"
 #include "platform/utf8.h"
 
 namespace tarnwick::cli {
@@ -59,8 +60,8 @@ BookText fromUtf16(std::string_view bytes, bool bigEndian) {
     book.text.reserve(bytes.size() / 2);
     for (std::size_t i = 2; i < bytes.size(); i += 2) {
         if (i + 1 >= bytes.size()) {
-            return notText("the UTF-16 text ends in the middle of a character", book.text,
-                           book.text.size());
+            return notText(platform::translate("the UTF-16 text ends in the middle of a character"),
+                           book.text, book.text.size());
         }
         std::uint32_t code = unit(i);
         if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
@@ -71,7 +72,8 @@ BookText fromUtf16(std::string_view bytes, bool bigEndian) {
             code = 0xFFFD;  // half of a pair: no character of its own
         }
         if (code == 0) {
-            return notText("a NUL character: this is no text", book.text, book.text.size());
+            return notText(platform::translate("a NUL character: this is no text"), book.text,
+                           book.text.size());
         }
         platform::appendUtf8(book.text, code);
     }
@@ -102,8 +104,10 @@ BookText decodeBook(std::string bytes, const LegacyText& legacy) {
         return fromUtf16(view, view.starts_with("\xFE\xFF"));
     }
     if (const std::size_t nul = view.find('\0'); nul != std::string_view::npos) {
-        return notText("a NUL byte: this is no text (UTF-8, or UTF-16 with its byte order mark)",
-                       view, nul);
+        return notText(
+            platform::translate(
+                "a NUL byte: this is no text (UTF-8, or UTF-16 with its byte order mark)"),
+            view, nul);
     }
     BookText book;
     if (isUtf8(view)) {

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/wording.h"
+#include "platform/messages.h"
 
 namespace tarnwick::cli {
 
@@ -32,7 +33,7 @@ std::optional<int> runCommandLine(const Parsed& parsed, Environment& environment
     // has all it wanted: that ends the command without a word.
     if (!console.finish()) {
         if (!console.readerGone()) {
-            console.err("tarnwick: cannot write to standard output");
+            console.err("tarnwick: " + platform::translate("cannot write to standard output"));
         }
         return Failure;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/book_text.h"
+#include "platform/messages.h"
 #include "platform/screen.h"
 #include "reading/rule_line.h"
 
@@ -126,7 +127,8 @@ struct Environment {
     // How a book's lines in an 8-bit encoding other than UTF-8 are read, and how the warning
     // about them says it.
     LegacyText legacyText = escapedLegacyText;
-    std::string legacyReading = "shown with \\xHH for each byte that is not ASCII";
+    std::string legacyReading =
+        platform::translate("shown with \\xHH for each byte that is not ASCII");
 };
 
 // Nothing when the command line opens the window (its options are then in `parsed`); otherwise

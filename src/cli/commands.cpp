@@ -8,6 +8,7 @@
 
 #include "cli/rule_book.h"
 #include "cli/wording.h"
+#include "platform/messages.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/off_screen.h"
@@ -16,6 +17,10 @@
 namespace tarnwick::cli {
 
 namespace {
+
+using platform::fill;
+using platform::translatable;
+using platform::translate;
 
 // The most candidates a suggestion asks the scoring for while counter-examples refuse them.
 constexpr std::size_t MostAsked = 4096;
@@ -70,7 +75,7 @@ int suggest(const Command& command, platform::Screen& screen,
         return Failure;
     }
     if (!copied) {
-        console.err("tarnwick: cannot copy the client area of the window");
+        console.err("tarnwick: " + translate("cannot copy the client area of the window"));
         return Failure;
     }
     // What other windows cover is theirs, not the window's: no point reads through it.
@@ -84,9 +89,10 @@ int suggest(const Command& command, platform::Screen& screen,
                    example.watch.first().height == target.height;
         });
     if (windows.size() == 1) {
-        console.err(
-            "tarnwick: one window watched; give another window of its program with a second "
-            "--window (another document, another size), so that the rule keeps off what differs");
+        console.err("tarnwick: " +
+                    translate("one window watched; give another window of its program with a "
+                              "second --window (another document, another size), so that the "
+                              "rule keeps off what differs"));
     }
     std::vector<platform::ShownWindow> shown;
     const bool listed = screen.listShownWindows(shown);
@@ -122,8 +128,9 @@ int suggest(const Command& command, platform::Screen& screen,
             }
         }
     } catch (const std::bad_alloc&) {
-        console.err(join({"tarnwick: not enough memory to score a client area of ",
-                          size(target.width, target.height)}));
+        // Translators: %1 is the client size, as "640 x 480".
+        console.err("tarnwick: " + fill(translate("not enough memory to score a client area of %1"),
+                                        {size(target.width, target.height)}));
         return Failure;
     }
     if (points.empty()) {
@@ -133,32 +140,44 @@ int suggest(const Command& command, platform::Screen& screen,
             join({"tarnwick: ", ModuleMain::whyNoPoint(none, target.width, target.height)}));
         return Failure;
     }
-    console.err(
-        listed ? join({"tarnwick: the rule was tested against ", std::to_string(counters.size()),
-                       counters.size() == 1 ? " window" : " windows", " of other programs"})
-               : "tarnwick: the shown windows cannot be listed here, so the rule was "
-                 "tested against no other program's window");
+    console.err("tarnwick: " +
+                (listed ? fill(translate("the rule was tested against %1 window of other programs",
+                                         "the rule was tested against %1 windows of other programs",
+                                         counters.size()),
+                               {std::to_string(counters.size())})
+                        : translate("the shown windows cannot be listed here, so the rule was "
+                                    "tested against no other program's window")));
     if (!sameSize) {
-        console.err(
-            "tarnwick: the example windows differ in size, so only IfVisual lines are offered");
+        console.err("tarnwick: " + translate("the example windows differ in size, so only "
+                                             "IfVisual lines are offered"));
     }
     const auto cut = std::count_if(points.begin(), points.end(),
                                    [](const ModuleMain::SuggestedPoint& p) { return !p.whole; });
     if (cut > 0) {
-        console.err(join({"tarnwick: ",
-                          cut == static_cast<std::ptrdiff_t>(points.size())
-                              ? "no point has both scans inside the client area of "
-                              : "too few points have both scans inside the client area of ",
-                          size(target.width, target.height),
-                          ", so points whose scans its edges cut short are offered, after "
-                          "every whole one"}));
+        // Translators: %1 is the client size, as "640 x 480".
+        console.err(
+            "tarnwick: " +
+            fill(cut == static_cast<std::ptrdiff_t>(points.size())
+                     ? translate("no point has both scans inside the client area of %1, so points "
+                                 "whose scans its edges cut short are offered, after every whole "
+                                 "one")
+                     : translate("too few points have both scans inside the client area of %1, so "
+                                 "points whose scans its edges cut short are offered, after every "
+                                 "whole one"),
+                 {size(target.width, target.height)}));
     }
     for (const ModuleMain::SuggestedPoint& point : points) {
         if (ModuleMain::IsWeak(point)) {
+            // Translators: %1,%2 is the point, %3 its count of signs above 0.
             console.err(
-                join({"tarnwick: warning: the rule at ", std::to_string(point.x), ",",
-                      std::to_string(point.y), " is weak: ", std::to_string(point.aboveZero),
-                      " signs above 0, fewer than 8, so other windows may match it"}));
+                "tarnwick: " +
+                fill(translate("warning: the rule at %1,%2 is weak: %3 sign above 0, fewer than "
+                               "8, so other windows may match it",
+                               "warning: the rule at %1,%2 is weak: %3 signs above 0, fewer than "
+                               "8, so other windows may match it",
+                               static_cast<unsigned long>(point.aboveZero)),
+                     {std::to_string(point.x), std::to_string(point.y),
+                      std::to_string(point.aboveZero)}));
         }
         const std::u16string lines = ModuleMain::RuleLinesOf(point, target.width, target.height);
         const std::size_t lineBreak = lines.find(u"\r\n");
@@ -218,8 +237,15 @@ struct Look {
     std::vector<const BookRule*> matching;  // --match
 };
 
+// Where a look's problem goes: into a watch line on standard output, or to standard error.
+Reader readerOf(const Command& command) {
+    return command.watch ? Reader::Script : Reader::Person;
+}
+
 std::string notShown(const Command& command) {
-    return join({"window ", command.windowText, " does not exist or is not shown"});
+    // Translators: %1 is the window's id.
+    return fill(said(readerOf(command), translatable("window %1 does not exist or is not shown")),
+                {command.windowText});
 }
 
 // Whether the window given by id, if one is, is there to read; asked before a look that would
@@ -228,9 +254,10 @@ bool namedWindowThere(const Command& command, Target& target, Look& look) {
     platform::RECT client;
     if (target.window && !target.screen->GetClientRect(*target.window, client)) {
         look.status = Failure;
-        look.problem = target.screen->lostConnection()
-                           ? nothingToRead(ModuleMain::Verdict::LostConnection, command)
-                           : notShown(command);
+        look.problem =
+            target.screen->lostConnection()
+                ? nothingToRead(ModuleMain::Verdict::LostConnection, command, readerOf(command))
+                : notShown(command);
         return false;
     }
     return true;
@@ -257,7 +284,8 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     // Known without asking the server: nothing to read through a connection that broke.
     if (target.screen->lostConnection()) {
         look.status = Failure;
-        look.problem = nothingToRead(ModuleMain::Verdict::LostConnection, command);
+        look.problem =
+            nothingToRead(ModuleMain::Verdict::LostConnection, command, readerOf(command));
         return look;
     }
     ModuleMain::WindowRequest request;
@@ -281,8 +309,9 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
             return look;
         }
         look.status = Usage;
-        look.problem = tooCloseToTheEnd(
-            atCursor ? "cursor" : std::to_string(point.x) + "," + std::to_string(point.y));
+        look.problem =
+            tooCloseToTheEnd(atCursor ? translate("cursor")
+                                      : std::to_string(point.x) + "," + std::to_string(point.y));
         return look;
     }
     // A window given by id that the reading's first question did not find was never there to
@@ -291,13 +320,15 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
                          reading.verdict != ModuleMain::Verdict::LostConnection;
     if (missing || reading.verdict != ModuleMain::Verdict::Whole) {
         look.status = Failure;
-        look.problem = missing ? notShown(command) : nothingToRead(reading.verdict, command);
+        look.problem = missing ? notShown(command)
+                               : nothingToRead(reading.verdict, command, readerOf(command));
         return look;
     }
     // Without a sign the lines would match every window: nothing was read at the point.
     if (!check && reading.report.signs().empty()) {
         look.status = Failure;
-        look.problem = "the point is outside the window's client area";
+        look.problem =
+            said(readerOf(command), translatable("the point is outside the window's client area"));
         return look;
     }
     taken.text = std::move(reading.lines);
@@ -354,7 +385,7 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
         3);
     if (judged.verdict != ModuleMain::Verdict::Whole) {
         look.status = Failure;
-        look.problem = nothingToRead(judged.verdict, command);
+        look.problem = nothingToRead(judged.verdict, command, readerOf(command));
         return look;
     }
     look.width = judged.width;
@@ -388,9 +419,10 @@ LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target
     LooksAtBook looks;
     std::vector<platform::ShownWindow> shown;
     if (!target.screen->listShownWindows(shown)) {
-        looks.problem = target.screen->lostConnection()
-                            ? nothingToRead(ModuleMain::Verdict::LostConnection, command)
-                            : "the windows shown cannot be listed";
+        looks.problem =
+            target.screen->lostConnection()
+                ? nothingToRead(ModuleMain::Verdict::LostConnection, command, readerOf(command))
+                : said(readerOf(command), translatable("the windows shown cannot be listed"));
         return looks;
     }
     for (platform::ShownWindow& window : shown) {
@@ -403,7 +435,8 @@ LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target
         look.shown = std::move(window);
     }
     if (target.screen->lostConnection()) {
-        looks.problem = nothingToRead(ModuleMain::Verdict::LostConnection, command);
+        looks.problem =
+            nothingToRead(ModuleMain::Verdict::LostConnection, command, readerOf(command));
     }
     return looks;
 }
@@ -577,7 +610,9 @@ int read(const Command& command, Environment& environment, Console& console) {
     TakenReading taken;
     const Look look = lookOnce(command, target, taken);
     if (taken.covered.any()) {
-        console.err("warning: another window covers " + reading::describeCovered(taken.covered));
+        // Translators: %1 is which scans, as "column 50 rows 68-90".
+        console.err(fill(translate("warning: another window covers %1"),
+                         {reading::describeCovered(taken.covered)}));
     }
     std::vector<platform::RECT> monitors;
     if (taken.report && taken.origin && target.screen->GetMonitorRects(monitors)) {
@@ -585,8 +620,8 @@ int read(const Command& command, Environment& environment, Console& console) {
             reading::offScreen(monitors, *taken.origin, {0, 0, taken.width, taken.height});
         if (const reading::CoveredScans scans = reading::coveredScans(*taken.report, off);
             scans.any()) {
-            console.err("warning: the scans run off the screen at " +
-                        reading::describeCovered(scans));
+            console.err(fill(translate("warning: the scans run off the screen at %1"),
+                             {reading::describeCovered(scans)}));
         }
     }
     if (!look.problem.empty()) {
@@ -616,9 +651,8 @@ int suggestFor(const Command& command, Environment& environment, Console& consol
         const platform::HWND window = environment.windowNamed(*target.screen, example);
         platform::RECT client;
         if (!target.screen->GetClientRect(window, client)) {
-            console.err(
-                "tarnwick: an example window given with --window does not exist or is "
-                "not shown");
+            console.err("tarnwick: " + translate("an example window given with --window does not "
+                                                 "exist or is not shown"));
             return Failure;
         }
         windows.push_back(window);
@@ -628,15 +662,18 @@ int suggestFor(const Command& command, Environment& environment, Console& consol
 
 int match(const Command& command, Environment& environment, Console& console) {
     const bool standardInput = command.book == "-";
-    const std::string book = standardInput ? "the rule book on standard input"
-                                           : "the rule book " + cli::quoted(command.book);
+    // Translators: %1 is the file's name.
+    const std::string book = standardInput
+                                 ? translate("the rule book on standard input")
+                                 : fill(translate("the rule book %1"), {cli::quoted(command.book)});
     std::string text;
     std::string problem;
     if (!environment.readText(command.book, text, problem)) {
-        console.err(join({"tarnwick: ", book, " ", problem}));
+        // Translators: %1 is "the rule book ...", %2 what is wrong with it, as "does not exist".
+        console.err("tarnwick: " + fill(translate("%1 %2"), {book, problem}));
         return Usage;
     }
-    const std::string where = standardInput ? "standard input" : command.book;
+    const std::string where = standardInput ? translate("standard input") : command.book;
     BookText decoded = decodeBook(std::move(text), environment.legacyText);
     if (!decoded.problem.empty()) {
         console.err(join({"tarnwick: ", where, ":", std::to_string(decoded.problemLine), ": ",
@@ -644,8 +681,9 @@ int match(const Command& command, Environment& environment, Console& console) {
         return Usage;
     }
     if (decoded.legacy) {
-        console.err(join({"warning: ", where, " is not UTF-8 throughout: its names are ",
-                          environment.legacyReading}));
+        // Translators: %1 is the file, %2 how its names were read.
+        console.err(fill(translate("warning: %1 is not UTF-8 throughout: its names are %2"),
+                         {where, environment.legacyReading}));
     }
     const RuleBook rules = parseRuleBook(std::move(decoded.text));
     for (const BookProblem& wrong : rules.problems) {
@@ -654,9 +692,9 @@ int match(const Command& command, Environment& environment, Console& console) {
     }
     if (rules.rules.empty()) {
         if (rules.problems.empty()) {
-            console.err(join({"tarnwick: ", book,
-                              " holds no rule (a rule begins with IfVisual: or "
-                              "IfVisualForcingSizing:)"}));
+            console.err("tarnwick: " + fill(translate("%1 holds no rule (a rule begins with "
+                                                      "IfVisual: or IfVisualForcingSizing:)"),
+                                            {book}));
         }
         return Usage;
     }
@@ -703,7 +741,7 @@ int list(const Command& command, Environment& environment, Console& console) {
         console.err(
             join({"tarnwick: ", target.screen->lostConnection()
                                     ? nothingToRead(ModuleMain::Verdict::LostConnection, command)
-                                    : "the windows shown cannot be listed"}));
+                                    : translate("the windows shown cannot be listed")}));
         return Failure;
     }
     for (const platform::ShownWindow& window : windows) {
@@ -718,12 +756,13 @@ int checkFromInput(const Command& command, Environment& environment, Console& co
     std::string text;
     std::string problem;
     if (!environment.readText("-", text, problem)) {
-        console.err(join({"tarnwick: the rule on standard input ", problem}));
+        // Translators: %1 is what is wrong with it, as "cannot be read".
+        console.err("tarnwick: " + fill(translate("the rule on standard input %1"), {problem}));
         return Usage;
     }
     CheckedText checked = parseCheckedText(text);
     if (!checked.problem.empty()) {
-        console.err(withHint("--check -: " + checked.problem));
+        console.err(withHint(fill(translate("--check -: %1"), {checked.problem})));
         return Usage;
     }
     Command given = command;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/command_line.h"
+#include "platform/messages.h"
 
 namespace tarnwick::cli {
 
@@ -41,11 +42,11 @@ bool readTextFile(const std::string& name, std::string& text, std::string& probl
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(path, error);
         if (status.type() == std::filesystem::file_type::not_found) {
-            problem = "does not exist";
+            problem = platform::translate("does not exist");
             return false;
         }
         if (status.type() == std::filesystem::file_type::directory) {
-            problem = "is a folder, not a file";
+            problem = platform::translate("is a folder, not a file");
             return false;
         }
         file.open(path, std::ios::binary);
@@ -58,11 +59,11 @@ bool readTextFile(const std::string& name, std::string& text, std::string& probl
         text.append(buffer, static_cast<std::size_t>(stream->gcount()));
     }
     if (text.size() > Limit) {
-        problem = "is larger than 16 MiB, too large for a rule book";
+        problem = platform::translate("is larger than 16 MiB, too large for a rule book");
         return false;
     }
     if (stream->bad() || (!stream->eof() && stream->fail())) {
-        problem = "cannot be read";
+        problem = platform::translate("cannot be read");
         return false;
     }
     return true;

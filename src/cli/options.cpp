@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/rule_book.h"
 #include "cli/wording.h"
+#include "platform/messages.h"
 
 namespace tarnwick::cli {
 
@@ -33,7 +34,7 @@ enum class Option {
 struct KnownOption {
     std::string_view name;
     Option option;
-    std::string_view value;  // what its value stands for; empty when it takes none
+    std::string_view value;  // what its value stands for, as the help names it; empty for none
     Action action;           // what it does as the command; Window for the others
 };
 
@@ -49,18 +50,18 @@ constexpr KnownWindowOption WindowOptionTable[] = {
 
 constexpr KnownOption Options[] = {
     {"--read", Option::Read, {}, Action::Read},
-    {"--check", Option::Check, "LINE", Action::Check},
+    {"--check", Option::Check, platform::translatable("LINE"), Action::Check},
     {"--suggest", Option::Suggest, {}, Action::Suggest},
     {"--list", Option::List, {}, Action::List},
     {"--all", Option::All, {}, Action::Window},
     {"--count", Option::Count, "N", Action::Window},
-    {"--match", Option::Match, "FILE", Action::Match},
+    {"--match", Option::Match, platform::translatable("FILE"), Action::Match},
     {"--at", Option::At, "X,Y", Action::Window},
     {"--window", Option::Window, "ID", Action::Window},
-    {"--delay", Option::Delay, "SECONDS", Action::Window},
+    {"--delay", Option::Delay, platform::translatable("SECONDS"), Action::Window},
     {"--watch", Option::Watch, {}, Action::Window},
-    {"--every", Option::Every, "SECONDS", Action::Window},
-    {"--for", Option::For, "SECONDS", Action::Window},
+    {"--every", Option::Every, platform::translatable("SECONDS"), Action::Window},
+    {"--for", Option::For, platform::translatable("SECONDS"), Action::Window},
     {"--help", Option::Help, {}, Action::Help},
     {"--version", Option::Version, {}, Action::Version},
 };
@@ -68,24 +69,28 @@ constexpr KnownOption Options[] = {
 constexpr std::size_t CountOption = 5;
 static_assert(Options[CountOption].option == Option::Count);
 
-// Where an option that is not a command belongs.
-std::string_view goesWith(Option option) {
-    switch (option) {
-        case Option::At:
-            return " goes with --read";
-        case Option::Count:
-            return " goes with --suggest";
-        case Option::All:
-            return " goes with --match";
-        case Option::Watch:
-            return " goes with --check or --match";
-        case Option::Every:
-            return " goes with --watch";
-        case Option::For:
-            return " goes with --suggest";
-        default:
-            return " goes with --read, --check, --match or --suggest";
-    }
+// Where an option that is not a command belongs, said of `name`.
+std::string goesWith(Option option, std::string_view name) {
+    using platform::translate;
+    // Translators: %1 is an option's name, as in "--at goes with --read".
+    const std::string pattern = [&] {
+        switch (option) {
+            case Option::At:
+                return translate("%1 goes with --read");
+            case Option::Count:
+            case Option::For:
+                return translate("%1 goes with --suggest");
+            case Option::All:
+                return translate("%1 goes with --match");
+            case Option::Watch:
+                return translate("%1 goes with --check or --match");
+            case Option::Every:
+                return translate("%1 goes with --watch");
+            default:
+                return translate("%1 goes with --read, --check, --match or --suggest");
+        }
+    }();
+    return platform::fill(pattern, {name});
 }
 
 bool allOf(std::string_view text, bool (*test)(char)) {
@@ -119,15 +124,19 @@ std::string parsePoint(std::string_view value, platform::POINT& point) {
                                                                   ? std::string_view{}
                                                                   : value.substr(comma + 1)};
     if (comma == std::string_view::npos || parts[1].find(',') != std::string_view::npos) {
-        return join({"--at ", cli::quoted(value),
-                     ": expected X,Y, two whole numbers separated by a comma"});
+        return platform::fill(
+            platform::translate("--at %1: expected X,Y, two whole numbers separated by a comma"),
+            {cli::quoted(value)});
     }
     std::int32_t* coordinates[] = {&point.x, &point.y};
     for (int i = 0; i < 2; ++i) {
         const rules::WholeNumber number = rules::parseWholeNumber(parts[i]);
         if (number.problem != rules::NumberProblem::None) {
-            return join({"--at ", cli::quoted(value), ": ", i == 0 ? "X " : "Y ",
-                         cli::quoted(parts[i]), " ", wording(number.problem)});
+            // Translators: %1 is the value given, %2 its X or Y, %3 what is wrong with it.
+            return platform::fill(
+                i == 0 ? platform::translate("--at %1: X %2 %3")
+                       : platform::translate("--at %1: Y %2 %3"),
+                {cli::quoted(value), cli::quoted(parts[i]), wording(number.problem)});
         }
         *coordinates[i] = number.value;
     }
@@ -136,21 +145,27 @@ std::string parsePoint(std::string_view value, platform::POINT& point) {
 
 // Decimal, or hexadecimal behind 0x, as xwininfo, xdotool and the Windows tools print ids.
 std::string parseWindowId(std::string_view value, platform::HWND& window) {
-    const std::string given = join({"--window ", cli::quoted(value), ": "});
+    const std::string given = cli::quoted(value);
     const bool hex = value.starts_with("0x") || value.starts_with("0X");
     const std::string_view digits = hex ? value.substr(2) : value;
     if (!allOf(digits, hex ? isHexDigit : isDigit)) {
         if (!hex && allOf(value, isHexDigit)) {
-            return join({given, "hexadecimal needs 0x in front, as in 0x", value});
+            return platform::fill(
+                platform::translate("--window %1: hexadecimal needs 0x in front, as in 0x%2"),
+                {given, value});
         }
-        return join({given, "expected a window id, decimal or hexadecimal with 0x"});
+        return platform::fill(
+            platform::translate(
+                "--window %1: expected a window id, decimal or hexadecimal with 0x"),
+            {given});
     }
     const std::optional<std::uint64_t> id = digitsValue(digits, hex ? 16 : 10, 0xFFFFFFFF);
     if (!id) {
-        return join({given, "is out of the 32-bit range of window ids"});
+        return platform::fill(
+            platform::translate("--window %1: is out of the 32-bit range of window ids"), {given});
     }
     if (*id == 0) {
-        return join({given, "names no window"});
+        return platform::fill(platform::translate("--window %1: names no window"), {given});
     }
     window = platform::HWND{static_cast<std::uint32_t>(*id)};
     return {};
@@ -164,12 +179,16 @@ std::string parseSeconds(std::string_view name, std::string_view value,
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
     if (!allOf(whole, isDigit) || (point != std::string_view::npos && !allOf(fraction, isDigit))) {
-        return join({name, " ", cli::quoted(value),
-                     ": expected seconds, a whole number or a decimal such as 0.5"});
+        // Translators: %1 is the option, %2 the value given. The decimal point is what the
+        // option takes, whatever the language.
+        return platform::fill(
+            platform::translate("%1 %2: expected seconds, a whole number or a decimal such as 0.5"),
+            {name, cli::quoted(value)});
     }
     const std::optional<std::uint64_t> seconds = digitsValue(whole, 10, 2147483647);
     if (!seconds) {
-        return join({name, " ", cli::quoted(value), ": more than 2147483647 seconds"});
+        return platform::fill(platform::translate("%1 %2: more than 2147483647 seconds"),
+                              {name, cli::quoted(value)});
     }
     std::uint64_t milliseconds = *seconds * 1000;
     std::uint64_t scale = 100;
@@ -184,8 +203,9 @@ std::string parseCount(std::string_view value, std::size_t& count) {
     const std::optional<std::uint64_t> number =
         allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
     if (!number || *number == 0) {
-        return join(
-            {"--count ", cli::quoted(value), ": expected a whole number of points, 1 or more"});
+        return platform::fill(
+            platform::translate("--count %1: expected a whole number of points, 1 or more"),
+            {cli::quoted(value)});
     }
     count = static_cast<std::size_t>(*number);
     return {};
@@ -195,8 +215,9 @@ std::string parseSpan(std::string_view value, std::chrono::seconds& span) {
     const std::optional<std::uint64_t> number =
         allOf(value, isDigit) ? digitsValue(value, 10, 86400) : std::nullopt;
     if (!number || *number == 0) {
-        return join(
-            {"--for ", cli::quoted(value), ": expected a whole number of seconds, 1 to 86400"});
+        return platform::fill(
+            platform::translate("--for %1: expected a whole number of seconds, 1 to 86400"),
+            {cli::quoted(value)});
     }
     span = std::chrono::seconds(*number);
     return {};
@@ -217,7 +238,8 @@ Parsed parse(std::span<const std::string> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (!argument.starts_with('-') || argument == "-") {
-            return fail("unexpected argument " + cli::quoted(argument));
+            return fail(platform::fill(platform::translate("unexpected argument %1"),
+                                       {cli::quoted(argument)}));
         }
         const std::size_t equals =
             argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
@@ -233,7 +255,8 @@ Parsed parse(std::span<const std::string> arguments) {
                 command.windowOptions.*(ofWindow->flag) = true;
                 continue;
             }
-            return fail("unknown option " + cli::quoted(argument));
+            return fail(
+                platform::fill(platform::translate("unknown option %1"), {cli::quoted(argument)}));
         }
 
         std::string_view value;
@@ -243,10 +266,13 @@ Parsed parse(std::span<const std::string> arguments) {
             } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
                 value = arguments[++i];
             } else {
-                return fail(join({name, " needs ", known->value}));
+                // Translators: %1 is the option, %2 what its value stands for, as in "--at
+                // needs X,Y".
+                return fail(platform::fill(platform::translate("%1 needs %2"),
+                                           {name, platform::translate(known->value)}));
             }
         } else if (equals != std::string_view::npos) {
-            return fail(join({name, " takes no value"}));
+            return fail(platform::fill(platform::translate("%1 takes no value"), {name}));
         }
         bool& given = seen[known - std::begin(Options)];
         if (given && known->option == Option::Window) {
@@ -258,7 +284,7 @@ Parsed parse(std::span<const std::string> arguments) {
             continue;
         }
         if (given) {
-            return fail(join({name, " is given twice"}));
+            return fail(platform::fill(platform::translate("%1 is given twice"), {name}));
         }
         given = true;
 
@@ -271,7 +297,7 @@ Parsed parse(std::span<const std::string> arguments) {
                 }
                 CheckedText checked = parseCheckedText(value);
                 if (!checked.problem.empty()) {
-                    problem = "--check: " + checked.problem;
+                    problem = platform::fill(platform::translate("--check: %1"), {checked.problem});
                 } else {
                     command.rule = std::move(checked.lines.front());
                     if (checked.lines.size() == 2) {
@@ -298,7 +324,8 @@ Parsed parse(std::span<const std::string> arguments) {
                 everyGiven = true;
                 problem = parseSeconds(name, value, command.every);
                 if (problem.empty() && command.every < MinimumEvery) {
-                    problem = join({name, " ", cli::quoted(value), ": at least 0.5 seconds"});
+                    problem = platform::fill(platform::translate("%1 %2: at least 0.5 seconds"),
+                                             {name, cli::quoted(value)});
                 }
                 break;
             case Option::Watch:
@@ -333,52 +360,58 @@ Parsed parse(std::span<const std::string> arguments) {
 
     if (commands.empty()) {
         if (firstOption != nullptr) {
-            return fail(join({firstOption->name, goesWith(firstOption->option)}));
+            return fail(goesWith(firstOption->option, firstOption->name));
         }
         return Parsed{command, {}};
     }
     const KnownOption& chosen = *commands.front();
     if (commands.size() > 1) {
-        return fail(join({chosen.name, " and ", commands[1]->name, " do not go together"}));
+        return fail(platform::fill(platform::translate("%1 and %2 do not go together"),
+                                   {chosen.name, commands[1]->name}));
     }
     if (!windowOption.empty()) {
-        return fail(
-            join({windowOption, " is an option of the window; it does not go with ", chosen.name}));
+        return fail(platform::fill(
+            platform::translate("%1 is an option of the window; it does not go with %2"),
+            {windowOption, chosen.name}));
     }
     if ((chosen.action == Action::Help || chosen.action == Action::Version ||
          chosen.action == Action::List) &&
         firstOption != nullptr) {
-        return fail(join({chosen.name, " goes alone"}));
+        return fail(platform::fill(platform::translate("%1 goes alone"), {chosen.name}));
     }
     if (chosen.action == Action::Check && command.at) {
-        return fail("--at goes with --read; --check reads at the point of its line");
+        return fail(
+            platform::translate("--at goes with --read; --check reads at the point of its line"));
     }
     if (chosen.action == Action::Match && command.at) {
-        return fail("--at goes with --read; --match reads at the point of each rule");
+        return fail(
+            platform::translate("--at goes with --read; --match reads at the point of each rule"));
     }
     if (command.watch && (chosen.action == Action::Read || chosen.action == Action::Suggest)) {
-        return fail(join({"--watch", goesWith(Option::Watch)}));
+        return fail(goesWith(Option::Watch, "--watch"));
     }
     if (everyGiven && !command.watch) {
-        return fail(join({"--every", goesWith(Option::Every)}));
+        return fail(goesWith(Option::Every, "--every"));
     }
     if (chosen.action == Action::Suggest && command.at) {
-        return fail("--at goes with --read; --suggest finds the point itself");
+        return fail(platform::translate("--at goes with --read; --suggest finds the point itself"));
     }
     if (chosen.action != Action::Suggest && seen[CountOption]) {
-        return fail(join({"--count", goesWith(Option::Count)}));
+        return fail(goesWith(Option::Count, "--count"));
     }
     if (chosen.action != Action::Suggest && forGiven) {
-        return fail(join({"--for", goesWith(Option::For)}));
+        return fail(goesWith(Option::For, "--for"));
     }
     if (chosen.action != Action::Suggest && !command.examples.empty()) {
-        return fail("--window is given twice; more than one window goes with --suggest only");
+        return fail(platform::translate(
+            "--window is given twice; more than one window goes with --suggest only"));
     }
     if (command.all && chosen.action != Action::Match) {
-        return fail(join({"--all", goesWith(Option::All)}));
+        return fail(goesWith(Option::All, "--all"));
     }
     if (command.all && command.window) {
-        return fail("--all reads every shown window; it does not go with --window");
+        return fail(
+            platform::translate("--all reads every shown window; it does not go with --window"));
     }
     command.action = chosen.action;
     return Parsed{command, {}};

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/wording.h"
+#include "platform/messages.h"
 #include "reading/scan_geometry.h"
 #include "reading/text.h"
 
@@ -38,8 +39,8 @@ std::string_view nameOf(std::string_view before) {
 // another.
 std::string signlessProblem(const rules::RuleLine& rule) {
     return rule.kind == rules::Kind::VisualForcingSizing
-               ? "a rule without signs matches every window of that size"
-               : "a rule without signs matches every window";
+               ? platform::translate("a rule without signs matches every window of that size")
+               : platform::translate("a rule without signs matches every window");
 }
 
 std::uint64_t keyOf(platform::POINT point) {
@@ -89,9 +90,11 @@ bool readablePoint(platform::POINT point) {
 }
 
 std::string tooCloseToTheEnd(std::string_view where) {
-    return "the reading point " + std::string(where) +
-           " lies too close to the end of the 32-bit range: a reading needs 32 pixels before it "
-           "and 31 after it";
+    // Translators: %1 is the point as X,Y, or "cursor".
+    return platform::fill(
+        platform::translate("the reading point %1 lies too close to the end of the 32-bit range: a "
+                            "reading needs 32 pixels before it and 31 after it"),
+        {where});
 }
 
 RuleBook parseRuleBook(std::string text) {
@@ -115,7 +118,9 @@ RuleBook parseRuleBook(std::string text) {
                 rule.empty() ? rules::ParsedRule{} : rules::parseRuleLine(rule);
             if (start == std::string_view::npos) {
                 book.problems.push_back(
-                    {number, "no rule: a rule begins with IfVisual: or IfVisualForcingSizing:"});
+                    {number,
+                     platform::translate(
+                         "no rule: a rule begins with IfVisual: or IfVisualForcingSizing:")});
             } else if (!parsed.rule) {
                 book.problems.push_back({number, wording(parsed.problem)});
             } else if (!readablePoint(parsed.rule->point)) {
@@ -188,18 +193,26 @@ CheckedText parseCheckedText(std::string_view text) {
         return checked;
     }
     if (lines.size() != 2) {
-        checked.problem = std::to_string(lines.size()) +
-                          " lines at line breaks; LINE is one rule line, or the IfVisual: and "
-                          "IfVisualForcingSizing: lines of one reading with a line break between";
+        // Translators: %1 is the count of lines; LINE is the help's name of --check's value.
+        checked.problem = platform::fill(
+            platform::translate("%1 line at line breaks; LINE is one rule line, or the IfVisual: "
+                                "and IfVisualForcingSizing: lines of one reading with a line "
+                                "break between",
+                                "%1 lines at line breaks; LINE is one rule line, or the IfVisual: "
+                                "and IfVisualForcingSizing: lines of one reading with a line "
+                                "break between",
+                                lines.size()),
+            {std::to_string(lines.size())});
         return checked;
     }
-    const char* const sides[] = {"the line before the line break: ",
-                                 "the line after the line break: "};
+    // Translators: %1 is what is wrong with that line.
+    const std::string sides[] = {platform::translate("the line before the line break: %1"),
+                                 platform::translate("the line after the line break: %1")};
     for (std::size_t i = 0; i < 2; ++i) {
         rules::ParsedRule parsed = rules::parseRuleLine(trimmed(lines[i]));
         if (!parsed.rule) {
             checked.lines.clear();
-            checked.problem = sides[i] + wording(parsed.problem);
+            checked.problem = platform::fill(sides[i], {wording(parsed.problem)});
             return checked;
         }
         checked.lines.push_back(std::move(*parsed.rule));
@@ -207,15 +220,17 @@ CheckedText parseCheckedText(std::string_view text) {
     const rules::RuleLine& visual = checked.lines[0];
     const rules::RuleLine& sized = checked.lines[1];
     if (visual.kind != rules::Kind::Visual || sized.kind != rules::Kind::VisualForcingSizing) {
-        checked.problem =
+        checked.problem = platform::translate(
             "two lines at a line break are the IfVisual: line and then the "
-            "IfVisualForcingSizing: line of one reading";
+            "IfVisualForcingSizing: line of one reading");
     } else if (visual.point.x != sized.point.x || visual.point.y != sized.point.y) {
-        checked.problem = "the two lines at the line break are not of one reading: points " +
-                          pointText(visual.point) + " and " + pointText(sized.point);
+        checked.problem = platform::fill(
+            platform::translate(
+                "the two lines at the line break are not of one reading: points %1 and %2"),
+            {pointText(visual.point), pointText(sized.point)});
     } else if (visual.signs != sized.signs) {
-        checked.problem =
-            "the two lines at the line break are not of one reading: their signs differ";
+        checked.problem = platform::translate(
+            "the two lines at the line break are not of one reading: their signs differ");
     } else if (visual.signs.empty()) {
         checked.problem = signlessProblem(visual);
     }

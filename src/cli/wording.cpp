@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli/help_text.h"
+#include "platform/messages.h"
 #include "reading/text.h"
 
 namespace tarnwick::cli {
@@ -26,17 +27,23 @@ std::string quoted(std::string_view text) {
         }
     }
     if (cut) {
-        return result + "...\" (" + std::to_string(text.size()) + " characters)";
+        return platform::fill(
+            platform::translate("%1...\" (%2 character)", "%1...\" (%2 characters)", text.size()),
+            {result, std::to_string(text.size())});
     }
     return result + "\"";
 }
 
-std::string_view wording(rules::NumberProblem problem) {
+std::string said(Reader reader, std::string_view english) {
+    return reader == Reader::Person ? platform::translate(english) : std::string(english);
+}
+
+std::string wording(rules::NumberProblem problem) {
     switch (problem) {
         case rules::NumberProblem::NotWhole:
-            return "is not a whole number";
+            return platform::translate("is not a whole number");
         case rules::NumberProblem::OutOfRange:
-            return "is out of the 32-bit range";
+            return platform::translate("is out of the 32-bit range");
         case rules::NumberProblem::None:
             break;
     }
@@ -45,27 +52,34 @@ std::string_view wording(rules::NumberProblem problem) {
 
 std::string wording(const rules::RuleProblem& problem) {
     using Kind = rules::RuleProblem::Kind;
-    static constexpr std::array<const char*, 4> names = {"X", "Y", "WIDTH", "HEIGHT"};
+    using platform::fill;
+    using platform::translate;
+    // The parts' names as the help writes them; X and Y are no words to translate.
+    const std::array<std::string, 4> names = {"X", "Y", translate("WIDTH"), translate("HEIGHT")};
     const std::string part =
-        problem.part < names.size() ? std::string(names[problem.part]) + " " : std::string();
+        problem.part < names.size() ? names[problem.part] + " " : std::string();
     switch (problem.kind) {
         case Kind::Prefix:
-            return quoted(problem.text) +
-                   " does not begin with IfVisual: or IfVisualForcingSizing:";
+            return fill(translate("%1 does not begin with IfVisual: or IfVisualForcingSizing:"),
+                        {quoted(problem.text)});
         case Kind::PartCount:
-            return std::string(problem.sized
-                                   ? "IfVisualForcingSizing: is followed by X,Y,WIDTH,HEIGHT,SIGNS"
-                                   : "IfVisual: is followed by X,Y,SIGNS") +
-                   ", " + (problem.sized ? "5" : "3") + " parts separated by commas, not " +
-                   std::to_string(problem.parts);
+            // Translators: %1 is the count of parts found.
+            return fill(problem.sized ? translate("IfVisualForcingSizing: is followed by "
+                                                  "X,Y,WIDTH,HEIGHT,SIGNS, 5 parts separated by "
+                                                  "commas, not %1")
+                                      : translate("IfVisual: is followed by X,Y,SIGNS, 3 parts "
+                                                  "separated by commas, not %1"),
+                        {std::to_string(problem.parts)});
         case Kind::Number:
-            return part + quoted(problem.text) + " " + std::string(wording(problem.number));
+            // Translators: %1 is the part's name and the value, %2 what is wrong with it.
+            return fill(translate("%1 %2"), {part + quoted(problem.text), wording(problem.number)});
         case Kind::NegativeSize:
-            return part + quoted(problem.text) + " is negative; a client size never is";
+            return fill(translate("%1 is negative; a client size never is"),
+                        {part + quoted(problem.text)});
         case Kind::Sign:
-            return "SIGNS " + quoted(problem.text) + " hold " +
-                   quoted(std::string_view(&problem.sign, 1)) +
-                   ", which is not a sign (/ or 0 to 4)";
+            // Translators: %1 is the signs given, %2 the character that is no sign.
+            return fill(translate("SIGNS %1 hold %2, which is not a sign (/ or 0 to 4)"),
+                        {quoted(problem.text), quoted(std::string_view(&problem.sign, 1))});
         case Kind::None:
             break;
     }
@@ -81,7 +95,8 @@ std::string join(std::initializer_list<std::string_view> parts) {
 }
 
 std::string withHint(std::string_view problem) {
-    return join({"tarnwick: ", problem, " (see tarnwick --help)"});
+    // Translators: %1 is what is wrong with the command line.
+    return platform::fill(platform::translate("tarnwick: %1 (see tarnwick --help)"), {problem});
 }
 
 std::string narrow(std::u16string_view text) {
@@ -171,37 +186,49 @@ std::string describe(const rules::Difference& difference, const rules::RuleLine&
                  std::to_string(window.signs().size())});
 }
 
-std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command) {
+std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command, Reader reader) {
     using ModuleMain::Verdict;
+    using platform::translatable;
+    // Translators: %1 is the window's id.
     const std::string window =
-        command.window ? "window " + command.windowText : "the foreground window";
+        command.window
+            ? platform::fill(said(reader, translatable("window %1")), {command.windowText})
+            : said(reader, translatable("the foreground window"));
+    const auto sentence = [&](std::string_view pattern) {
+        return platform::fill(said(reader, pattern), {window});
+    };
+    // Translators: %1 is "window 0x2a00007" or "the foreground window".
     switch (verdict) {
         case Verdict::Whole:
         case Verdict::NoWindow:
             break;
         case Verdict::Gone:
-            return join({window, " closed during the reading"});
+            return sentence(translatable("%1 closed during the reading"));
         case Verdict::Hidden:
-            return join({window, " is not shown (minimised or iconified)"});
+            return sentence(translatable("%1 is not shown (minimised or iconified)"));
         case Verdict::Empty:
-            return join({window, " has an empty client area (0 x 0 or minimised)"});
+            return sentence(translatable("%1 has an empty client area (0 x 0 or minimised)"));
         case Verdict::OffScreen:
-            return join({"no pixel of the reading lies on the screen: ", window,
-                         " is off the screen or on another screen"});
+            return sentence(translatable(
+                "no pixel of the reading lies on the screen: %1 is off the screen or on another "
+                "screen"));
         case Verdict::PointOutside:
-            return join({"the mouse cursor is outside the client area of ", window,
-                         "; give --at X,Y to read at a point of it"});
+            return sentence(
+                translatable("the mouse cursor is outside the client area of %1; give "
+                             "--at X,Y to read at a point of it"));
         case Verdict::Changing:
-            return "the window kept changing during the reading";
+            return said(reader, translatable("the window kept changing during the reading"));
         case Verdict::LostConnection:
-            return "the X connection broke";
+            return said(reader, translatable("the X connection broke"));
     }
-    return "no window is in the foreground";
+    return said(reader, translatable("no window is in the foreground"));
 }
 
 std::vector<std::string> helpText() {
     std::vector<std::string> lines;
-    for (const std::string_view line : splitAt(HelpSource, '\n')) {
+    // The help comes whole in each language, as its layout is a translator's to make.
+    const std::string_view source = platform::language() == "es" ? HelpSourceSpanish : HelpSource;
+    for (const std::string_view line : splitAt(source, '\n')) {
         lines.emplace_back(line);
     }
     // The source ends its last line.
@@ -212,8 +239,11 @@ std::vector<std::string> helpText() {
 }
 
 std::vector<std::string> versionText() {
-    return {"tarnwick " TARNWICK_VERSION, "Copyright (c) " TARNWICK_COPYRIGHT
-                                          ", MIT License <https://opensource.org/licenses/MIT>"};
+    return {"tarnwick " TARNWICK_VERSION,
+            platform::fill(
+                // Translators: %1 is the years and holders, %2 the licence's address.
+                platform::translate("Copyright (c) %1, MIT License <%2>"),
+                {TARNWICK_COPYRIGHT, "https://opensource.org/licenses/MIT"})};
 }
 
 }  // namespace tarnwick::cli

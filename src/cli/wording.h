@@ -19,8 +19,15 @@ namespace tarnwick::cli {
 // given; beyond 80 characters only its first 72 and its length.
 std::string quoted(std::string_view text);
 
+// Who reads a message: a person on standard error, in the system's language, or a script on
+// standard output (a watch line), in English whatever the language.
+enum class Reader { Person, Script };
+
+// `english` for `reader`: translated for a person, as it is for a script.
+std::string said(Reader reader, std::string_view english);
+
 // "is not a whole number", "is out of the 32-bit range"; empty for no problem.
-std::string_view wording(rules::NumberProblem problem);
+std::string wording(rules::NumberProblem problem);
 
 // One phrase naming what is wrong with a line that is not a rule line, such as
 // "X \"5a\" is not a whole number".
@@ -53,7 +60,9 @@ std::string size(std::int32_t width, std::int32_t height);
 std::string describe(const rules::Difference& difference, const rules::RuleLine& rule,
                      const ModuleMain::ReadingReport& window);
 
-// Why a reading gave nothing to read, for standard error without "tarnwick: ".
-std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command);
+// Why a reading gave nothing to read, without "tarnwick: ": for standard error, or for a watch
+// line when a script reads it.
+std::string nothingToRead(ModuleMain::Verdict verdict, const Command& command,
+                          Reader reader = Reader::Person);
 
 }  // namespace tarnwick::cli

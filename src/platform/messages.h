@@ -22,6 +22,10 @@ std::string translate(std::string_view singular, std::string_view plural, unsign
 std::u16string translate16(std::string_view english);
 std::u16string translate16(std::string_view singular, std::string_view plural, unsigned long count);
 
+// The language the lookup answers in: "es" or "en", for a text that comes whole in each language
+// rather than through the catalogs.
+std::string language();
+
 constexpr std::string_view translatable(std::string_view english) {
     return english;
 }

@@ -60,4 +60,17 @@ std::string translate(std::string_view singular, std::string_view plural, unsign
     return dngettext(Domain, one.c_str(), many.c_str(), count);
 }
 
+std::string language() {
+    bindOnce();
+    // The empty original gives the header of the catalog in use, which names its language.
+    const std::string_view header = dgettext(Domain, "");
+    constexpr std::string_view Field = "Language: ";
+    const std::size_t at = header.find(Field);
+    if (at == std::string_view::npos) {
+        return "en";
+    }
+    const std::string_view rest = header.substr(at + Field.size());
+    return std::string(rest.substr(0, rest.find_first_of("_\n")));
+}
+
 }  // namespace tarnwick::platform

@@ -112,4 +112,8 @@ std::string translate(std::string_view singular, std::string_view plural, unsign
     return std::string(index == 0 ? singular : plural);
 }
 
+std::string language() {
+    return chosenCatalog() != nullptr ? "es" : "en";
+}
+
 }  // namespace tarnwick::platform

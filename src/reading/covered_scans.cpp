@@ -1,4 +1,5 @@
 #include "reading/covered_scans.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 
@@ -26,11 +27,17 @@ std::vector<std::int32_t> coveredOf(const ModuleMain::ScanReport& scan, Scan alo
     return covered;
 }
 
-std::string range(const char* one, const char* many, const std::vector<std::int32_t>& at) {
+// One scan's covered range, from a pattern for one pixel and one for several: %1 is the scan's
+// column or row, %2 the first covered coordinate and %3 the last.
+std::string range(std::string_view one, std::string_view many, std::int32_t line,
+                  const std::vector<std::int32_t>& at) {
     if (at.front() == at.back()) {
-        return std::string(one) + " " + std::to_string(at.front());
+        return platform::fill(platform::translate(one),
+                              {std::to_string(line), std::to_string(at.front())});
     }
-    return std::string(many) + " " + std::to_string(at.front()) + "-" + std::to_string(at.back());
+    return platform::fill(
+        platform::translate(many),
+        {std::to_string(line), std::to_string(at.front()), std::to_string(at.back())});
 }
 
 }  // namespace
@@ -43,13 +50,16 @@ CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
 }
 
 std::string describeCovered(const CoveredScans& covered) {
+    using platform::translatable;
     std::string text;
     if (!covered.rows.empty()) {
-        text = "column " + std::to_string(covered.x) + " " + range("row", "rows", covered.rows);
+        text = range(translatable("column %1 row %2"), translatable("column %1 rows %2-%3"),
+                     covered.x, covered.rows);
     }
     if (!covered.columns.empty()) {
-        text += (text.empty() ? "" : ", ") + std::string("row ") + std::to_string(covered.y) + " " +
-                range("column", "columns", covered.columns);
+        text += (text.empty() ? "" : ", ") + range(translatable("row %1 column %2"),
+                                                   translatable("row %1 columns %2-%3"), covered.y,
+                                                   covered.columns);
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "capture/module_capture_visual.h"
+#include "platform/messages.h"
 #include "platform/screen_objects.h"
 #include "reading/module_main.h"
 #include "reading/rule_line.h"
@@ -930,24 +931,29 @@ std::u16string RuleLinesOf(const SuggestedPoint& point, std::int32_t width, std:
 }
 
 std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height) {
+    using platform::translate;
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     switch (none) {
         case NoCandidate::None:
             break;
         case NoCandidate::TooSmall:
-            return "no point to suggest: the client area is " + size;
+            // Translators: %1 is the client size, as "20 x 10".
+            return platform::fill(translate("no point to suggest: the client area is %1"), {size});
         case NoCandidate::Resized:
-            return "no point to suggest: the window changed size while it was watched";
+            return translate("no point to suggest: the window changed size while it was watched");
         case NoCandidate::Changing:
-            return "no point to suggest: every point changed while the window was watched";
+            return translate(
+                "no point to suggest: every point changed while the window was watched");
         case NoCandidate::Flat:
-            return "no point to suggest: every steady point reads only 0 signs";
+            return translate("no point to suggest: every steady point reads only 0 signs");
         case NoCandidate::Covered:
-            return "no point to suggest: other windows cover the scans of every point that tells "
-                   "something";
+            return translate(
+                "no point to suggest: other windows cover the scans of every point that tells "
+                "something");
         case NoCandidate::Refused:
-            return "no point to suggest: no steady point gives a rule that holds in every "
-                   "example and matches no other program's window";
+            return translate(
+                "no point to suggest: no steady point gives a rule that holds in every example "
+                "and matches no other program's window");
     }
     return {};
 }

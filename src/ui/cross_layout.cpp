@@ -108,11 +108,9 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
     }
 }
 
-// A translated text with its count put in for "%d".
-std::u16string replaceCount(std::u16string text, std::int64_t count) {
-    const std::size_t at = text.find(u"%d");
-    return at == std::u16string::npos ? text
-                                      : text.replace(at, 2, fromAscii(std::to_string(count)));
+// A translated pattern with its number put in for "%1".
+std::u16string withNumber(const std::string& pattern, std::int64_t number) {
+    return platform::utf16(platform::fill(pattern, {std::to_string(number)}));
 }
 
 std::u16string signsOf(const ScanReport& scan) {
@@ -158,7 +156,7 @@ std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
          {reading::CoveredScans{covered.x, covered.y, covered.rows, {}},
           reading::CoveredScans{covered.x, covered.y, {}, covered.columns}}) {
         if (one.any()) {
-            ranges.push_back(fromAscii(reading::describeCovered(one)));
+            ranges.push_back(platform::utf16(reading::describeCovered(one)));
         }
     }
     const std::int32_t room = geometry.hintReason(first).width;
@@ -181,9 +179,9 @@ std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
     }
     const PixelRect last = geometry.textLine(first + static_cast<int>(lines.size()) - 1);
     if (!whole || (lines.size() > 1 && last.top + last.height > geometry.height())) {
-        // Translators: %d is the count of ranges.
-        return {replaceCount(platform::translate16("%d range", "%d ranges", ranges.size()),
-                             ranges.size())};
+        // Translators: %1 is the count of ranges.
+        return {withNumber(platform::translate("%1 range", "%1 ranges", ranges.size()),
+                           static_cast<std::int64_t>(ranges.size()))};
     }
     return lines;
 }
@@ -337,10 +335,10 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
               {Scan::Horizontal, last.horizontal, last.x, covered.columns}});
     say(u"X=" + toText(last.x) + u", Y=" + toText(last.y));
     say(clientSizeLine(last.width, last.height));
-    // Translators: %d is the column's x, and the signs read follow.
-    say(replaceCount(platform::translate16("Column %d: "), last.x) + signsOf(last.vertical));
-    // Translators: %d is the row's y, and the signs read follow.
-    say(replaceCount(platform::translate16("Row %d: "), last.y) + signsOf(last.horizontal));
+    // Translators: %1 is the column's x, and the signs read follow.
+    say(withNumber(platform::translate("Column %1: "), last.x) + signsOf(last.vertical));
+    // Translators: %1 is the row's y, and the signs read follow.
+    say(withNumber(platform::translate("Row %1: "), last.y) + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
     for (const RuleHint hint :
          ruleHints(last, previous, covered.any(), readings.weakSuggestion(last))) {

@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/messages.h"
+
 namespace tarnwick::ui {
 
 namespace {
@@ -19,9 +21,9 @@ std::string describeCurrentException() {
         return {};
     } catch (const std::exception& error) {
         const std::string_view what = error.what();
-        return what.empty() ? std::string("an unknown error") : std::string(what);
+        return what.empty() ? platform::translate("an unknown error") : std::string(what);
     } catch (...) {
-        return "an unknown error";
+        return platform::translate("an unknown error");
     }
 }
 

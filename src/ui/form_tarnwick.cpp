@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/messages.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/point_suggestion.h"
@@ -179,10 +180,10 @@ std::optional<ModuleMain::ClientCopy> copyOf(platform::Screen& screen, platform:
     return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
 }
 
-// "No point to suggest: ...", as the cross window says it.
+// "No point to suggest: ...", as the cross window says it, from a translated text.
 std::u16string sentence(std::string_view why) {
-    std::u16string text = fromAscii(why);
-    if (!text.empty()) {
+    std::u16string text = platform::utf16(why);
+    if (!text.empty() && text[0] >= u'a' && text[0] <= u'z') {
         text[0] = static_cast<char16_t>(text[0] - u'a' + u'A');
     }
     return text + u".";
@@ -191,8 +192,11 @@ std::u16string sentence(std::string_view why) {
 }  // namespace
 
 std::u16string FormTarnwick::suggestingNote() const {
-    return u"Suggesting: " + toText(job_->copies) + u" of " + toText(ModuleMain::DefaultCopies) +
-           u" copies taken" + (job_->earlier ? u", a second example." : u".");
+    // Translators: %1 is the copies taken so far, %2 all that will be.
+    return platform::utf16(platform::fill(
+        job_->earlier ? platform::translate("Suggesting: %1 of %2 copies taken, a second example.")
+                      : platform::translate("Suggesting: %1 of %2 copies taken."),
+        {std::to_string(job_->copies), std::to_string(ModuleMain::DefaultCopies)}));
 }
 
 void FormTarnwick::showSuggesting() {
@@ -212,7 +216,8 @@ void FormTarnwick::OnSuggestPoint() {
     auto job = std::make_shared<Suggesting>();
     job->window = screen_.GetForegroundWindow();
     if (!job->window) {
-        job->problem = sentence("no point to suggest: no window is in the foreground");
+        job->problem =
+            sentence(platform::translate("no point to suggest: no window is in the foreground"));
         endSuggestion(*job);
         return;
     }
@@ -249,8 +254,8 @@ void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
         job->example.emplace(ModuleMain::Example{ModuleMain::Watch(std::move(*copy)), {}});
     }
     if (!copied) {
-        job->problem =
-            sentence("no point to suggest: the window's client area could not be copied");
+        job->problem = sentence(platform::translate(
+            "no point to suggest: the window's client area could not be copied"));
         endSuggestion(*job);
         return;
     }
@@ -280,9 +285,9 @@ void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
                 }
             } catch (const std::bad_alloc&) {
                 // Off the interface thread nothing may escape; the window goes on without a point.
-                job->problem = sentence(
-                    "no point to suggest: there is not enough memory to score "
-                    "a client area this large");
+                job->problem = sentence(platform::translate(
+                    "no point to suggest: there is not enough memory to score a client area this "
+                    "large"));
             }
             job->example.reset();
         },
@@ -348,9 +353,9 @@ void FormTarnwick::endSuggestion(const Suggesting& job, const ModuleMain::Sugges
         job.candidates.empty() ? job.none : ModuleMain::NoCandidate::Refused;
     std::u16string note = job.problem;
     if (note.empty()) {
-        note = job.earlier ? sentence(
+        note = job.earlier ? sentence(platform::translate(
                                  "no point to suggest: no candidate of the first window holds in "
-                                 "this one too")
+                                 "this one too"))
                            : sentence(ModuleMain::whyNoPoint(none, job.width, job.height));
     }
     reports_.setNote(std::move(note));

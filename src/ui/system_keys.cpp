@@ -56,14 +56,19 @@ std::string lostKeysNotice(const KeyStatuses& statuses) {
             continue;
         }
         lost += lost.empty() ? "" : ", ";
-        lost += narrow(keyName(key));
-        lost += status == KeyStatus::HeldElsewhere ? " (held by another program)"
-                                                   : " (not available here)";
+        // Translators: %1 is the key, as "Ctrl+Shift+F9".
+        lost += platform::fill(status == KeyStatus::HeldElsewhere
+                                   ? platform::translate("%1 (held by another program)")
+                                   : platform::translate("%1 (not available here)"),
+                               {narrow(keyName(key))});
     }
     if (lost.empty()) {
         return lost;
     }
-    return "system-wide keys not registered: " + lost + "; Tarnwick runs on without them";
+    // Translators: %1 is the keys, each with why it is not there.
+    return platform::fill(
+        platform::translate("system-wide keys not registered: %1; Tarnwick runs on without them"),
+        {lost});
 }
 
 }  // namespace tarnwick::ui

@@ -2,7 +2,7 @@
 # Builds the package of a build tree with CPack and checks what it holds, as distributions and
 # users check it.
 #   check_package.sh deb BUILD_DIR APP_ID
-#   check_package.sh zip BUILD_DIR HELP_TEXT
+#   check_package.sh zip BUILD_DIR HELP_TEXT SPANISH_HELP_TEXT
 set -euo pipefail
 
 kind=$1
@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The help's lines as they must show in another text: headings and blank lines left out, the
 # exit status without its label, blanks squeezed.
 help_lines() {
-  grep -v -e '^$' -e '^[A-Za-z ]*:$' | sed -e 's/^Exit status: //' -e 's/  */ /g' -e 's/^ //'
+  grep -v -e '^$' -e '^[A-Za-z ]*:$' |
+    sed -e 's/^Exit status: //' -e 's/^Estado de salida: //' -e 's/  */ /g' -e 's/^ //'
 }
 
 # Whether every line on standard input shows in the text of file $1, blanks squeezed.
@@ -40,7 +41,7 @@ case "$kind" in
                 "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
                 "./usr/share/icons/hicolor/48x48/apps/$app_id.png" \
                 "./usr/share/icons/hicolor/256x256/apps/$app_id.png" \
-                ./usr/share/man/man1/tarnwick.1.gz \
+                ./usr/share/man/man1/tarnwick.1.gz ./usr/share/man/es/man1/tarnwick.1.gz \
                 ./usr/share/bash-completion/completions/tarnwick \
                 ./usr/share/doc/tarnwick/copyright \
                 ./usr/share/doc/tarnwick/changelog.gz; do
@@ -78,6 +79,19 @@ case "$kind" in
     grep -q '^OPTIONS' "$out/man.txt" || { cat "$out/man.txt" >&2; fail "man -l shows no options"; }
     help_lines <"$out/help.txt" | all_shown_in "$out/man.txt" ||
       fail "the man page does not show the help"
+    # The Spanish page likewise shows the Spanish help, every option of it.
+    LANG=es_ES.UTF-8 LC_ALL= LANGUAGE= "$root/bin/tarnwick" --help >"$out/help.es.txt" ||
+      fail "tarnwick --help in Spanish"
+    grep -q '^Uso:$' "$out/help.es.txt" || fail "tarnwick --help in Spanish is not Spanish"
+    MANWIDTH=1000 LC_ALL=C.UTF-8 man -l "$root/share/man/es/man1/tarnwick.1.gz" 2>&1 |
+      sed 's/.\x08//g' >"$out/man.es.txt"
+    grep -q '^OPCIONES' "$out/man.es.txt" ||
+      { cat "$out/man.es.txt" >&2; fail "man -l shows no options on the Spanish page"; }
+    for option in $(sed -n 's/^  \(--[a-z]*\).*/\1/p' "$out/help.txt"); do
+      grep -q -- "^ *$option" "$out/man.es.txt" || fail "the Spanish man page lacks $option"
+    done
+    help_lines <"$out/help.es.txt" | all_shown_in "$out/man.es.txt" ||
+      fail "the Spanish man page does not show the Spanish help"
 
     # Completion as bash runs it on Tab.
     reply=$(bash --norc --noprofile -c '
@@ -92,7 +106,7 @@ case "$kind" in
       { cat "$out/cpack.log" >&2; fail "cpack -G ZIP"; }
     zip=$(ls "$out"/*.zip)
     listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-    [ "$listed" = "LICENSE.txt README.txt tarnwick.com tarnwick.exe " ] ||
+    [ "$listed" = "LEAME.txt LICENSE.txt README.txt tarnwick.com tarnwick.exe " ] ||
       fail "$(basename "$zip") holds $listed"
     unzip -q "$zip" -d "$out/root"
     file "$out/root/tarnwick.exe" | grep -q 'PE32 executable (GUI) Intel 80386' ||
@@ -108,7 +122,7 @@ case "$kind" in
         fail "$program needs libraries that Windows does not have"
       fi
     done
-    for text in README.txt LICENSE.txt; do
+    for text in README.txt LEAME.txt LICENSE.txt; do
       if grep -q $'[^\r]$' "$out/root/$text" || grep -q '^$' "$out/root/$text"; then
         fail "$text has line ends other than CR LF"
       fi
@@ -118,6 +132,13 @@ case "$kind" in
       grep -q "^$heading"$'\r$' "$out/root/README.txt" || fail "README.txt lacks '$heading'"
     done
     help_lines <"$3" | all_shown_in "$out/root/README.txt" || fail "README.txt lacks the help"
+    [ "$(head -c 3 "$out/root/LEAME.txt")" = $'\xEF\xBB\xBF' ] ||
+      fail "LEAME.txt does not begin with the UTF-8 byte order mark"
+    for heading in Teclas 'La línea de órdenes'; do
+      grep -q "^$heading"$'\r$' "$out/root/LEAME.txt" || fail "LEAME.txt lacks '$heading'"
+    done
+    help_lines <"$4" | all_shown_in "$out/root/LEAME.txt" ||
+      fail "LEAME.txt lacks the Spanish help"
     ;;
   *) fail "unknown package kind $kind" ;;
 esac

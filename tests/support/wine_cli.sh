@@ -110,6 +110,15 @@ run cmd /c "$(WINEPREFIX=$(realpath -m "$prefix") WINEDEBUG=-all winepath -w "$b
 expect 0 "$first\r\n$second\r\nstatus 0\r\nno match: the rule has 1 sign, the window's 200 x 150 client area gives 32\r\nstatus 1\r\nstatus 2\r\n" \
   "tarnwick: --at needs X,Y (see tarnwick --help)\r\n"
 
+# With a Spanish interface language the console program's help and a refused command line speak
+# Spanish; what it prints for scripts stays as it is.
+LC_ALL=es_ES.UTF-8 LANGUAGE= run "${programs[1]}" --read --colour
+expect 2 "" "tarnwick: opción desconocida \"--colour\" (véase tarnwick --help)\r\n"
+LC_ALL=es_ES.UTF-8 LANGUAGE= run "${programs[1]}" --help
+[ "$(head -n 1 "$workdir/out")" = $'Uso:\r' ] || fail "--help in Spanish: $(head -n 3 "$workdir/out")"
+LC_ALL=es_ES.UTF-8 LANGUAGE= run "${programs[1]}" --read --window "$window" --at 50,100
+expect 0 "$first\r\n$second\r\n" ""
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1

@@ -1,5 +1,6 @@
 #include "platform/x11/screen_visuals.h"
 
+#include "platform/messages.h"
 #include "platform/x11/xcb_reply.h"
 
 namespace tarnwick::platform::x11 {
@@ -77,11 +78,11 @@ std::optional<std::string> fillGreyRamp(xcb_connection_t* connection, xcb_window
         checkedReply(connection, xcb_get_window_attributes_reply, attributesCookie);
     const auto geometry = checkedReply(connection, xcb_get_geometry_reply, geometryCookie);
     if (!attributes || !geometry) {
-        return "cannot ask the X server for the window's colormap";
+        return translate("cannot ask the X server for the window's colormap");
     }
     const xcb_screen_t* screen = screenWithRoot(xcb_get_setup(connection), geometry->root);
     if (screen == nullptr) {
-        return "cannot find the window's screen";
+        return translate("cannot find the window's screen");
     }
     const std::optional<VisualInfo> visual = findVisual(visualsOf(*screen), attributes->visual);
     // The default visual's colormap is the screen's own, shared with every other client.
@@ -95,7 +96,7 @@ std::optional<std::string> fillGreyRamp(xcb_connection_t* connection, xcb_window
                                     xcb_alloc_color_cells(connection, 0, attributes->colormap,
                                                           static_cast<std::uint16_t>(levels), 0));
     if (!cells) {
-        return "cannot allocate the grey levels of the window's colormap";
+        return translate("cannot allocate the grey levels of the window's colormap");
     }
     const std::uint32_t* pixels = xcb_alloc_color_cells_pixels(cells.get());
     const int count = xcb_alloc_color_cells_pixels_length(cells.get());
@@ -110,7 +111,7 @@ std::optional<std::string> fillGreyRamp(xcb_connection_t* connection, xcb_window
         connection, xcb_store_colors_checked(connection, attributes->colormap,
                                              static_cast<std::uint32_t>(ramp.size()), ramp.data()));
     if (stored) {
-        return "cannot store the grey levels of the window's colormap";
+        return translate("cannot store the grey levels of the window's colormap");
     }
     return std::nullopt;
 }

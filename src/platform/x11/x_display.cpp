@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/messages.h"
 #include "platform/x11/screen_visuals.h"
 
 namespace tarnwick::platform::x11 {
@@ -15,7 +16,7 @@ XDisplay::XDisplay(const char* displayName) {
     const char* fromEnvironment = std::getenv("DISPLAY");
     const bool named = displayName != nullptr && *displayName != '\0';
     if (!named && (fromEnvironment == nullptr || *fromEnvironment == '\0')) {
-        throw std::runtime_error("no X display: DISPLAY is not set");
+        throw std::runtime_error(translate("no X display: DISPLAY is not set"));
     }
     const std::string name = named ? displayName : fromEnvironment;
 
@@ -23,13 +24,14 @@ XDisplay::XDisplay(const char* displayName) {
     // Owned from here on, so that every way out below lets it go.
     connection_.reset(xcb_connect(name.c_str(), &screenNumber));
     if (xcb_connection_has_error(connection_.get()) != 0) {
-        throw std::runtime_error("cannot open X display \"" + name + "\"");
+        // Translators: %1 is the display's name, as ":0".
+        throw std::runtime_error(fill(translate("cannot open X display \"%1\""), {name}));
     }
     const xcb_setup_t* setup = xcb_get_setup(connection_.get());
     const xcb_screen_t* screen = screenNumbered(setup, screenNumber);
     if (screen == nullptr) {
-        throw std::runtime_error("X display \"" + name + "\" has no screen " +
-                                 std::to_string(screenNumber));
+        throw std::runtime_error(fill(translate("X display \"%1\" has no screen %2"),
+                                      {name, std::to_string(screenNumber)}));
     }
     root_ = screen->root;
     rootWidth_ = screen->width_in_pixels;
@@ -47,7 +49,8 @@ XDisplay::XDisplay(const char* displayName) {
     }
     const std::optional<VisualInfo> visual = findVisual(visualsOf(*screen), screen->root_visual);
     if (!visual) {
-        throw std::runtime_error("X display \"" + name + "\" does not describe its root visual");
+        throw std::runtime_error(
+            fill(translate("X display \"%1\" does not describe its root visual"), {name}));
     }
     format_.indexed = visual->visualClass != XCB_VISUAL_CLASS_TRUE_COLOR &&
                       visual->visualClass != XCB_VISUAL_CLASS_DIRECT_COLOR;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/messages.h"
 #include "platform/win32/text.h"
 #include "ui/cross_place.h"
 #include "ui/win32/window_class.h"
@@ -44,14 +45,14 @@ CrossWindow::CrossWindow(const LastReports& reports, const Widgets& scale, ::HWN
     static const ATOM windowClass = registerWindowClass(
         CrossWindowClassName, &WindowProcedure<CrossWindow>::procedure, nullptr);
     if (windowClass == 0) {
-        throw std::runtime_error("cannot register the cross window's class");
+        throw std::runtime_error(platform::translate("cannot register the cross window's class"));
     }
     window_ = UniqueWindow(::CreateWindowExW(WindowExStyle, CrossWindowClassName, CrossCaption,
                                              WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                              CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
                                              ::GetModuleHandleW(nullptr), this));
     if (!window_) {
-        throw std::runtime_error("cannot create the cross window");
+        throw std::runtime_error(platform::translate("cannot create the cross window"));
     }
     redraw();
 }

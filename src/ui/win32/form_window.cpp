@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/text.h"
 #include "ui/win32/window_class.h"
@@ -223,14 +224,14 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
         registerWindowClass(WindowClassName, &WindowProcedure<FormWindow>::procedure,
                             reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     if (windowClass == 0) {
-        throw std::runtime_error("cannot register the window class");
+        throw std::runtime_error(platform::translate("cannot register the window class"));
     }
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     window_ = UniqueWindow(::CreateWindowExW(
         WindowExStyle, WindowClassName, toWide(WindowCaption).c_str(), WindowStyle, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this));
     if (!window_) {
-        throw std::runtime_error("cannot create the window");
+        throw std::runtime_error(platform::translate("cannot create the window"));
     }
 
     for (const ElementSpec& spec : Elements) {
@@ -250,7 +251,8 @@ FormWindow::FormWindow(platform::Screen& screen) : form_(*this, screen) {
             WS_CHILD | control.style | (spec.hidden ? 0u : WS_VISIBLE), 0, 0, 0, 0, parent,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(commandId)), instance, nullptr);
         if (created == nullptr) {
-            throw std::runtime_error("cannot create the control " + std::string(spec.name));
+            throw std::runtime_error(
+                platform::fill(platform::translate("cannot create the control %1"), {spec.name}));
         }
         if (spec.kind == ElementKind::Frame) {
             ::SetWindowSubclass(created, &frameProcedure, 0, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/messages.h"
 #include "platform/win32/text.h"
 
 namespace tarnwick::ui::win32 {
@@ -17,7 +18,7 @@ LogBox::LogBox(::HWND parent, int id, std::u16string_view text, bool shown)
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  ::GetModuleHandleW(nullptr), nullptr)) {
     if (control_ == nullptr) {
-        throw std::runtime_error("cannot create a log box");
+        throw std::runtime_error(platform::translate("cannot create a log box"));
     }
 }
 
