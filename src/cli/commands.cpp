@@ -70,9 +70,11 @@ int suggest(const Command& command, platform::Screen& screen,
         console.err("tarnwick: cannot copy the client area of the window");
         return Failure;
     }
-    // What other windows cover is theirs, not the window's: no point reads through it.
+    // What other windows cover is theirs, not the window's, and what lies off the screen is
+    // nobody's: no point reads through either.
     for (std::size_t i = 0; i < windows.size(); ++i) {
         screen.GetWindowsAbove(windows[i], examples[i].above);
+        ModuleMain::AddOffScreen(screen, windows[i], examples[i].above);
     }
     const ModuleMain::ClientCopy& target = examples.front().watch.first();
     const bool sameSize =
@@ -234,14 +236,14 @@ bool namedWindowThere(const Command& command, Target& target, Look& look) {
 }
 
 // What a reading gave: the two lines, the client size and what it read, and which of its pixels
-// another window covered, where that was asked.
+// another window covered or lay off the screen, where that was asked.
 struct TakenReading {
     std::u16string text;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::optional<ModuleMain::ReadingReport> report;
     reading::CoveredScans covered;
-    std::optional<platform::POINT> origin;
+    reading::CoveredScans offScreen;
 };
 
 // --read and --check: one reading, at the cursor or the preset point.
@@ -302,7 +304,7 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     taken.height = reading.height;
     taken.report = std::move(reading.report);
     taken.covered = std::move(reading.covered);
-    taken.origin = reading.origin;
+    taken.offScreen = std::move(reading.offScreen);
     look.width = taken.width;
     look.height = taken.height;
     if (!check) {
@@ -330,9 +332,11 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
 }
 
 // --match: one reading per distinct point of the book, from one capture, of `window`. With
-// `covered`, also which of the book's points another window covers the scans of.
+// `covered`, also which of the book's points another window covers the scans of; with
+// `offScreen`, what of each point's scans lies off every monitor.
 Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen& screen,
-                  platform::HWND window, std::vector<bool>* covered = nullptr) {
+                  platform::HWND window, std::vector<bool>* covered = nullptr,
+                  std::vector<reading::CoveredScans>* offScreen = nullptr) {
     Look look;
     BookCheck check(book);
     std::vector<platform::RECT> above;
@@ -340,6 +344,8 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
         covered->assign(book.points.size(), false);
         screen.GetWindowsAbove(window, above);
     }
+    // Where the monitors cut the scans is known only once the reading told where the window lies.
+    std::vector<ModuleMain::ReadingReport> reports;
     const ModuleMain::WindowLook judged = ModuleMain::ReadWindowAtEach(
         screen, window, book.points,
         [&](std::size_t point, const ModuleMain::ReadingReport& report) {
@@ -347,12 +353,25 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
             if (!above.empty()) {
                 (*covered)[point] = reading::coveredScans(report, above).any();
             }
+            if (offScreen != nullptr) {
+                reports.push_back(report);
+            }
         },
-        3);
+        3, offScreen != nullptr);
     if (judged.verdict != ModuleMain::Verdict::Whole) {
         look.status = Failure;
         look.problem = nothingToRead(judged.verdict, command);
         return look;
+    }
+    std::vector<platform::RECT> monitors;
+    if (offScreen != nullptr && judged.origin && screen.GetMonitorRects(monitors)) {
+        const std::vector<platform::RECT> off =
+            reading::offScreen(monitors, *judged.origin, {0, 0, judged.width, judged.height});
+        // The last attempt's reports, told again on each attempt, are the ones judged.
+        const std::size_t first = reports.size() - std::min(reports.size(), book.points.size());
+        for (std::size_t i = first; i < reports.size(); ++i) {
+            offScreen->push_back(reading::coveredScans(reports[i], off));
+        }
     }
     look.width = judged.width;
     look.height = judged.height;
@@ -361,12 +380,13 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
     return look;
 }
 
-Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+Look lookAtBook(const Command& command, const RuleBook& book, Target& target,
+                std::vector<reading::CoveredScans>* offScreen = nullptr) {
     Look look;
     if (!namedWindowThere(command, target, look)) {
         return look;
     }
-    return lookAtBookIn(command, book, *target.screen, target.now());
+    return lookAtBookIn(command, book, *target.screen, target.now(), nullptr, offScreen);
 }
 
 // --match --all: the book against each shown window, where it is shown.
@@ -576,15 +596,9 @@ int read(const Command& command, Environment& environment, Console& console) {
     if (taken.covered.any()) {
         console.err("warning: another window covers " + reading::describeCovered(taken.covered));
     }
-    std::vector<platform::RECT> monitors;
-    if (taken.report && taken.origin && target.screen->GetMonitorRects(monitors)) {
-        const std::vector<platform::RECT> off =
-            reading::offScreen(monitors, *taken.origin, {0, 0, taken.width, taken.height});
-        if (const reading::CoveredScans scans = reading::coveredScans(*taken.report, off);
-            scans.any()) {
-            console.err("warning: the scans run off the screen at " +
-                        reading::describeCovered(scans));
-        }
+    if (taken.offScreen.any()) {
+        console.err("warning: the scans run off the screen at " +
+                    reading::describeCovered(taken.offScreen));
     }
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
@@ -677,9 +691,17 @@ int match(const Command& command, Environment& environment, Console& console) {
     if (command.all) {
         return withProblems(matchAll(command, rules, target, console));
     }
-    const Look look = lookAtBook(command, rules, target);
+    std::vector<reading::CoveredScans> offScreen;  // per point of the book
+    const Look look = lookAtBook(command, rules, target, &offScreen);
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
+    }
+    for (const BookRule& rule : rules.rules) {
+        if (rule.point < offScreen.size() && offScreen[rule.point].any()) {
+            console.err(join({"warning: ", where, ":", std::to_string(rule.line),
+                              ": the scans run off the screen at ",
+                              reading::describeCovered(offScreen[rule.point])}));
+        }
     }
     for (const BookRule* rule : look.matching) {
         console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));

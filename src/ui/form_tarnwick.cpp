@@ -247,6 +247,7 @@ void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
         return;
     }
     screen_.GetWindowsAbove(job->window, job->example->above);
+    ModuleMain::AddOffScreen(screen_, job->window, job->example->above);
     // The scoring reads the copies only, never the screen or the widgets.
     scheduler_->inBackground(
         [job] {
