@@ -94,7 +94,7 @@ void FormTarnwick::OnTimerTick() {
     // window moved or was resized meanwhile, or what covered its scans.
     if (kept.reading) {
         reports_.add(std::move(kept.reading->report), std::move(kept.reading->covered),
-                     kept.reading->origin);
+                     kept.reading->origin, std::move(kept.reading->offScreen));
     } else {
         reports_.add(std::nullopt);
     }
