@@ -650,14 +650,28 @@ TEST(TarnwickCommandOnMonitors, WarnsWhereTheScansRunIntoTheGapBetweenMonitors) 
         ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
         close(file);
         const Finished match = tarnwick({"--match", path, "--window", id});
+        // Each shown window's matches, the window named before the book's line.
+        const Finished all = tarnwick({"--match", path, "--all"});
         unlink(path);
         EXPECT_EQ(match.status, 0);
         EXPECT_EQ(std::count(match.out.begin(), match.out.end(), '\n'), 3);
-        const std::string where = std::string("warning: ") + path + ":";
-        EXPECT_EQ(match.err, randr ? where + "1: the scans run off the screen at " + cases[0].off +
-                                         "\n" + where + "2: the scans run off the screen at " +
-                                         cases[1].off + "\n"
-                                   : "");
+        const std::string where = std::string(path) + ":";
+        const std::string warnings =
+            randr ? "warning: " + where + "1: the scans run off the screen at " + cases[0].off +
+                        "\nwarning: " + where + "2: the scans run off the screen at " +
+                        cases[1].off + "\n"
+                  : "";
+        EXPECT_EQ(match.err, warnings);
+        EXPECT_EQ(all.status, 0);
+        ASSERT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 3) << all.out;
+        // "0x... program\t..." names the window the same way in the warning.
+        const std::string named = all.out.substr(0, all.out.find('\t', all.out.find('\t') + 1));
+        std::string expected = warnings;
+        for (std::size_t at = 0; (at = expected.find("warning: ", at)) != std::string::npos;
+             at += 9) {
+            expected.insert(at + 9, std::regex_replace(named, std::regex("\t"), " ") + ": ");
+        }
+        EXPECT_EQ(all.err, expected);
     }
 }
 

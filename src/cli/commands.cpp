@@ -393,7 +393,12 @@ Look lookAtBook(const Command& command, const RuleBook& book, Target& target,
 struct WindowLookAtBook {
     platform::ShownWindow shown;
     Look look;
-    std::vector<bool> covered;  // per point of the book
+    std::vector<bool> covered;                     // per point of the book
+    std::vector<reading::CoveredScans> offScreen;  // per point of the book, where known
+
+    bool offScreenAt(std::uint32_t point) const {
+        return point < offScreen.size() && offScreen[point].any();
+    }
 };
 
 struct LooksAtBook {
@@ -416,7 +421,8 @@ LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target
         Command named = command;
         named.window = window.window;
         named.windowText = windowId(window.window);
-        look.look = lookAtBookIn(named, book, *target.screen, window.window, &look.covered);
+        look.look = lookAtBookIn(named, book, *target.screen, window.window, &look.covered,
+                                 &look.offScreen);
         look.shown = std::move(window);
     }
     if (target.screen->lostConnection()) {
@@ -426,12 +432,13 @@ LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target
 }
 
 // The programs each rule matches uncovered windows of, where they are two or more: a rule that
-// would recognise another program than the one it was made for.
+// would recognise another program than the one it was made for. A match whose scans run off the
+// screen read blank pixels, nobody's, and proves nothing of its window either.
 std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& looks) {
     std::map<const BookRule*, std::set<std::string>> programs;
     for (const WindowLookAtBook& window : looks.windows) {
         for (const BookRule* rule : window.look.matching) {
-            if (!window.covered[rule->point]) {
+            if (!window.covered[rule->point] && !window.offScreenAt(rule->point)) {
                 programs[rule].insert(window.shown.program);
             }
         }
@@ -440,7 +447,8 @@ std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& 
     return programs;
 }
 
-int matchAll(const Command& command, const RuleBook& book, Target& target, Console& console) {
+int matchAll(const Command& command, const RuleBook& book, const std::string& where, Target& target,
+             Console& console) {
     const LooksAtBook looks = lookAtBookInAll(command, book, target);
     if (!looks.problem.empty()) {
         console.err("tarnwick: " + looks.problem);
@@ -453,6 +461,17 @@ int matchAll(const Command& command, const RuleBook& book, Target& target, Conso
             console.out(join({windowId(window.shown.window), "\t", field(window.shown.program),
                               "\t", std::to_string(rule->line), "\t", rule->name, "\t", rule->text,
                               window.covered[rule->point] ? "\tcovered" : ""}));
+        }
+    }
+    // Of the matches only: a book meets every window shown, and most rules match none of them.
+    for (const WindowLookAtBook& window : looks.windows) {
+        for (const BookRule* rule : window.look.matching) {
+            if (window.offScreenAt(rule->point)) {
+                console.err(join({"warning: ", windowId(window.shown.window), " ",
+                                  field(window.shown.program), ": ", where, ":",
+                                  std::to_string(rule->line), ": the scans run off the screen at ",
+                                  reading::describeCovered(window.offScreen[rule->point])}));
+            }
         }
     }
     const std::map<const BookRule*, std::set<std::string>> conflicts = conflictsOf(looks);
@@ -689,7 +708,7 @@ int match(const Command& command, Environment& environment, Console& console) {
         return withProblems(*status);
     }
     if (command.all) {
-        return withProblems(matchAll(command, rules, target, console));
+        return withProblems(matchAll(command, rules, where, target, console));
     }
     std::vector<reading::CoveredScans> offScreen;  // per point of the book
     const Look look = lookAtBook(command, rules, target, &offScreen);
