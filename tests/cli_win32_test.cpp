@@ -596,9 +596,15 @@ TEST(TarnwickOffScreen, WarnsWhereTheScansRunOffTheScreen) {
         std::string err;
     };
     const std::string id = hex(fixture.get());
+    const std::string book = (std::filesystem::temp_directory_path() /
+                              ("tarnwick-off-" + std::to_string(::GetCurrentProcessId())))
+                                 .string();
+    std::ofstream(book, std::ios::binary) << "IfVisual:150,100,0\r\n";
     const Case cases[] = {
         {{"--read", "--window", id, "--at", "150,100"},
          "warning: the scans run off the screen at row 100 columns 180-181\r\n"},
+        {{"--match", book, "--window", id},
+         "warning: " + book + ":1: the scans run off the screen at row 100 columns 180-181\r\n"},
         {{"--check", "IfVisual:170,40,0", "--window", id},
          "warning: the scans run off the screen at row 40 columns 180-199\r\n"},
         {{"--read", "--window", id, "--at", "50,100"}, ""},
@@ -609,6 +615,7 @@ TEST(TarnwickOffScreen, WarnsWhereTheScansRunOffTheScreen) {
         EXPECT_NE(run.status, std::optional<DWORD>(2));
         EXPECT_EQ(run.err, c.err);
     }
+    std::filesystem::remove(book);
 }
 
 // The shown top-level windows of that class that a tarnwick.exe process owns, with its id.
