@@ -69,6 +69,19 @@ TEST(QtCrossWindow, DrawsTheAlternatingColumnsOffScreen) {
     }
 }
 
+// The squares of pixels that lay off every monitor carry the layout's dot, as painted.
+TEST(QtCrossWindow, DotsTheSquaresOffTheScreen) {
+    RecordingWidgets scale;
+    const ReadingReport report = reportOf(alternatingColumns(), {50, 100});
+    ui::LastReports readings;
+    readings.add(report, {}, std::nullopt,
+                 reading::coveredScans(report, std::vector<platform::RECT>{{0, 120, 200, 200}}));
+    CrossWindow cross(readings, scale);
+    cross.redraw();
+    const QImage image = cross.grab().toImage();
+    EXPECT_TRUE(dotsWhatLayOffTheScreen(pictureOf(image), report, readings.offScreen(), 15));
+}
+
 // The layout measures no font; the one the window paints with must fit every text in its box,
 // in each language: the covered hint's long ranges above all, and the off-screen hint's word.
 TEST(QtCrossWindow, FitsEveryTextInItsBox) {
