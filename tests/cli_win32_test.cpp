@@ -617,6 +617,45 @@ TEST_P(TarnwickCommand, WatchPrintsChangesUntilCtrlC) {
     std::filesystem::remove(book);
 }
 
+// A watch over a window that does not change writes nothing after its first line; when the
+// reader of its output goes away (`tarnwick --watch | more` quit), it ends soon, quietly, with
+// exit status 1, without waiting for a line to fail.
+TEST_P(TarnwickCommand, WatchEndsQuietlySoonAfterTheReaderHasGone) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&outRead, &outWrite, &inherit, 1 << 16) &&
+                ::CreatePipe(&errRead, &errWrite, &inherit, 1 << 16));
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    std::wstring line =
+        commandLine(GetParam(), {"--check", "IfVisual:50,100,00000000000000002444444444444444",
+                                 "--window", hex(fixture_.get()), "--watch"});
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                 &startup, &process) != 0);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    const auto lineWaiting = [&] {
+        DWORD waiting = 0;
+        return ::PeekNamedPipe(outRead, nullptr, 0, nullptr, &waiting, nullptr) != 0 && waiting > 0;
+    };
+    EXPECT_TRUE(pumpUntil(lineWaiting, 20s)) << "no first line";
+    ::CloseHandle(outRead);
+    const bool ended =
+        pumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 5s);
+    EXPECT_TRUE(ended) << "the watch runs on without a reader";
+    EXPECT_EQ(waitFor(process.hProcess), std::optional<DWORD>(1));
+    ::CloseHandle(process.hProcess);
+    EXPECT_EQ(drain(errRead), "");
+    ::CloseHandle(errRead);
+}
+
 // With no console anywhere it writes nothing and still ends with its status.
 TEST_P(TarnwickCommand, WithoutAConsoleItStillEndsWithItsStatus) {
     ::FreeConsole();
@@ -657,9 +696,15 @@ TEST(TarnwickOffScreen, WarnsWhereTheScansRunOffTheScreen) {
         std::string err;
     };
     const std::string id = hex(fixture.get());
+    const std::string book = (std::filesystem::temp_directory_path() /
+                              ("tarnwick-off-" + std::to_string(::GetCurrentProcessId())))
+                                 .string();
+    std::ofstream(book, std::ios::binary) << "IfVisual:150,100,0\r\n";
     const Case cases[] = {
         {{"--read", "--window", id, "--at", "150,100"},
          "warning: the scans run off the screen at row 100 columns 180-181\r\n"},
+        {{"--match", book, "--window", id},
+         "warning: " + book + ":1: the scans run off the screen at row 100 columns 180-181\r\n"},
         {{"--check", "IfVisual:170,40,0", "--window", id},
          "warning: the scans run off the screen at row 40 columns 180-199\r\n"},
         {{"--read", "--window", id, "--at", "50,100"}, ""},
@@ -670,6 +715,7 @@ TEST(TarnwickOffScreen, WarnsWhereTheScansRunOffTheScreen) {
         EXPECT_NE(run.status, std::optional<DWORD>(2));
         EXPECT_EQ(run.err, c.err);
     }
+    std::filesystem::remove(book);
 }
 
 // The shown top-level windows of that class that a tarnwick.exe process owns, with its id.

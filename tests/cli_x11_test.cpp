@@ -344,6 +344,21 @@ std::string hex(xcb_window_t window) {
     return text.str();
 }
 
+// Whether a pixel that the scans through `point` read in a client area of this size lies in
+// `area` (client coordinates).
+bool scansMeet(POINT point, const platform::RECT& area, std::int32_t width, std::int32_t height) {
+    for (std::int32_t i = -32; i <= 31; ++i) {
+        for (const POINT pixel : {POINT{point.x, point.y + i}, POINT{point.x + i, point.y}}) {
+            if (pixel.x >= 0 && pixel.y >= 0 && pixel.x < width && pixel.y < height &&
+                pixel.x >= area.left && pixel.x < area.right && pixel.y >= area.top &&
+                pixel.y < area.bottom) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 class TarnwickCommand : public ServerTest<true> {
   protected:
     Finished tarnwick(const std::vector<std::string>& arguments,
@@ -568,6 +583,126 @@ TEST_F(TarnwickCommand, WarnsWhereTheScansRunOffTheScreen) {
     const Finished on = tarnwick({"--read", "--window", id, "--at", "50,100"});
     EXPECT_EQ(on.status, 0);
     EXPECT_EQ(on.err, "");
+}
+
+// A server of 1000 x 600 whose RandR monitors, where it has RandR, are 600 x 600 on the left
+// and 400 x 300 right of it: what lies right of the first and below the second no monitor shows.
+std::unique_ptr<XServer> serverWithMonitors(bool randr) {
+    auto server = std::make_unique<XServer>(XServer::Options{
+        .screen = "1000x600x24",
+        .windowManager = false,
+        .extraArguments =
+            randr ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "RANDR"}});
+    if (randr) {
+        // The left monitor takes over the output, so that no monitor of the whole screen stays.
+        for (const std::vector<std::string>& monitor :
+             {std::vector<std::string>{"--setmonitor", "left", "600/150x600/150+0+0", "screen"},
+              std::vector<std::string>{"--setmonitor", "right", "400/100x300/75+600+0", "none"}}) {
+            const Finished set =
+                runProgram("/usr/bin/xrandr", monitor, {{"DISPLAY", server->display()}});
+            EXPECT_EQ(set.status, 0) << set.err;
+        }
+    }
+    return server;
+}
+
+// Scans that run into the part no monitor shows are told of, for every command that reads, and
+// scans on either monitor are not. Without RandR the root's area is the one monitor, and nothing
+// is off it.
+TEST(TarnwickCommandOnMonitors, WarnsWhereTheScansRunIntoTheGapBetweenMonitors) {
+    for (const bool randr : {true, false}) {
+        SCOPED_TRACE(randr ? "RandR monitors 600x600 and 400x300" : "no RandR");
+        const std::unique_ptr<XServer> server = serverWithMonitors(randr);
+        const std::map<std::string, std::string> display{{"DISPLAY", server->display()}};
+        FixtureDisplay fixture(server->display());
+        // From (500, 250) on the screen: across the left monitor's right edge, into the gap below
+        // the right monitor.
+        const xcb_window_t window = fixture.createWindow(Geometry{500, 250, 200, 200}, stripes());
+        const std::string id = hex(window);
+        const auto tarnwick = [&](const std::vector<std::string>& arguments) {
+            return runProgram(TARNWICK_PROGRAM, arguments, display);
+        };
+        struct Case {
+            std::string at;
+            std::string off;  // where the scans run off the screen, with RandR
+        };
+        const Case cases[] = {
+            {"90,60", "row 60 columns 100-121"},  // the row runs into the gap
+            {"150,20", "column 150 rows 50-51"},  // down off the right monitor
+            {"50,20", ""},                        // on the left monitor
+        };
+        std::string book;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.at);
+            const std::string warning =
+                randr && !c.off.empty() ? "warning: the scans run off the screen at " + c.off + "\n"
+                                        : "";
+            const Finished read = tarnwick({"--read", "--window", id, "--at", c.at});
+            EXPECT_EQ(read.status, 0);
+            EXPECT_EQ(read.err, warning);
+            const Finished check = tarnwick({"--check", secondLine(read.out), "--window", id});
+            EXPECT_EQ(check.out, "match\n");
+            EXPECT_EQ(check.err, warning);
+            book += read.out.substr(0, read.out.find('\n') + 1);
+        }
+        char path[] = "/tmp/tarnwick-rules-XXXXXX";
+        const int file = mkstemp(path);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+        close(file);
+        const Finished match = tarnwick({"--match", path, "--window", id});
+        // Each shown window's matches, the window named before the book's line.
+        const Finished all = tarnwick({"--match", path, "--all"});
+        unlink(path);
+        EXPECT_EQ(match.status, 0);
+        EXPECT_EQ(std::count(match.out.begin(), match.out.end(), '\n'), 3);
+        const std::string where = std::string(path) + ":";
+        const std::string warnings =
+            randr ? "warning: " + where + "1: the scans run off the screen at " + cases[0].off +
+                        "\nwarning: " + where + "2: the scans run off the screen at " +
+                        cases[1].off + "\n"
+                  : "";
+        EXPECT_EQ(match.err, warnings);
+        EXPECT_EQ(all.status, 0);
+        ASSERT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 3) << all.out;
+        // "0x... program\t..." names the window the same way in the warning.
+        const std::string named = all.out.substr(0, all.out.find('\t', all.out.find('\t') + 1));
+        std::string expected = warnings;
+        for (std::size_t at = 0; (at = expected.find("warning: ", at)) != std::string::npos;
+             at += 9) {
+            expected.insert(at + 9, std::regex_replace(named, std::regex("\t"), " ") + ": ");
+        }
+        EXPECT_EQ(all.err, expected);
+    }
+}
+
+// The best point of a window whose changing column and row cross in the gap between the monitors
+// would read blank there: the point suggested keeps its scans on a monitor.
+TEST(TarnwickCommandOnMonitors, SuggestsNoPointWhoseScansRunOffTheScreen) {
+    const std::unique_ptr<XServer> server = serverWithMonitors(true);
+    FixtureDisplay fixture(server->display());
+    const auto crossed = [](std::int32_t x, std::int32_t y) {
+        const auto turns = [](std::int32_t at) { return at % 2 ? Red : Blue; };
+        return x == 150 ? turns(y) : y == 101 ? turns(x) : White;
+    };
+    const xcb_window_t window = fixture.createWindow(Geometry{500, 250, 200, 200}, crossed);
+    // Client coordinates of the part no monitor shows.
+    const platform::RECT off{100, 50, 200, 200};
+    const Finished run = runProgram(TARNWICK_PROGRAM, {"--suggest", "--window", hex(window)},
+                                    {{"DISPLAY", server->display()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<rules::RuleLine> line = rules::parseRuleLine(secondLine(run.out)).rule;
+    ASSERT_TRUE(line);
+    const POINT point = line->point;
+    EXPECT_FALSE(scansMeet(point, off, 200, 200))
+        << "the scans through " << point.x << "," << point.y << " run off the screen";
+    // Such a point reads with no warning.
+    const Finished read = runProgram(TARNWICK_PROGRAM,
+                                     {"--read", "--window", hex(window), "--at",
+                                      std::to_string(point.x) + "," + std::to_string(point.y)},
+                                     {{"DISPLAY", server->display()}});
+    EXPECT_EQ(read.out, run.out);
+    EXPECT_EQ(read.err, "");
 }
 
 // xterm's own menu, held open with Ctrl and the first button, over the fixture's scans.
@@ -973,13 +1108,8 @@ TEST_F(TarnwickCommand, SuggestsNoPointWhoseScansAnotherWindowCovers) {
     const std::optional<rules::RuleLine> line = rules::parseRuleLine(secondLine(run.out)).rule;
     ASSERT_TRUE(line);
     const POINT point = line->point;
-    for (std::int32_t i = -32; i <= 31; ++i) {
-        for (const POINT pixel : {POINT{point.x, point.y + i}, POINT{point.x + i, point.y}}) {
-            EXPECT_FALSE(pixel.x >= covered.left && pixel.x < covered.right &&
-                         pixel.y >= covered.top && pixel.y < covered.bottom)
-                << "the scans through " << point.x << "," << point.y << " meet the window over it";
-        }
-    }
+    EXPECT_FALSE(scansMeet(point, covered, client_.width, client_.height))
+        << "the scans through " << point.x << "," << point.y << " meet the window over it";
     // Clear of it, the lines are those of a reading there.
     EXPECT_EQ(run.out, linesOf(expectedReading(shown_, client_, Preset, point)));
     EXPECT_EQ(withoutTrialNotes(run.err), "");

@@ -69,26 +69,53 @@ TEST(QtCrossWindow, DrawsTheAlternatingColumnsOffScreen) {
     }
 }
 
+// The squares of pixels that lay off every monitor carry the layout's dot, as painted.
+TEST(QtCrossWindow, DotsTheSquaresOffTheScreen) {
+    RecordingWidgets scale;
+    const ReadingReport report = reportOf(alternatingColumns(), {50, 100});
+    ui::LastReports readings;
+    readings.add(report, {}, std::nullopt,
+                 reading::coveredScans(report, std::vector<platform::RECT>{{0, 120, 200, 200}}));
+    CrossWindow cross(readings, scale);
+    cross.redraw();
+    const QImage image = cross.grab().toImage();
+    EXPECT_TRUE(dotsWhatLayOffTheScreen(pictureOf(image), report, readings.offScreen(), 15));
+}
+
 // The layout measures no font; the one the window paints with must fit every text in its box,
-// the covered hint's long ranges above all.
+// in each language: the covered hint's long ranges above all, and the off-screen hint's word.
 TEST(QtCrossWindow, FitsEveryTextInItsBox) {
     RecordingWidgets scale;
     const FakeWindow big =
         FakeWindow::painted(2000, 2000, [](auto x, auto) { return x % 2 ? Blue : Red; });
     const ReadingReport report = reportOf(big, {1300, 1200});
-    ui::LastReports readings;
-    readings.add(report, reading::coveredScans(
-                             report, std::vector<platform::RECT>{{1268, 1168, 1332, 1232}}));
-    CrossWindow cross(readings, scale);
-    cross.redraw();
-    const ui::CrossLayout layout = ui::layoutCross(readings, 15);
-    ASSERT_EQ(layout.texts.back().text, u"row 1200 columns 1268-1331");
-    for (const ui::PlacedText& text : layout.texts) {
-        SCOPED_TRACE(std::string(text.text.begin(), text.text.end()));
-        QFont font = cross.font();
-        font.setPixelSize(text.pixelHeight);
-        EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromStdU16String(text.text)),
-                  text.box.width);
+    ui::LastReports covered;
+    covered.add(report, reading::coveredScans(
+                            report, std::vector<platform::RECT>{{1268, 1168, 1332, 1232}}));
+    ui::LastReports offScreen;
+    offScreen.add(
+        report, {}, std::nullopt,
+        reading::coveredScans(report, std::vector<platform::RECT>{{1310, 0, 2000, 2000}}));
+    for (const std::string& locale : languagesOfThisRun()) {
+        SCOPED_TRACE(locale);
+        const InLanguage language(locale);
+        ASSERT_TRUE(language.entered());
+        for (const ui::LastReports* readings : {&covered, &offScreen}) {
+            CrossWindow cross(*readings, scale);
+            cross.redraw();
+            const ui::CrossLayout layout = ui::layoutCross(*readings, 15);
+            ASSERT_EQ(layout.texts.back().text, readings == &covered
+                                                    ? u"row 1200 columns 1268-1331"
+                                                    : u"row 1200 columns 1310-1331");
+            for (const ui::PlacedText& text : layout.texts) {
+                SCOPED_TRACE(std::string(text.text.begin(), text.text.end()));
+                QFont font = cross.font();
+                font.setPixelSize(text.pixelHeight);
+                EXPECT_LE(
+                    QFontMetrics(font).horizontalAdvance(QString::fromStdU16String(text.text)),
+                    text.box.width);
+            }
+        }
     }
 }
 

@@ -324,40 +324,72 @@ TEST(CrossLayout, OpensBesideTheOwner) {
     }
 }
 
-TEST(CrossLayout, MarksWhatAnotherWindowCovered) {
+// Pixels under another window, and pixels that no monitor shows, are marked with a dot and named
+// in a hint; where both are, off the screen wins the dot, as nothing there was any window's.
+TEST(CrossLayout, MarksWhatAnotherWindowCoveredAndWhatLayOffTheScreen) {
     const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
-    ui::LastReports readings;
-    readings.add(columns);
-    // The same reading again, now with a window over rows 80 ... 89 of its column: no "changing"
-    // however the signs went, since the window explains that.
+    // The same reading again, its row changed: no "changing" where a window over the column
+    // explains that.
     ReadingReport changed = columns;
     changed.horizontal = reportOf(alternatingRows(), {50, 100}).horizontal;
-    readings.add(changed,
-                 reading::coveredScans(changed, std::vector<platform::RECT>{{45, 80, 55, 90}}));
-    const ui::CrossLayout layout = ui::layoutCross(readings, 15);
-    const std::vector<std::u16string> texts = textsOf(layout);
-    EXPECT_EQ(std::vector<std::u16string>(texts.end() - 2, texts.end()),
-              (std::vector<std::u16string>{u"covered", u"column 50 rows 80-89"}));
-    EXPECT_EQ(layout.texts.at(texts.size() - 2).colour, ui::CrossHintInk);
+    const std::vector<platform::RECT> over{{45, 80, 55, 90}};  // rows 80 ... 89 of the column
+    const std::vector<platform::RECT> off{{0, 85, 200, 200}};  // the screen ends at row 85
+    const struct Case {
+        const char* name;
+        const ReadingReport& report;
+        std::vector<platform::RECT> covered;
+        std::vector<platform::RECT> offScreen;
+        std::vector<std::u16string> hints;
+    } cases[] = {
+        {"covered", changed, over, {}, {u"covered", u"column 50 rows 80-89"}},
+        {"off screen",
+         columns,
+         {},
+         off,
+         {u"off screen", u"column 50 rows 85-131,", u"row 100 columns 18-81"}},
+        {"both",
+         changed,
+         over,
+         off,
+         // The last line left holds only the count of the ranges.
+         {u"covered", u"column 50 rows 80-89", u"off screen", u"2 ranges"}},
+    };
+    const ui::CrossGeometry geometry(15);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::LastReports readings;
+        readings.add(columns);
+        readings.add(c.report, reading::coveredScans(c.report, c.covered), std::nullopt,
+                     reading::coveredScans(c.report, c.offScreen));
+        const ui::CrossLayout layout = ui::layoutCross(readings, 15);
+        const std::vector<std::u16string> texts = textsOf(layout);
+        const auto hints = static_cast<std::ptrdiff_t>(c.hints.size());
+        EXPECT_EQ(std::vector<std::u16string>(texts.end() - hints, texts.end()), c.hints);
+        EXPECT_EQ(layout.texts.at(texts.size() - c.hints.size()).colour, ui::CrossHintInk);
+
+        // A dot in the middle of each marked square, the colour read round it; the others plain.
+        const Painted painted(layout);
+        for (const ModuleMain::PixelRead& pixel : c.report.vertical.pixels) {
+            SCOPED_TRACE(pixel.y);
+            const ui::PixelRect square = geometry.square(ui::Scan::Vertical, pixel.y - 100);
+            const bool covered = !c.covered.empty() && pixel.y >= 80 && pixel.y < 90;
+            const bool offScreen = !c.offScreen.empty() && pixel.y >= 85;
+            EXPECT_EQ(painted(square.left + 2, square.top + 2), offScreen ? ui::CrossOffScreenInk
+                                                                : covered ? ui::CrossCoveredInk
+                                                                          : pixel.colour);
+            EXPECT_EQ(painted(square.left, square.top), pixel.colour);
+        }
+        EXPECT_TRUE(showsReading(painted, c.report, 15));
+    }
     // In Spanish, where the run can be put in it, the ranges are too.
     if (const InLanguage spanish(Spanish); spanish.entered()) {
+        ui::LastReports readings;
+        readings.add(columns);
+        readings.add(changed, reading::coveredScans(changed, over));
         const std::vector<std::u16string> said = textsOf(ui::layoutCross(readings, 15));
         EXPECT_EQ(std::vector<std::u16string>(said.end() - 2, said.end()),
                   (std::vector<std::u16string>{u"cubierto", u"columna 50 filas 80-89"}));
     }
-
-    // A dot in the middle of each covered square, the colour read round it; the others plain.
-    const ui::CrossGeometry geometry(15);
-    const Painted painted(layout);
-    for (const ModuleMain::PixelRead& pixel : changed.vertical.pixels) {
-        SCOPED_TRACE(pixel.y);
-        const ui::PixelRect square = geometry.square(ui::Scan::Vertical, pixel.y - 100);
-        const bool covered = pixel.y >= 80 && pixel.y < 90;
-        EXPECT_EQ(painted(square.left + 2, square.top + 2),
-                  covered ? ui::CrossCoveredInk : pixel.colour);
-        EXPECT_EQ(painted(square.left, square.top), pixel.colour);
-    }
-    EXPECT_TRUE(showsReading(painted, changed, 15));
 }
 
 // However long its ranges, the covered hint lies whole inside the window: wrapped after a range
@@ -565,9 +597,10 @@ TEST(FormTarnwick, TogglesTheCrossWindowAndRedrawsItAfterEveryReading) {
     EXPECT_EQ(f.cross.calls.size(), 3u);
 }
 
-TEST(FormTarnwick, AsksWhatCoversTheScansOnlyWhileTheCrossWindowIsOpen) {
+TEST(FormTarnwick, AsksWhatCoversTheScansAndWhatIsOffTheScreenOnlyWhileTheCrossWindowIsOpen) {
     Form f;
-    f.screen.addWindowAbove({0, 0, 60, 90});  // over column 50 down to row 89
+    f.screen.addWindowAbove({0, 0, 60, 90});           // over column 50 down to row 89
+    f.screen.setMonitors({{-1000, -1000, 70, 4000}});  // the screen ends at column 70
     f.preset(u"50", u"100");
     auto asked = [&] {
         return std::count(f.screen.calls().begin(), f.screen.calls().end(), "GetWindowsAbove");
@@ -575,6 +608,7 @@ TEST(FormTarnwick, AsksWhatCoversTheScansOnlyWhileTheCrossWindowIsOpen) {
     f.form.OnTimerTick();
     EXPECT_EQ(asked(), 0) << "closed: it costs the screen nothing";
     EXPECT_FALSE(f.form.lastReports().covered().any());
+    EXPECT_FALSE(f.form.lastReports().offScreen().any());
 
     f.form.OnToggleCross();
     const std::vector<std::u16string> log{f.widgets.text(ui::ElementId::TextSigns2)};
@@ -586,6 +620,12 @@ TEST(FormTarnwick, AsksWhatCoversTheScansOnlyWhileTheCrossWindowIsOpen) {
     }
     EXPECT_EQ(f.form.lastReports().covered().rows, rows);
     EXPECT_TRUE(f.form.lastReports().covered().columns.empty());
+    EXPECT_TRUE(f.form.lastReports().offScreen().rows.empty());
+    std::vector<std::int32_t> columns;
+    for (std::int32_t x = 70; x < 82; ++x) {
+        columns.push_back(x);
+    }
+    EXPECT_EQ(f.form.lastReports().offScreen().columns, columns);
     ASSERT_TRUE(f.form.lastReports().place());
     EXPECT_EQ(f.form.lastReports().place()->width, 200);
     // The log goes on as without it.

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/win32_screen.h"
+#include "reading/covered_scans.h"
 #include "support/cross_picture.h"
 #include "support/memory_screen.h"
 #include "support/readings.h"
@@ -96,6 +98,19 @@ TEST(Win32CrossWindow, DrawsTheAlternatingColumnsOffScreen) {
         EXPECT_EQ(printed.picture()(408, 539), 0x010203u);
         EXPECT_TRUE(showsReading(printed.picture(), report, 15));
     }
+}
+
+// The squares of pixels that lay off every monitor carry the layout's dot, as painted.
+TEST(Win32CrossWindow, DotsTheSquaresOffTheScreen) {
+    RecordingWidgets scale;
+    const ReadingReport report = reportOf(alternatingColumns(), {50, 100});
+    ui::LastReports reports;
+    reports.add(report, {}, std::nullopt,
+                reading::coveredScans(report, std::vector<platform::RECT>{{0, 120, 200, 200}}));
+    CrossWindow cross(reports, scale, nullptr);
+    const Printed printed(cross.window());
+    ASSERT_TRUE(printed.printed());
+    EXPECT_TRUE(dotsWhatLayOffTheScreen(printed.picture(), report, reports.offScreen(), 15));
 }
 
 TEST(Win32CrossWindow, RedrawShowsTheNewReading) {

@@ -1,10 +1,14 @@
 // The X11 screen on an Xvfb without a window manager: the focus decides the foreground window,
 // and windows stay exactly where they are put.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "platform/screen_objects.h"
@@ -643,6 +648,67 @@ TEST(X11ScreenConnect, FailsWithOneClearLine) {
     {
         const DisplayVariable display(unused.c_str());
         EXPECT_EQ(connectionError(nullptr), "cannot open X display \"" + unused + "\"");
+    }
+}
+
+// xrandr's exit status for `arguments` on `display`.
+int xrandr(const std::string& display, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"xrandr", "-display", display});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // It tells what it does on standard output; only its status counts.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, "xrandr", &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (failed != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> edgesOf(
+    const std::vector<platform::RECT>& rects) {
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> edges;
+    for (const platform::RECT& r : rects) {
+        edges.emplace_back(r.left, r.top, r.right, r.bottom);
+    }
+    return edges;
+}
+
+// RandR's monitors as they are at each call, which costs one round trip once RandR is known;
+// the root's area where the server has no RandR.
+TEST(X11ScreenMonitors, AreRandRsMonitorsAsTheyAreNowElseTheRoot) {
+    using Edges = std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>>;
+    for (const bool randr : {true, false}) {
+        SCOPED_TRACE(randr ? "RandR" : "no RandR");
+        const XServer server(XServer::Options{
+            .screen = "1000x600x24",
+            .extraArguments = randr ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"-extension", "RANDR"}});
+        const auto screen = X11Screen::connect(reading::ScanReach, server.display().c_str());
+        std::vector<platform::RECT> monitors;
+        ASSERT_TRUE(screen->GetMonitorRects(monitors));
+        EXPECT_EQ(edgesOf(monitors), (Edges{{0, 0, 1000, 600}}));
+        if (!randr) {
+            continue;
+        }
+        ASSERT_EQ(
+            xrandr(server.display(), {"--setmonitor", "left", "600/150x600/150+0+0", "screen"}), 0);
+        ASSERT_EQ(
+            xrandr(server.display(), {"--setmonitor", "right", "400/100x300/75+600+0", "none"}), 0);
+        monitors.clear();
+        const X11Screen::Traffic before = screen->traffic();
+        ASSERT_TRUE(screen->GetMonitorRects(monitors));
+        EXPECT_EQ(screen->traffic().roundTrips - before.roundTrips, 1u);
+        EXPECT_EQ(edgesOf(monitors), (Edges{{0, 0, 600, 600}, {600, 0, 1000, 300}}));
     }
 }
 

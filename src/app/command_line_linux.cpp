@@ -126,7 +126,8 @@ std::optional<int> runCommandLine(const cli::Parsed& parsed) {
     cli::Environment environment{
         .connect = []() -> std::unique_ptr<platform::Screen> {
             auto screen = platform::x11::X11Screen::connect(reading::ScanReach);
-            // A single look tells what covers the scans; asked along, it costs no round trip.
+            // A single look tells what covers the scans and what lies off every monitor; asked
+            // along, it costs no round trip.
             screen->askWindowsAboveWithReadings(true);
             return screen;
         },

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -29,12 +30,37 @@ class ConsoleLines : public cli::Console {
     platform::win32::ParentConsole console_;
 };
 
+// Ctrl+C ends a watch at once; a reader of standard output that went away ends it soon after,
+// as on Linux, instead of at the next line written, which a window that does not change never
+// brings.
 class ConsoleInterruption : public cli::Interruption {
   public:
-    bool wait(std::chrono::milliseconds period) override { return stop_.wait(period); }
+    bool wait(std::chrono::milliseconds period) override {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + period;
+        for (;;) {
+            if (platform::win32::outputReaderGone()) {
+                gone_ = true;
+                return false;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0) {
+                return true;
+            }
+            if (!stop_.wait(std::min(left, ReaderLook))) {
+                return false;
+            }
+        }
+    }
+    bool readerGone() const override { return gone_; }
 
   private:
+    // How often the pipe is asked: a reader gone is noticed within this.
+    static constexpr std::chrono::milliseconds ReaderLook{200};
+
     platform::win32::ConsoleStop stop_;
+    bool gone_ = false;
 };
 
 }  // namespace

@@ -78,9 +78,11 @@ int suggest(const Command& command, platform::Screen& screen,
         console.err("tarnwick: " + translate("cannot copy the client area of the window"));
         return Failure;
     }
-    // What other windows cover is theirs, not the window's: no point reads through it.
+    // What other windows cover is theirs, not the window's, and what lies off the screen is
+    // nobody's: no point reads through either.
     for (std::size_t i = 0; i < windows.size(); ++i) {
         screen.GetWindowsAbove(windows[i], examples[i].above);
+        ModuleMain::AddOffScreen(screen, windows[i], examples[i].above);
     }
     const ModuleMain::ClientCopy& target = examples.front().watch.first();
     const bool sameSize =
@@ -264,14 +266,14 @@ bool namedWindowThere(const Command& command, Target& target, Look& look) {
 }
 
 // What a reading gave: the two lines, the client size and what it read, and which of its pixels
-// another window covered, where that was asked.
+// another window covered or lay off the screen, where that was asked.
 struct TakenReading {
     std::u16string text;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::optional<ModuleMain::ReadingReport> report;
     reading::CoveredScans covered;
-    std::optional<platform::POINT> origin;
+    reading::CoveredScans offScreen;
 };
 
 // --read and --check: one reading, at the cursor or the preset point.
@@ -336,7 +338,7 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
     taken.height = reading.height;
     taken.report = std::move(reading.report);
     taken.covered = std::move(reading.covered);
-    taken.origin = reading.origin;
+    taken.offScreen = std::move(reading.offScreen);
     look.width = taken.width;
     look.height = taken.height;
     if (!check) {
@@ -364,9 +366,11 @@ Look lookOnce(const Command& command, Target& target, TakenReading& taken) {
 }
 
 // --match: one reading per distinct point of the book, from one capture, of `window`. With
-// `covered`, also which of the book's points another window covers the scans of.
+// `covered`, also which of the book's points another window covers the scans of; with
+// `offScreen`, what of each point's scans lies off every monitor.
 Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen& screen,
-                  platform::HWND window, std::vector<bool>* covered = nullptr) {
+                  platform::HWND window, std::vector<bool>* covered = nullptr,
+                  std::vector<reading::CoveredScans>* offScreen = nullptr) {
     Look look;
     BookCheck check(book);
     std::vector<platform::RECT> above;
@@ -374,6 +378,8 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
         covered->assign(book.points.size(), false);
         screen.GetWindowsAbove(window, above);
     }
+    // Where the monitors cut the scans is known only once the reading told where the window lies.
+    std::vector<ModuleMain::ReadingReport> reports;
     const ModuleMain::WindowLook judged = ModuleMain::ReadWindowAtEach(
         screen, window, book.points,
         [&](std::size_t point, const ModuleMain::ReadingReport& report) {
@@ -381,12 +387,25 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
             if (!above.empty()) {
                 (*covered)[point] = reading::coveredScans(report, above).any();
             }
+            if (offScreen != nullptr) {
+                reports.push_back(report);
+            }
         },
-        3);
+        3, offScreen != nullptr);
     if (judged.verdict != ModuleMain::Verdict::Whole) {
         look.status = Failure;
         look.problem = nothingToRead(judged.verdict, command, readerOf(command));
         return look;
+    }
+    std::vector<platform::RECT> monitors;
+    if (offScreen != nullptr && judged.origin && screen.GetMonitorRects(monitors)) {
+        const std::vector<platform::RECT> off =
+            reading::offScreen(monitors, *judged.origin, {0, 0, judged.width, judged.height});
+        // The last attempt's reports, told again on each attempt, are the ones judged.
+        const std::size_t first = reports.size() - std::min(reports.size(), book.points.size());
+        for (std::size_t i = first; i < reports.size(); ++i) {
+            offScreen->push_back(reading::coveredScans(reports[i], off));
+        }
     }
     look.width = judged.width;
     look.height = judged.height;
@@ -395,19 +414,25 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
     return look;
 }
 
-Look lookAtBook(const Command& command, const RuleBook& book, Target& target) {
+Look lookAtBook(const Command& command, const RuleBook& book, Target& target,
+                std::vector<reading::CoveredScans>* offScreen = nullptr) {
     Look look;
     if (!namedWindowThere(command, target, look)) {
         return look;
     }
-    return lookAtBookIn(command, book, *target.screen, target.now());
+    return lookAtBookIn(command, book, *target.screen, target.now(), nullptr, offScreen);
 }
 
 // --match --all: the book against each shown window, where it is shown.
 struct WindowLookAtBook {
     platform::ShownWindow shown;
     Look look;
-    std::vector<bool> covered;  // per point of the book
+    std::vector<bool> covered;                     // per point of the book
+    std::vector<reading::CoveredScans> offScreen;  // per point of the book, where known
+
+    bool offScreenAt(std::uint32_t point) const {
+        return point < offScreen.size() && offScreen[point].any();
+    }
 };
 
 struct LooksAtBook {
@@ -431,7 +456,8 @@ LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target
         Command named = command;
         named.window = window.window;
         named.windowText = windowId(window.window);
-        look.look = lookAtBookIn(named, book, *target.screen, window.window, &look.covered);
+        look.look = lookAtBookIn(named, book, *target.screen, window.window, &look.covered,
+                                 &look.offScreen);
         look.shown = std::move(window);
     }
     if (target.screen->lostConnection()) {
@@ -442,12 +468,13 @@ LooksAtBook lookAtBookInAll(const Command& command, const RuleBook& book, Target
 }
 
 // The programs each rule matches uncovered windows of, where they are two or more: a rule that
-// would recognise another program than the one it was made for.
+// would recognise another program than the one it was made for. A match whose scans run off the
+// screen read blank pixels, nobody's, and proves nothing of its window either.
 std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& looks) {
     std::map<const BookRule*, std::set<std::string>> programs;
     for (const WindowLookAtBook& window : looks.windows) {
         for (const BookRule* rule : window.look.matching) {
-            if (!window.covered[rule->point]) {
+            if (!window.covered[rule->point] && !window.offScreenAt(rule->point)) {
                 programs[rule].insert(window.shown.program);
             }
         }
@@ -456,7 +483,8 @@ std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& 
     return programs;
 }
 
-int matchAll(const Command& command, const RuleBook& book, Target& target, Console& console) {
+int matchAll(const Command& command, const RuleBook& book, const std::string& where, Target& target,
+             Console& console) {
     const LooksAtBook looks = lookAtBookInAll(command, book, target);
     if (!looks.problem.empty()) {
         console.err("tarnwick: " + looks.problem);
@@ -469,6 +497,20 @@ int matchAll(const Command& command, const RuleBook& book, Target& target, Conso
             console.out(join({windowId(window.shown.window), "\t", field(window.shown.program),
                               "\t", std::to_string(rule->line), "\t", rule->name, "\t", rule->text,
                               window.covered[rule->point] ? "\tcovered" : ""}));
+        }
+    }
+    // Of the matches only: a book meets every window shown, and most rules match none of them.
+    for (const WindowLookAtBook& window : looks.windows) {
+        for (const BookRule* rule : window.look.matching) {
+            if (window.offScreenAt(rule->point)) {
+                // Translators: %1 is the window, %2 its program, %3:%4 the book and its line, %5
+                // which scans, as "row 100 columns 180-199".
+                console.err(fill(translate("warning: %1 %2: %3:%4: the scans run off the screen "
+                                           "at %5"),
+                                 {windowId(window.shown.window), field(window.shown.program), where,
+                                  std::to_string(rule->line),
+                                  reading::describeCovered(window.offScreen[rule->point])}));
+            }
         }
     }
     const std::map<const BookRule*, std::set<std::string>> conflicts = conflictsOf(looks);
@@ -614,15 +656,9 @@ int read(const Command& command, Environment& environment, Console& console) {
         console.err(fill(translate("warning: another window covers %1"),
                          {reading::describeCovered(taken.covered)}));
     }
-    std::vector<platform::RECT> monitors;
-    if (taken.report && taken.origin && target.screen->GetMonitorRects(monitors)) {
-        const std::vector<platform::RECT> off =
-            reading::offScreen(monitors, *taken.origin, {0, 0, taken.width, taken.height});
-        if (const reading::CoveredScans scans = reading::coveredScans(*taken.report, off);
-            scans.any()) {
-            console.err(fill(translate("warning: the scans run off the screen at %1"),
-                             {reading::describeCovered(scans)}));
-        }
+    if (taken.offScreen.any()) {
+        console.err(fill(translate("warning: the scans run off the screen at %1"),
+                         {reading::describeCovered(taken.offScreen)}));
     }
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
@@ -716,11 +752,20 @@ int match(const Command& command, Environment& environment, Console& console) {
         return withProblems(*status);
     }
     if (command.all) {
-        return withProblems(matchAll(command, rules, target, console));
+        return withProblems(matchAll(command, rules, where, target, console));
     }
-    const Look look = lookAtBook(command, rules, target);
+    std::vector<reading::CoveredScans> offScreen;  // per point of the book
+    const Look look = lookAtBook(command, rules, target, &offScreen);
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
+    }
+    for (const BookRule& rule : rules.rules) {
+        if (rule.point < offScreen.size() && offScreen[rule.point].any()) {
+            // Translators: %1:%2 is the book and its line, %3 which scans.
+            console.err(fill(translate("warning: %1:%2: the scans run off the screen at %3"),
+                             {where, std::to_string(rule.line),
+                              reading::describeCovered(offScreen[rule.point])}));
+        }
     }
     for (const BookRule* rule : look.matching) {
         console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));

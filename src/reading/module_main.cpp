@@ -8,6 +8,7 @@
 #include "capture/module_capture_visual.h"
 #include "platform/screen_objects.h"
 #include "reading/checked_arithmetic.h"
+#include "reading/off_screen.h"
 #include "reading/rule_line.h"
 #include "reading/scan_geometry.h"
 
@@ -241,6 +242,12 @@ WindowReading readWindow(Screen& screen, const WindowRequest& request, bool reco
     if (request.covered && shown && screen.GetWindowsAbove(request.window, above)) {
         reading.covered = reading::coveredScans(reading.report, above);
     }
+    std::vector<RECT> monitors;
+    if (request.covered && shown && reading.origin && screen.GetMonitorRects(monitors)) {
+        reading.offScreen = reading::coveredScans(
+            reading.report,
+            reading::offScreen(monitors, *reading.origin, {0, 0, reading.width, reading.height}));
+    }
     return reading;
 }
 
@@ -282,11 +289,15 @@ constexpr std::size_t PointsAtOnce = 4096;
 
 // Reads the window at each point from one capture of its client area and hands each point's
 // report to `each`, reusing one report from point to point. Gives whether the window answered for
-// its client size, and that size in `client`.
+// its client size, and that size in `client`; with `origin`, also where its client area lies.
 bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const ReportSink& each,
-            RECT& client) {
+            RECT& client, std::optional<POINT>* origin = nullptr) {
     client = {};
     const bool measured = screen.GetClientRect(window, client);
+    if (origin != nullptr) {
+        POINT at;
+        *origin = screen.ClientToScreen(window, at) ? std::optional(at) : std::nullopt;
+    }
     // Every point must be readable before anything is captured.
     for (const POINT point : points) {
         rangesThrough(point.x, point.y, client.right, client.bottom);
@@ -419,7 +430,7 @@ bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const Re
 }  // namespace
 
 WindowLook ReadWindowAtEach(Screen& screen, HWND window, std::span<const POINT> points,
-                            const ReportSink& each, int attempts) {
+                            const ReportSink& each, int attempts, bool placed) {
     WindowLook look;
     if (!window) {
         look.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::NoWindow;
@@ -427,7 +438,8 @@ WindowLook ReadWindowAtEach(Screen& screen, HWND window, std::span<const POINT> 
     }
     for (int attempt = 0; attempt < std::max(attempts, 1); ++attempt) {
         RECT client;
-        look.measured = readAt(screen, window, points, each, client);
+        look.measured =
+            readAt(screen, window, points, each, client, placed ? &look.origin : nullptr);
         look.width = client.right;
         look.height = client.bottom;
         if (points.empty()) {

@@ -46,7 +46,8 @@ struct WindowRequest {
     bool askCursor = false;
     // A point outside the client area is nothing to read (Verdict::PointOutside).
     bool pointInside = false;
-    // Also finds which pixels of the scans other windows cover: one more question of the screen.
+    // Also finds which pixels of the scans other windows cover and which lie off every monitor:
+    // two more questions of the screen.
     bool covered = false;
     // How many readings to take in all while the window keeps moving or changing size.
     int attempts = 1;
@@ -67,6 +68,9 @@ struct WindowReading {
     // Covered pixels of the scans, when asked for, for a window that was there and shown and read
     // whole or caught changing.
     reading::CoveredScans covered;
+    // On the same terms, the pixels of the scans that lie off every monitor, where the screen
+    // tells its monitors and the origin is known.
+    reading::CoveredScans offScreen;
 };
 
 // Reads `request.window` at its point, or at the cursor, from one capture of its client area; the
@@ -83,8 +87,9 @@ WindowReading ReadWindow(platform::Screen& screen, const WindowRequest& request)
 // only the points' scans, a few thousand points at a time. When the area is no larger than the
 // points' scans' squares (ScanLength on a side), it is copied whole in one call (GetDIBits)
 // instead. Judged by the first point (all come from one copy), and taken again, every point told
-// again, up to `attempts` times in all while the window keeps changing. Throws
-// std::overflow_error before capturing anything when a point's scans leave the 32-bit range.
+// again, up to `attempts` times in all while the window keeps changing. `placed` also asks where
+// the client area lies on the screen. Throws std::overflow_error before capturing anything when a
+// point's scans leave the 32-bit range.
 using ReportSink = std::function<void(std::size_t index, const ReadingReport& report)>;
 struct WindowLook {
     Verdict verdict = Verdict::NoWindow;
@@ -92,10 +97,12 @@ struct WindowLook {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool windowChanged = false;  // as a report's
+    // With `placed`, the client area's top-left corner on the screen, where the screen gave it.
+    std::optional<platform::POINT> origin;
 };
 WindowLook ReadWindowAtEach(platform::Screen& screen, platform::HWND window,
                             std::span<const platform::POINT> points, const ReportSink& each,
-                            int attempts = 1);
+                            int attempts = 1, bool placed = false);
 
 // The same, keeping every point's report, in order.
 struct WindowReadings {
@@ -110,7 +117,8 @@ WindowReadings ReadWindowAt(platform::Screen& screen, platform::HWND window,
 class ReadingObserver {
   public:
     virtual ~ReadingObserver() = default;
-    // Whether the reading is also to find which pixels of its scans other windows cover.
+    // Whether the reading is also to find which pixels of its scans other windows cover and which
+    // lie off the screen.
     virtual bool wantsCovered() const { return false; }
     // Once per reading that found a foreground window, after both scans, just before TakeReading
     // returns. Not called without a foreground window, nor when the point overflows. What it
@@ -124,7 +132,8 @@ struct KeptReport final : ReadingObserver {
     void read(const WindowReading& what) override { report = what.report; }
 };
 
-// Keeps all of the last reading it was told of, covered pixels included where `covered` asks.
+// Keeps all of the last reading it was told of, covered and off-screen pixels included where
+// `covered` asks.
 struct KeptReading final : ReadingObserver {
     bool covered = false;
     std::optional<WindowReading> reading;
@@ -138,8 +147,8 @@ struct KeptReading final : ReadingObserver {
 // otherwise it writes the client size into them before scanning. Throws std::overflow_error when
 // the point minus 32 or plus 31 (or the cursor minus the client origin) leaves the 32-bit range;
 // everything acquired by then is released. An observer, when given, is told what was read; with
-// or without one the screen sees the same calls in the same order, but for the one question of
-// what covers the scans that an observer may ask for, after the scans.
+// or without one the screen sees the same calls in the same order, but for the questions of what
+// covers the scans and where the monitors lie that an observer may ask for, after the scans.
 std::u16string TakeReading(platform::Screen& screen, const std::int16_t& fixedPoint,
                            std::int32_t presetX, std::int32_t presetY, std::int32_t& width,
                            std::int32_t& height, ReadingObserver* observer = nullptr);

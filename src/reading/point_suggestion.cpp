@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/screen_objects.h"
 #include "reading/module_main.h"
+#include "reading/off_screen.h"
 #include "reading/rule_line.h"
 #include "reading/scan_geometry.h"
 
@@ -867,6 +868,17 @@ bool HoldsIn(const Watch& watch, std::span<const RECT> covering, const Suggested
            SignsAt(copy, point.x, point.y) == point.signs;
 }
 
+void AddOffScreen(Screen& screen, HWND window, std::vector<RECT>& covering) {
+    RECT client;
+    POINT origin;
+    std::vector<RECT> monitors;
+    if (screen.GetClientRect(window, client) && screen.ClientToScreen(window, origin) &&
+        screen.GetMonitorRects(monitors)) {
+        const std::vector<RECT> off = reading::offScreen(monitors, origin, client);
+        covering.insert(covering.end(), off.begin(), off.end());
+    }
+}
+
 Accept HoldsInAll(std::span<const Example> others) {
     if (others.empty()) {
         return {};
@@ -902,7 +914,7 @@ bool MatchedBy(Screen& screen, HWND window, const SuggestedPoint& point) {
     request.at = POINT{point.x, point.y};
     request.covered = true;
     const WindowReading reading = ReadWindow(screen, request);
-    if (reading.verdict != Verdict::Whole || reading.covered.any()) {
+    if (reading.verdict != Verdict::Whole || reading.covered.any() || reading.offScreen.any()) {
         return false;
     }
     return std::u16string_view(reading.lines).substr(0, reading.lines.find(u"\r\n")) ==

@@ -155,6 +155,12 @@ struct Example {
     std::vector<platform::RECT> above;
 };
 
+// Appends to `covering` the parts of `window`'s client area that lie off every monitor: a copy
+// reads them blank whatever the window shows, so no point reads through them either. Nothing
+// where the screen cannot tell.
+void AddOffScreen(platform::Screen& screen, platform::HWND window,
+                  std::vector<platform::RECT>& covering);
+
 // Accepts the points that hold in every one of `others` (nothing to refuse without any).
 Accept HoldsInAll(std::span<const Example> others);
 
@@ -165,7 +171,8 @@ std::vector<platform::HWND> CounterExamples(std::span<const platform::ShownWindo
                                             std::span<const platform::HWND> examples);
 
 // Whether a reading of `window` at the point gives the point's IfVisual line, with none of its
-// scans covered by another window (a covered match is the front window's, not this one's).
+// scans covered by another window (a covered match is the front window's, not this one's) nor
+// off the screen.
 bool MatchedBy(platform::Screen& screen, platform::HWND window, const SuggestedPoint& point);
 
 // Whether the point's rule is weak: fewer than WeakBelow signs above 0.

@@ -49,7 +49,8 @@ struct DrawnScan {
     Scan scan;
     const ScanReport& report;
     std::int32_t point;
-    const std::vector<std::int32_t>& covered;  // coordinates along the scan under another window
+    const std::vector<std::int32_t>& covered;    // coordinates along the scan under another window
+    const std::vector<std::int32_t>& offScreen;  // and those off every monitor
 
     std::int32_t offset(const ModuleMain::PixelRead& pixel) const {
         return (scan == Scan::Vertical ? pixel.y : pixel.x) - point;
@@ -76,6 +77,7 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
     }
     for (const DrawnScan& drawn : scans) {
         const std::set<std::int32_t> covered(drawn.covered.begin(), drawn.covered.end());
+        const std::set<std::int32_t> offScreen(drawn.offScreen.begin(), drawn.offScreen.end());
         for (const ModuleMain::PixelRead& pixel : drawn.report.pixels) {
             const PixelRect box = geometry.square(drawn.scan, drawn.offset(pixel));
             if (pixel.colour == platform::CLR_INVALID) {
@@ -83,12 +85,15 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
                 continue;
             }
             layout.rects.push_back({box, pixel.colour & 0xFFFFFF});
-            if (covered.contains(drawn.scan == Scan::Vertical ? pixel.y : pixel.x)) {
-                // A dot in the square's middle: the colour read still shows round it.
+            const std::int32_t along = drawn.scan == Scan::Vertical ? pixel.y : pixel.x;
+            // A dot in the square's middle: the colour read still shows round it. Off the screen
+            // wins: nothing there was any window's.
+            const bool off = offScreen.contains(along);
+            if (off || covered.contains(along)) {
                 const std::int32_t dot = std::max(1, box.width / 3);
                 layout.rects.push_back(
                     {{box.left + (box.width - dot) / 2, box.top + (box.height - dot) / 2, dot, dot},
-                     CrossCoveredInk});
+                     off ? CrossOffScreenInk : CrossCoveredInk});
             }
         }
     }
@@ -146,9 +151,9 @@ std::int32_t guessedWidth(std::u16string_view text, std::int32_t pixelHeight) {
     return (hundredths * pixelHeight + 99) / 100;
 }
 
-// The covered hint's reason, one range per scan, on as many lines from `first` as it needs: a
-// range that does not fit after another goes onto the next line. Where the lines under the cross
-// run out, or a range alone is too wide, it is the count of ranges instead, on one line.
+// The covered or off-screen hint's reason, one range per scan, on as many lines from `first` as it
+// needs: a range that does not fit after another goes onto the next line. Where the lines under the
+// cross run out, or a range alone is too wide, it is the count of ranges instead, on one line.
 std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
                                          const CrossGeometry& geometry, int first) {
     std::vector<std::u16string> ranges;
@@ -330,9 +335,10 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
 
     const ReadingReport& last = *readings.last();
     const reading::CoveredScans& covered = readings.covered();
+    const reading::CoveredScans& offScreen = readings.offScreen();
     addScans(layout, geometry,
-             {{Scan::Vertical, last.vertical, last.y, covered.rows},
-              {Scan::Horizontal, last.horizontal, last.x, covered.columns}});
+             {{Scan::Vertical, last.vertical, last.y, covered.rows, offScreen.rows},
+              {Scan::Horizontal, last.horizontal, last.x, covered.columns, offScreen.columns}});
     say(u"X=" + toText(last.x) + u", Y=" + toText(last.y));
     say(clientSizeLine(last.width, last.height));
     // Translators: %1 is the column's x, and the signs read follow.
@@ -341,10 +347,11 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     say(withNumber(platform::translate("Row %1: "), last.y) + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
     for (const RuleHint hint :
-         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last))) {
+         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last), offScreen.any())) {
         const std::vector<std::u16string> reasons =
-            hint == RuleHint::Covered ? coveredLines(covered, geometry, line)
-                                      : std::vector<std::u16string>{hintReason(hint)};
+            hint == RuleHint::Covered     ? coveredLines(covered, geometry, line)
+            : hint == RuleHint::OffScreen ? coveredLines(offScreen, geometry, line)
+                                          : std::vector<std::u16string>{hintReason(hint)};
         layout.texts.push_back(
             {geometry.hintWord(line), hintWord(hint), CrossHintInk, geometry.textHeight(), false});
         for (const std::u16string& reason : reasons) {

@@ -3,10 +3,10 @@
 // The cross window's picture, worked out without a toolkit as rectangles and texts: the vertical
 // scan as a column and the horizontal scan as a row of squares crossing at the reading point, one
 // square per pixel read, in the colour read (hatched grey where the read fell outside the client
-// area, dotted where another window lay over the pixel); a tick at every coordinate where a digit
-// was written and the digit beside its group; under the cross the point, the client size, each
-// scan's signs and the rule hints. A front end paints the rectangles in order, then the texts, and
-// adds nothing.
+// area, dotted where another window lay over the pixel or no monitor showed it); a tick at every
+// coordinate where a digit was written and the digit beside its group; under the cross the point,
+// the client size, each scan's signs and the rule hints. A front end paints the rectangles in
+// order, then the texts, and adds nothing.
 
 #include <cstdint>
 #include <string>
@@ -55,6 +55,8 @@ inline constexpr platform::COLORREF CrossHatchDark = platform::RGB(0x80, 0x80, 0
 inline constexpr platform::COLORREF CrossHintInk = platform::RGB(0xB0, 0, 0);
 // The dot on a square whose pixel lay under another window.
 inline constexpr platform::COLORREF CrossCoveredInk = platform::RGB(0xFF, 0x00, 0xFF);
+// The dot on a square whose pixel lay off every monitor.
+inline constexpr platform::COLORREF CrossOffScreenInk = platform::RGB(0x00, 0xC0, 0xFF);
 
 using reading::Scan;
 

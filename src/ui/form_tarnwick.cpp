@@ -95,7 +95,7 @@ void FormTarnwick::OnTimerTick() {
     // window moved or was resized meanwhile, or what covered its scans.
     if (kept.reading) {
         reports_.add(std::move(kept.reading->report), std::move(kept.reading->covered),
-                     kept.reading->origin);
+                     kept.reading->origin, std::move(kept.reading->offScreen));
     } else {
         reports_.add(std::nullopt);
     }
@@ -266,6 +266,7 @@ void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
         return;
     }
     screen_.GetWindowsAbove(job->window, job->example->above);
+    ModuleMain::AddOffScreen(screen_, job->window, job->example->above);
     // The scoring reads the copies only, never the screen or the widgets.
     scheduler_->inBackground(
         [job] {

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the reading tick keeps for the cross window: the last reading's report and the one before
-// it, which pixels of the last one lay under another window, and where on the screen the last
-// window read lay. The logs stay in the text boxes; this is only what a view of the readings
-// needs.
+// it, which pixels of the last one lay under another window or off every monitor, and where on
+// the screen the last window read lay. The logs stay in the text boxes; this is only what a view of
+// the readings needs.
 
 #include <cstdint>
 #include <optional>
@@ -29,14 +29,17 @@ class LastReports {
   public:
     // One more reading; `report` is empty when it found no foreground window. It ends a note.
     // `covered` is what of its scans lay under another window, `origin` its client area's
-    // top-left corner on the screen, where known.
+    // top-left corner on the screen, where known, and `offScreen` what of its scans lay off every
+    // monitor.
     void add(std::optional<ModuleMain::ReadingReport> report, reading::CoveredScans covered = {},
-             std::optional<platform::POINT> origin = std::nullopt) {
+             std::optional<platform::POINT> origin = std::nullopt,
+             reading::CoveredScans offScreen = {}) {
         if (report && origin) {
             place_ = ReadPlace{*origin, report->width, report->height, {report->x, report->y}};
         }
         previous_ = std::exchange(last_, std::move(report));
         covered_ = std::move(covered);
+        offScreen_ = std::move(offScreen);
         taken_ = true;
         note_.clear();
     }
@@ -61,6 +64,8 @@ class LastReports {
     const std::optional<ModuleMain::ReadingReport>& previous() const { return previous_; }
     // Of the last reading; nothing covered when it was not asked.
     const reading::CoveredScans& covered() const { return covered_; }
+    // On the same terms, what of its scans lay off every monitor.
+    const reading::CoveredScans& offScreen() const { return offScreen_; }
     // Of the last reading that found a window whose place on the screen is known.
     const std::optional<ReadPlace>& place() const { return place_; }
 
@@ -68,6 +73,7 @@ class LastReports {
     std::optional<ModuleMain::ReadingReport> last_;
     std::optional<ModuleMain::ReadingReport> previous_;
     reading::CoveredScans covered_;
+    reading::CoveredScans offScreen_;
     std::optional<ReadPlace> place_;
     bool taken_ = false;
     std::u16string note_;

@@ -27,6 +27,8 @@ constexpr struct {
      platform::translatable("no signs: the rule matches every window")},
     {platform::translatable("covered"),
      platform::translatable("another window lies over the scans")},
+    {platform::translatable("off screen"),
+     platform::translatable("no monitor shows part of the scans")},
     {platform::translatable("weak"),
      platform::translatable("fewer than 8 signs above 0: other windows may match it")},
 };
@@ -39,8 +41,8 @@ bool isFlat(const std::u16string& signs) {
 }  // namespace
 
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
-                                const ModuleMain::ReadingReport* previous, bool covered,
-                                bool weak) {
+                                const ModuleMain::ReadingReport* previous, bool covered, bool weak,
+                                bool offScreen) {
     std::vector<RuleHint> hints;
     const std::u16string signs = last.signs();
     if (isFlat(signs)) {
@@ -61,6 +63,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     }
     if (covered) {
         hints.push_back(RuleHint::Covered);
+    }
+    if (offScreen) {
+        hints.push_back(RuleHint::OffScreen);
     }
     if (weak) {
         hints.push_back(RuleHint::Weak);

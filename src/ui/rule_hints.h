@@ -11,25 +11,28 @@
 namespace tarnwick::ui {
 
 enum class RuleHint {
-    Flat,      // every sign is 0 or "/": the rule matches any plain area of that size
-    Changing,  // same point, same client size as the reading before, other signs
-    Moving,    // the window moved, was resized or closed during the reading (also "changing")
-    Edge,      // a scan was cut short by the client area: fewer than 16 digits
-    Outside,   // no digit at all: the point lies outside the client area, and the rule matches
-               // every window (in place of "edge")
-    Covered,   // another window lay over a pixel of the scans
-    Weak,      // a suggested rule with fewer than 8 signs above 0: it matches too much
+    Flat,       // every sign is 0 or "/": the rule matches any plain area of that size
+    Changing,   // same point, same client size as the reading before, other signs
+    Moving,     // the window moved, was resized or closed during the reading (also "changing")
+    Edge,       // a scan was cut short by the client area: fewer than 16 digits
+    Outside,    // no digit at all: the point lies outside the client area, and the rule matches
+                // every window (in place of "edge")
+    Covered,    // another window lay over a pixel of the scans
+    OffScreen,  // a pixel of the scans lay off every monitor, which a copy reads blank
+    Weak,       // a suggested rule with fewer than 8 signs above 0: it matches too much
 };
 
 // The hints for `last`, in the order above; `previous` is the reading before it, null when there
 // was none or it found no foreground window. `covered` says that another window lay over the
 // scans; that explains a change, so it takes the place of "changing". `weak` says that the reading
-// is at a suggested point whose rule is weak. Empty for a good rule.
+// is at a suggested point whose rule is weak; `offScreen` that a pixel of the scans lay off every
+// monitor. Empty for a good rule.
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
                                 const ModuleMain::ReadingReport* previous, bool covered = false,
-                                bool weak = false);
+                                bool weak = false, bool offScreen = false);
 
-// "flat", "changing", "edge", "outside", "covered", "weak", in the operator's language.
+// "flat", "changing", "edge", "outside", "covered", "off screen", "weak", in the operator's
+// language.
 std::u16string hintWord(RuleHint hint);
 // What the hint means for the rule, in a few words.
 std::u16string hintReason(RuleHint hint);

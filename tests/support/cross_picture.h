@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "ui/cross_layout.h"
 
@@ -69,6 +70,41 @@ inline ::testing::AssertionResult showsReading(const PictureAt& at,
                 problem("no tick at " + name, x, y);
             } else if (along % 4 != 0 && offset != 0 && at(x, y) != ui::CrossBackground) {
                 problem("a tick at " + name, x, y);
+            }
+        }
+    }
+    if (problems.empty()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << problems;
+}
+
+// Whether the squares of `offScreen`'s pixels, and only those, carry the off-screen dot in their
+// middle, the colour read round it.
+inline ::testing::AssertionResult dotsWhatLayOffTheScreen(const PictureAt& at,
+                                                          const ModuleMain::ReadingReport& report,
+                                                          const reading::CoveredScans& offScreen,
+                                                          float twipsPerPixel) {
+    using ui::Scan;
+    const ui::CrossGeometry geometry(twipsPerPixel);
+    std::string problems;
+    for (const Scan scan : {Scan::Vertical, Scan::Horizontal}) {
+        const bool vertical = scan == Scan::Vertical;
+        const std::set<std::int32_t> off(
+            vertical ? offScreen.rows.begin() : offScreen.columns.begin(),
+            vertical ? offScreen.rows.end() : offScreen.columns.end());
+        for (const ModuleMain::PixelRead& pixel :
+             (vertical ? report.vertical : report.horizontal).pixels) {
+            const std::int32_t along = vertical ? pixel.y : pixel.x;
+            const ui::PixelRect square =
+                geometry.square(scan, along - (vertical ? report.y : report.x));
+            const bool dotted = at(square.left + square.width / 2,
+                                   square.top + square.height / 2) == ui::CrossOffScreenInk;
+            const bool readRound =
+                at(square.left + square.width - 1, square.top + square.height - 1) == pixel.colour;
+            if (dotted != off.contains(along) || !readRound) {
+                problems += std::string(" ") + (vertical ? "column" : "row") + " square " +
+                            std::to_string(along) + (dotted ? " dotted;" : " not dotted;");
             }
         }
     }

@@ -97,6 +97,8 @@ class MemoryScreen : public platform::Screen {
     void loseConnection() { lost_ = true; }
     // A window above every other, over `box` in screen coordinates (right and bottom outside).
     void addWindowAbove(platform::RECT box) { above_.push_back(box); }
+    // The monitors GetMonitorRects tells of, in screen coordinates; until set it cannot tell.
+    void setMonitors(std::vector<platform::RECT> monitors) { monitors_ = std::move(monitors); }
     // Makes every BitBlt fail, leaving the bitmap black.
     void failCopies() { failCopies_ = true; }
     void failPictures() { failPictures_ = true; }
@@ -168,6 +170,10 @@ class MemoryScreen : public platform::Screen {
     platform::ReadingMoment lastReadingMoment() override { return moment_; }
     bool lostConnection() override { return lost_; }
     bool GetWindowsAbove(platform::HWND window, std::vector<platform::RECT>& above) override;
+    bool GetMonitorRects(std::vector<platform::RECT>& monitors) override {
+        monitors.insert(monitors.end(), monitors_.begin(), monitors_.end());
+        return !monitors_.empty();
+    }
     // Every window that is there and not hidden, the one added last on top.
     bool listShownWindows(std::vector<platform::ShownWindow>& windows) override;
 
@@ -189,6 +195,7 @@ class MemoryScreen : public platform::Screen {
     std::uint32_t next_ = 100;
     std::map<std::uint32_t, FakeWindow> windows_;
     std::vector<platform::RECT> above_;
+    std::vector<platform::RECT> monitors_;
     Objects objects_;
     std::map<Operation, int> failAt_;  // operation -> the call that fails
     std::map<Operation, int> throwAt_;

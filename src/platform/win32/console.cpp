@@ -115,6 +115,55 @@ bool ConsoleStop::wait(std::chrono::milliseconds period) {
     return ::WaitForSingleObject(event_.get(), static_cast<DWORD>(period.count())) != WAIT_OBJECT_0;
 }
 
+namespace {
+
+// What NtQueryInformationFile tells of one end of a pipe (FilePipeLocalInformation); the
+// development kit's headers declare it, the ordinary ones do not.
+struct PipeLocalInformation {
+    ULONG type;
+    ULONG configuration;
+    ULONG maximumInstances;
+    ULONG currentInstances;
+    ULONG inboundQuota;
+    ULONG readDataAvailable;
+    ULONG outboundQuota;
+    ULONG writeQuotaAvailable;
+    ULONG state;
+    ULONG end;
+};
+constexpr ULONG FilePipeLocalInformation = 24;
+// The other end has closed.
+constexpr ULONG FILE_PIPE_CLOSING_STATE = 4;
+
+struct IoStatusBlock {
+    union {
+        LONG status;
+        PVOID pointer;
+    };
+    ULONG_PTR information;
+};
+using QueryInformationFile = LONG(NTAPI*)(HANDLE, IoStatusBlock*, PVOID, ULONG, ULONG);
+
+}  // namespace
+
+bool outputReaderGone() {
+    const ::HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+        ::GetFileType(output) != FILE_TYPE_PIPE) {
+        return false;
+    }
+    // PeekNamedPipe needs read access, which the writing end of a pipe lacks.
+    static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    if (query == nullptr) {
+        return false;
+    }
+    IoStatusBlock status{};
+    PipeLocalInformation pipe{};
+    return query(output, &status, &pipe, sizeof pipe, FilePipeLocalInformation) >= 0 &&
+           pipe.state == FILE_PIPE_CLOSING_STATE;
+}
+
 std::vector<std::string> commandLineArguments() {
     int count = 0;
     const UniqueLocal<LPWSTR*> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count));

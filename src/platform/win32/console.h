@@ -62,6 +62,11 @@ class ConsoleStop {
     UniqueHandle<::HANDLE, ::CloseHandle> event_;
 };
 
+// Whether standard output is a pipe whose reading end has closed (`more` quit), asked of the pipe
+// without writing to it: a write of no bytes would reach the reader as a read of none, which
+// readers take for the end of their input. False where it is no pipe or the system cannot tell.
+bool outputReaderGone();
+
 // The arguments of the program's own wide command line, split as the C runtime splits them, as
 // UTF-8, without the program's name.
 std::vector<std::string> commandLineArguments();

@@ -15,6 +15,7 @@
 #include "platform/x11/client_window.h"
 #include "platform/x11/foreground_tracker.h"
 #include "platform/x11/lazy_pixels.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/shown_windows.h"
 #include "platform/x11/window_tree.h"
 #include "platform/x11/windows_above.h"
@@ -51,6 +52,9 @@ struct X11Screen::State {
     bool windowsAboveWithReadings = false;
     // What lies above the window a reading reads, asked a step at a time with its round trips.
     std::optional<WindowsAboveQuery> above;
+    RandrExtension randr;
+    // The monitors as the reading saw them, asked along with it in the same way.
+    std::optional<MonitorsQuery> monitors;
 
     ToldPlace told;
     // The last copy from a window's context, and the bitmap it went into.
@@ -127,6 +131,8 @@ bool X11Screen::GetClientRect(HWND window, RECT& rect) {
     if (s.windowsAboveWithReadings && window) {
         s.above.reset();
         s.above.emplace(s.display, s.shape, window.value);
+        s.monitors.reset();
+        s.monitors.emplace(s.display, s.randr);
     }
     if (!window || !s.told.askSize(window, [&](ToldPlace::Size& told) {
             return s.tree.clientSize(window.value, told.width, told.height);
@@ -285,6 +291,9 @@ COLORREF X11Screen::GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
     if (s.above && !s.above->childrenAsked()) {
         s.above->askChildren();
     }
+    if (s.monitors) {
+        s.monitors->ask();
+    }
     LazyPixels::ReadNote note;
     const COLORREF colour = bitmap->pixels.read(s.display, x, y, &note);
     if (s.objects.context(dc)->bitmap == s.momentBitmap) {
@@ -314,6 +323,9 @@ void X11Screen::GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF
         // The first wait is the pixels': the next step goes with it.
         if (s.above && !s.above->childrenAsked()) {
             s.above->askChildren();
+        }
+        if (s.monitors) {
+            s.monitors->ask();
         }
         bitmap->pixels.prefetch(s.display, wanted);
     }
@@ -465,17 +477,15 @@ std::uint32_t X11Screen::GetPictureHandle(PictureRef picture) {
 }
 
 bool X11Screen::GetMonitorRects(std::vector<RECT>& monitors) {
-    // RandR's monitors would also tell the gaps between monitors of unequal sizes; the root
-    // still tells every edge of the screen.
+    State& s = *state_;
     if (lostConnection()) {
         return false;
     }
-    const XDisplay& display = state_->display;
-    const auto edge = [](std::int64_t size) {
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
-    };
-    monitors.push_back({0, 0, edge(display.rootWidth()), edge(display.rootHeight())});
+    if (!s.monitors) {
+        s.monitors.emplace(s.display, s.randr);
+    }
+    s.monitors->collect(monitors);
+    s.monitors.reset();
     return true;
 }
 

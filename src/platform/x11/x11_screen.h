@@ -120,11 +120,13 @@ class X11Screen final : public Screen, public ForegroundEvents {
     // override-redirect. `program` is WM_CLASS's class, `title` _NET_WM_NAME or else WM_NAME.
     // A few round trips whatever the number of windows; false once the connection is broken.
     bool listShownWindows(std::vector<ShownWindow>& windows) override;
-    // The root window's area, as one monitor; false once the connection is broken.
+    // RandR's active monitors; the root window's area as one monitor where RandR is missing or
+    // tells of none. Asked anew each time (one round trip, two the first time), as monitors come
+    // and go without the reading knowing; false once the connection is broken.
     bool GetMonitorRects(std::vector<RECT>& monitors) override;
-    // For a caller that asks GetWindowsAbove after each reading (the command line): its questions
-    // then go a step at a time with the reading's own round trips, from the client size on, and
-    // describe the screen as the copy saw it.
+    // For a caller that asks GetWindowsAbove and GetMonitorRects after each reading (the command
+    // line): their questions then go a step at a time with the reading's own round trips, from
+    // the client size on, and describe the screen as the copy saw it.
     void askWindowsAboveWithReadings(bool ask);
 
     // Listens on the screen's own connection for raw button presses and activations; -1 when
