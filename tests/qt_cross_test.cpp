@@ -104,9 +104,10 @@ TEST(QtCrossWindow, FitsEveryTextInItsBox) {
             CrossWindow cross(*readings, scale);
             cross.redraw();
             const ui::CrossLayout layout = ui::layoutCross(*readings, 15);
-            ASSERT_EQ(layout.texts.back().text, readings == &covered
-                                                    ? u"row 1200 columns 1268-1331"
-                                                    : u"row 1200 columns 1310-1331");
+            const bool spanish = locale.rfind("es", 0) == 0;
+            const std::u16string columns = readings == &covered ? u"1268-1331" : u"1310-1331";
+            ASSERT_EQ(layout.texts.back().text,
+                      (spanish ? u"fila 1200 columnas " : u"row 1200 columns ") + columns);
             for (const ui::PlacedText& text : layout.texts) {
                 SCOPED_TRACE(std::string(text.text.begin(), text.text.end()));
                 QFont font = cross.font();
