@@ -8,6 +8,7 @@
 
 #include "cli/rule_book.h"
 #include "cli/wording.h"
+#include "platform/messages.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
 #include "reading/off_screen.h"
@@ -213,7 +214,18 @@ struct Look {
     std::int32_t height = 0;
     std::string verdict;                    // --check: "match" or "no match: ..."
     std::vector<const BookRule*> matching;  // --match
+    // --match: per point of the book, where the screen showed other than the window's own
+    // contents, as the covered warning names it; empty where it did not or could not tell.
+    std::vector<std::string> differs;
 };
+
+// A compositor's shadow or fade lay on the scans: the rule holds for what the screen showed.
+std::string differsWarning(const reading::CoveredScans& differs) {
+    return platform::fill(
+        platform::translate(
+            "warning: the screen differs from the window there: a shadow or a fading window (%1)"),
+        {reading::describeCovered(differs)});
+}
 
 std::string notShown(const Command& command) {
     return join({"window ", command.windowText, " does not exist or is not shown"});
@@ -335,6 +347,7 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
                   platform::HWND window, std::vector<bool>* covered = nullptr) {
     Look look;
     BookCheck check(book);
+    look.differs.assign(book.points.size(), {});
     std::vector<platform::RECT> above;
     if (covered != nullptr) {
         covered->assign(book.points.size(), false);
@@ -344,11 +357,14 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
         screen, window, book.points,
         [&](std::size_t point, const ModuleMain::ReadingReport& report) {
             check.read(point, report);
+            const reading::CoveredScans under = reading::coveredScans(report, above);
+            const reading::CoveredScans differs = reading::differingScans(report, under);
+            look.differs[point] = differs.any() ? reading::describeCovered(differs) : "";
             if (!above.empty()) {
-                (*covered)[point] = reading::coveredScans(report, above).any();
+                (*covered)[point] = under.any();
             }
         },
-        3);
+        3, !command.watch);
     if (judged.verdict != ModuleMain::Verdict::Whole) {
         look.status = Failure;
         look.problem = nothingToRead(judged.verdict, command);
@@ -420,11 +436,36 @@ std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& 
     return programs;
 }
 
+// Each rule of the book whose point's scans showed a compositor's shadow or fade, in the book's
+// order; `window` names the window where several are read.
+void warnWhereDiffering(const RuleBook& book, const Look& look, const std::string& window,
+                        Console& console) {
+    for (const BookRule& rule : book.rules) {
+        if (rule.point >= look.differs.size() || look.differs[rule.point].empty()) {
+            continue;
+        }
+        const std::string line = std::to_string(rule.line);
+        console.err(
+            window.empty()
+                ? platform::fill(platform::translate("warning: line %1: the screen differs from "
+                                                     "the window there: a shadow or a fading "
+                                                     "window (%2)"),
+                                 {line, look.differs[rule.point]})
+                : platform::fill(platform::translate("warning: window %1, line %2: the screen "
+                                                     "differs from the window there: a shadow or "
+                                                     "a fading window (%3)"),
+                                 {window, line, look.differs[rule.point]}));
+    }
+}
+
 int matchAll(const Command& command, const RuleBook& book, Target& target, Console& console) {
     const LooksAtBook looks = lookAtBookInAll(command, book, target);
     if (!looks.problem.empty()) {
         console.err("tarnwick: " + looks.problem);
         return Failure;
+    }
+    for (const WindowLookAtBook& window : looks.windows) {
+        warnWhereDiffering(book, window.look, windowId(window.shown.window), console);
     }
     bool matched = false;
     for (const WindowLookAtBook& window : looks.windows) {
@@ -576,6 +617,13 @@ int read(const Command& command, Environment& environment, Console& console) {
     if (taken.covered.any()) {
         console.err("warning: another window covers " + reading::describeCovered(taken.covered));
     }
+    if (taken.report) {
+        if (const reading::CoveredScans differs =
+                reading::differingScans(*taken.report, taken.covered);
+            differs.any()) {
+            console.err(differsWarning(differs));
+        }
+    }
     std::vector<platform::RECT> monitors;
     if (taken.report && taken.origin && target.screen->GetMonitorRects(monitors)) {
         const std::vector<platform::RECT> off =
@@ -681,6 +729,7 @@ int match(const Command& command, Environment& environment, Console& console) {
     if (!look.problem.empty()) {
         console.err("tarnwick: " + look.problem);
     }
+    warnWhereDiffering(rules, look, "", console);
     for (const BookRule* rule : look.matching) {
         console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
     }

@@ -61,6 +61,11 @@ class ForwardingScreen : public Screen {
     std::uint32_t Release(PictureRef p) override { return inner_.Release(p); }
     std::uint32_t GetPictureHandle(PictureRef p) override { return inner_.GetPictureHandle(p); }
     ReadingMoment lastReadingMoment() override { return inner_.lastReadingMoment(); }
+    void CompareNextCopyWithWindow() override { inner_.CompareNextCopyWithWindow(); }
+    bool ComparesWithWindow(HDC dc) override { return inner_.ComparesWithWindow(dc); }
+    bool PixelDiffersFromWindow(HDC dc, std::int32_t x, std::int32_t y) override {
+        return inner_.PixelDiffersFromWindow(dc, x, y);
+    }
     bool lostConnection() override { return inner_.lostConnection(); }
     bool GetWindowsAbove(HWND w, std::vector<RECT>& above) override {
         return inner_.GetWindowsAbove(w, above);

@@ -46,7 +46,9 @@ struct WindowRequest {
     bool askCursor = false;
     // A point outside the client area is nothing to read (Verdict::PointOutside).
     bool pointInside = false;
-    // Also finds which pixels of the scans other windows cover: one more question of the screen.
+    // Also finds which pixels of the scans other windows cover: one more question of the screen;
+    // and, where a compositor draws the screen, which ones it showed other than the window's own
+    // contents (the scans' differs).
     bool covered = false;
     // How many readings to take in all while the window keeps moving or changing size.
     int attempts = 1;
@@ -83,8 +85,10 @@ WindowReading ReadWindow(platform::Screen& screen, const WindowRequest& request)
 // only the points' scans, a few thousand points at a time. When the area is no larger than the
 // points' scans' squares (ScanLength on a side), it is copied whole in one call (GetDIBits)
 // instead. Judged by the first point (all come from one copy), and taken again, every point told
-// again, up to `attempts` times in all while the window keeps changing. Throws
-// std::overflow_error before capturing anything when a point's scans leave the 32-bit range.
+// again, up to `attempts` times in all while the window keeps changing. With `compared`, the
+// reports also mark where the screen showed other than the window's own contents, as far as the
+// screen can tell (see Screen::CompareNextCopyWithWindow). Throws std::overflow_error before
+// capturing anything when a point's scans leave the 32-bit range.
 using ReportSink = std::function<void(std::size_t index, const ReadingReport& report)>;
 struct WindowLook {
     Verdict verdict = Verdict::NoWindow;
@@ -95,7 +99,7 @@ struct WindowLook {
 };
 WindowLook ReadWindowAtEach(platform::Screen& screen, platform::HWND window,
                             std::span<const platform::POINT> points, const ReportSink& each,
-                            int attempts = 1);
+                            int attempts = 1, bool compared = false);
 
 // The same, keeping every point's report, in order.
 struct WindowReadings {

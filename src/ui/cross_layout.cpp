@@ -50,6 +50,8 @@ struct DrawnScan {
     const ScanReport& report;
     std::int32_t point;
     const std::vector<std::int32_t>& covered;  // coordinates along the scan under another window
+    // Coordinates along the scan where the screen showed other than the window's own contents.
+    const std::vector<std::int32_t>& differs;
 
     std::int32_t offset(const ModuleMain::PixelRead& pixel) const {
         return (scan == Scan::Vertical ? pixel.y : pixel.x) - point;
@@ -76,6 +78,7 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
     }
     for (const DrawnScan& drawn : scans) {
         const std::set<std::int32_t> covered(drawn.covered.begin(), drawn.covered.end());
+        const std::set<std::int32_t> differs(drawn.differs.begin(), drawn.differs.end());
         for (const ModuleMain::PixelRead& pixel : drawn.report.pixels) {
             const PixelRect box = geometry.square(drawn.scan, drawn.offset(pixel));
             if (pixel.colour == platform::CLR_INVALID) {
@@ -83,12 +86,14 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
                 continue;
             }
             layout.rects.push_back({box, pixel.colour & 0xFFFFFF});
-            if (covered.contains(drawn.scan == Scan::Vertical ? pixel.y : pixel.x)) {
+            const std::int32_t along = drawn.scan == Scan::Vertical ? pixel.y : pixel.x;
+            const bool under = covered.contains(along);
+            if (under || differs.contains(along)) {
                 // A dot in the square's middle: the colour read still shows round it.
                 const std::int32_t dot = std::max(1, box.width / 3);
                 layout.rects.push_back(
                     {{box.left + (box.width - dot) / 2, box.top + (box.height - dot) / 2, dot, dot},
-                     CrossCoveredInk});
+                     under ? CrossCoveredInk : CrossDiffersInk});
             }
         }
     }
@@ -332,9 +337,10 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
 
     const ReadingReport& last = *readings.last();
     const reading::CoveredScans& covered = readings.covered();
+    const reading::CoveredScans differs = reading::differingScans(last, covered);
     addScans(layout, geometry,
-             {{Scan::Vertical, last.vertical, last.y, covered.rows},
-              {Scan::Horizontal, last.horizontal, last.x, covered.columns}});
+             {{Scan::Vertical, last.vertical, last.y, covered.rows, differs.rows},
+              {Scan::Horizontal, last.horizontal, last.x, covered.columns, differs.columns}});
     say(u"X=" + toText(last.x) + u", Y=" + toText(last.y));
     say(clientSizeLine(last.width, last.height));
     // Translators: %d is the column's x, and the signs read follow.
@@ -343,10 +349,11 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     say(replaceCount(platform::translate16("Row %d: "), last.y) + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
     for (const RuleHint hint :
-         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last))) {
+         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last), differs.any())) {
         const std::vector<std::u16string> reasons =
-            hint == RuleHint::Covered ? coveredLines(covered, geometry, line)
-                                      : std::vector<std::u16string>{hintReason(hint)};
+            hint == RuleHint::Covered   ? coveredLines(covered, geometry, line)
+            : hint == RuleHint::Differs ? coveredLines(differs, geometry, line)
+                                        : std::vector<std::u16string>{hintReason(hint)};
         layout.texts.push_back(
             {geometry.hintWord(line), hintWord(hint), CrossHintInk, geometry.textHeight(), false});
         for (const std::u16string& reason : reasons) {

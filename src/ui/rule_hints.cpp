@@ -27,6 +27,9 @@ constexpr struct {
      platform::translatable("no signs: the rule matches every window")},
     {platform::translatable("covered"),
      platform::translatable("another window lies over the scans")},
+    {platform::translatable("differs"),
+     platform::translatable(
+         "the screen differs from the window there: a shadow or a fading window")},
     {platform::translatable("weak"),
      platform::translatable("fewer than 8 signs above 0: other windows may match it")},
 };
@@ -39,8 +42,8 @@ bool isFlat(const std::u16string& signs) {
 }  // namespace
 
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
-                                const ModuleMain::ReadingReport* previous, bool covered,
-                                bool weak) {
+                                const ModuleMain::ReadingReport* previous, bool covered, bool weak,
+                                bool differs) {
     std::vector<RuleHint> hints;
     const std::u16string signs = last.signs();
     if (isFlat(signs)) {
@@ -48,9 +51,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     }
     if (last.windowChanged) {
         hints.push_back(RuleHint::Moving);
-    } else if (!covered && previous != nullptr && previous->x == last.x && previous->y == last.y &&
-               previous->width == last.width && previous->height == last.height &&
-               previous->signs() != signs) {
+    } else if (!covered && !differs && previous != nullptr && previous->x == last.x &&
+               previous->y == last.y && previous->width == last.width &&
+               previous->height == last.height && previous->signs() != signs) {
         hints.push_back(RuleHint::Changing);
     }
     if (signs.empty()) {
@@ -61,6 +64,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     }
     if (covered) {
         hints.push_back(RuleHint::Covered);
+    }
+    if (differs) {
+        hints.push_back(RuleHint::Differs);
     }
     if (weak) {
         hints.push_back(RuleHint::Weak);

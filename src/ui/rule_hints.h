@@ -18,18 +18,21 @@ enum class RuleHint {
     Outside,   // no digit at all: the point lies outside the client area, and the rule matches
                // every window (in place of "edge")
     Covered,   // another window lay over a pixel of the scans
+    Differs,   // the screen showed other than the window there: a compositor's shadow or fade
     Weak,      // a suggested rule with fewer than 8 signs above 0: it matches too much
 };
 
 // The hints for `last`, in the order above; `previous` is the reading before it, null when there
 // was none or it found no foreground window. `covered` says that another window lay over the
 // scans; that explains a change, so it takes the place of "changing". `weak` says that the reading
-// is at a suggested point whose rule is weak. Empty for a good rule.
+// is at a suggested point whose rule is weak. `differs` says that the screen showed other than the
+// window's own contents on the scans, which explains a change as well. Empty for a good rule.
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
                                 const ModuleMain::ReadingReport* previous, bool covered = false,
-                                bool weak = false);
+                                bool weak = false, bool differs = false);
 
-// "flat", "changing", "edge", "outside", "covered", "weak", in the operator's language.
+// "flat", "changing", "edge", "outside", "covered", "differs", "weak", in the operator's
+// language.
 std::u16string hintWord(RuleHint hint);
 // What the hint means for the rule, in a few words.
 std::u16string hintReason(RuleHint hint);
