@@ -74,6 +74,7 @@ constexpr const char* AtomNames[] = {
     "_NET_WM_NAME",
     "UTF8_STRING",
     "COMPOUND_TEXT",
+    "WM_WINDOW_ROLE",
 };
 
 }  // namespace
@@ -103,6 +104,7 @@ const Atoms& XDisplay::atoms() {
         &atoms_.netWmName,
         &atoms_.utf8String,
         &atoms_.compoundText,
+        &atoms_.wmWindowRole,
         &atoms_.compositorSelection,
     };
     static_assert(std::size(targets) == std::size(AtomNames) + 1);
