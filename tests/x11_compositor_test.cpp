@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "capture/module_capture_visual.h"
+#include "platform/screen_objects.h"
 #include "platform/x11/x11_screen.h"
 #include "reading/covered_scans.h"
 #include "reading/module_main.h"
@@ -51,6 +53,21 @@ class Compositing : public ServerTest<true> {
         EXPECT_EQ(reading.verdict, ModuleMain::Verdict::Whole);
         return Seen{reading.covered, reading::differingScans(reading.report, reading.covered),
                     reading.lines};
+    }
+
+    // The whole client area copied as a suggestion copies it, and which of its pixels differ.
+    std::vector<std::uint8_t> differingPixels(xcb_window_t window) {
+        std::vector<platform::COLORREF> pixels(std::size_t(Read.width) * Read.height);
+        std::vector<std::uint8_t> differs(pixels.size(), 2);
+        screen_->CompareNextCopyWithWindow();
+        const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
+            *screen_, HWND{window}, -1, 0, 0, Read.width, Read.height);
+        platform::MemoryDC memory(*screen_, platform::HDC{});
+        EXPECT_EQ(
+            screen_->GetDIBitsCompared(memory.get(), platform::HBITMAP{image.Handle()}, Read.width,
+                                       Read.height, pixels.data(), differs.data()),
+            Read.height);
+        return differs;
     }
 
     // The white window read, active.
@@ -96,10 +113,21 @@ TEST_F(Compositing, MarksShadowsAndFadesOnlyUnderACompositor) {
                 EXPECT_GE(origin_.x + x, frame.x - 16) << "beyond the shadow: " << x;
                 EXPECT_LE(x, scanEnd);
             }
+            // A copy of the whole client area tells the same pixels of the row.
+            const std::vector<std::uint8_t> mask = differingPixels(window);
+            for (std::int32_t x = Point.x - reading::ScanBefore; x <= scanEnd; ++x) {
+                const bool differs =
+                    std::find(seen.differs.columns.begin(), seen.differs.columns.end(), x) !=
+                    seen.differs.columns.end();
+                EXPECT_EQ(mask.at(static_cast<std::size_t>(Point.y * Read.width + x)) != 0, differs)
+                    << x;
+            }
         } else {
             const Seen seen = readAt(window, Point);
             EXPECT_FALSE(seen.differs.any()) << reading::describeCovered(seen.differs);
             EXPECT_FALSE(seen.covered.any());
+            const std::vector<std::uint8_t> mask = differingPixels(window);
+            EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 0);
         }
         fixture_->destroy(beside);
 

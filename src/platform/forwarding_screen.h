@@ -66,6 +66,10 @@ class ForwardingScreen : public Screen {
     bool PixelDiffersFromWindow(HDC dc, std::int32_t x, std::int32_t y) override {
         return inner_.PixelDiffersFromWindow(dc, x, y);
     }
+    std::int32_t GetDIBitsCompared(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
+                                   COLORREF* bits, std::uint8_t* differs) override {
+        return inner_.GetDIBitsCompared(dc, bitmap, width, height, bits, differs);
+    }
     bool lostConnection() override { return inner_.lostConnection(); }
     bool GetWindowsAbove(HWND w, std::vector<RECT>& above) override {
         return inner_.GetWindowsAbove(w, above);

@@ -4,6 +4,7 @@
 // Each platform implements them; the shapes follow the Windows calls so that the reading code is
 // the same everywhere and the Windows implementation stays a thin forwarder.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -239,6 +240,18 @@ class Screen {
         (void)x;
         (void)y;
         return false;
+    }
+    // Not a Windows call: GetDIBits, and into `differs` one byte per pixel, in the same order: 1
+    // where the pixel differs from the window's own contents as PixelDiffersFromWindow tells it,
+    // 0 elsewhere and wherever the screen cannot tell. Returns as GetDIBits does.
+    virtual std::int32_t GetDIBitsCompared(HDC dc, HBITMAP bitmap, std::int32_t width,
+                                           std::int32_t height, COLORREF* bits,
+                                           std::uint8_t* differs) {
+        const std::int32_t rows = GetDIBits(dc, bitmap, width, height, bits);
+        if (rows > 0) {
+            std::fill_n(differs, std::size_t(width) * std::size_t(rows), std::uint8_t{0});
+        }
+        return rows;
     }
     virtual bool lostConnection() { return false; }
     // The windows that lie above `window` and may cover it: one or more rectangles per visible

@@ -637,12 +637,20 @@ void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& area
     }
 }
 
-void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height,
-                         COLORREF* out) {
+void LazyPixels::readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out,
+                         std::uint8_t* differs) {
     std::fill(out, out + width * height, COLORREF{0});
+    if (differs != nullptr) {
+        std::fill(differs, differs + width * height, std::uint8_t{0});
+    }
     const auto fill = [&](const PixelBlock& block) {
         for (std::int64_t y = block.top; y < std::min(block.bottom, height); ++y) {
             block.row(y, block.left, block.right, out + y * width + block.left);
+            if (differs != nullptr) {
+                for (std::int64_t x = block.left; x < block.right; ++x) {
+                    differs[y * width + x] = block.differs(x, y) ? 1 : 0;
+                }
+            }
         }
     };
     // Oldest first, so that a later copy covers an earlier one.

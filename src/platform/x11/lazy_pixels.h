@@ -159,8 +159,10 @@ struct LazyPixels {
     // block of every pixel.
     void readArea(XDisplay& display, const PixelBlock& area, COLORREF* out, AreaNote& note);
     // Rows 0 to height - 1 of a bitmap `width` wide into `out`, as read() gives them: each copy
-    // fetched whole in one request and let go again, black where no copy wrote.
-    void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out);
+    // fetched whole in one request and let go again, black where no copy wrote. With `differs`,
+    // also one byte a pixel there: 1 where the pixel differs from the window's own contents.
+    void readAll(XDisplay& display, std::int64_t width, std::int64_t height, COLORREF* out,
+                 std::uint8_t* differs = nullptr);
     // Fetches each of `areas` (bitmap coordinates, inside the bitmap) that no block holds yet,
     // asking for all of them (in one grab, with the watched window's state) before waiting for
     // the first and gathering them on the server into one image, so that the reads inside them

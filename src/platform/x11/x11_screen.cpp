@@ -394,6 +394,12 @@ bool X11Screen::lostConnection() {
 
 std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t height,
                                   COLORREF* bits) {
+    return GetDIBitsCompared(dc, handle, width, height, bits, nullptr);
+}
+
+std::int32_t X11Screen::GetDIBitsCompared(HDC dc, HBITMAP handle, std::int32_t width,
+                                          std::int32_t height, COLORREF* bits,
+                                          std::uint8_t* differs) {
     State& s = *state_;
     Objects::Bitmap* bitmap = s.objects.bitmap(handle);
     if (s.objects.context(dc) == nullptr || bitmap == nullptr ||
@@ -401,7 +407,7 @@ std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, st
         height > bitmap->height) {
         return 0;
     }
-    bitmap->pixels.readAll(s.display, width, height, bits);
+    bitmap->pixels.readAll(s.display, width, height, bits, differs);
     return height;
 }
 

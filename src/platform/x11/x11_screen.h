@@ -111,6 +111,8 @@ class X11Screen final : public Screen, public ForegroundEvents {
     void CompareNextCopyWithWindow() override;
     bool ComparesWithWindow(HDC dc) override;
     bool PixelDiffersFromWindow(HDC dc, std::int32_t x, std::int32_t y) override;
+    std::int32_t GetDIBitsCompared(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height,
+                                   COLORREF* bits, std::uint8_t* differs) override;
     // The xcb connection broke (the server went away): every call fails from then on.
     bool lostConnection() override;
     // The children of the root above the one that holds the window, in the server's stacking
