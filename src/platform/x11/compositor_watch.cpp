@@ -42,12 +42,10 @@ void CompositorWatch::ask(xcb_window_t window) {
     if (running_ == false) {
         return;
     }
-    if (window == knownWindow_ && knownTopLevel_ != 0) {
-        geometry_ = display_.ask(xcb_get_geometry(c, knownTopLevel_));
-    } else {
-        tree_ = display_.ask(xcb_query_tree(c, window));
-        geometry_ = display_.ask(xcb_get_geometry(c, window));
-    }
+    // The window's parent either way: a window with the parent it had still has its top-level.
+    tree_ = display_.ask(xcb_query_tree(c, window));
+    knownAsked_ = window == knownWindow_ && knownTopLevel_ != 0;
+    geometry_ = display_.ask(xcb_get_geometry(c, knownAsked_ ? knownTopLevel_ : window));
 }
 
 std::optional<OwnContents> CompositorWatch::answer() {
@@ -62,31 +60,45 @@ std::optional<OwnContents> CompositorWatch::answer() {
     }
     xcb_connection_t* c = display_.connection();
     const xcb_window_t root = display_.root();
+    const auto askAbout = [&](xcb_window_t window) {
+        tree_ = display_.ask(xcb_query_tree(c, window));
+        geometry_ = display_.ask(xcb_get_geometry(c, window));
+    };
     if (!geometry_) {
         // A compositor came since the last reading: the window's place is asked now.
-        tree_ = display_.ask(xcb_query_tree(c, asked_));
-        geometry_ = display_.ask(xcb_get_geometry(c, asked_));
+        askAbout(asked_);
+        knownAsked_ = false;
     }
-    if (!tree_) {
+    if (knownAsked_) {
+        const auto tree = display_.wait(xcb_query_tree_reply, *std::exchange(tree_, {}));
         const auto geometry = display_.wait(xcb_get_geometry_reply, *std::exchange(geometry_, {}));
-        return contentsOf(display_, knownTopLevel_, geometry.get());
+        if (tree && tree->parent == knownParent_) {
+            return contentsOf(display_, knownTopLevel_, geometry.get());
+        }
+        // Put into another frame (a window manager that started or restarted): found afresh.
+        knownTopLevel_ = 0;
+        askAbout(asked_);
     }
     // Up from the window to the child of the root that holds it, its place asked with each step.
     xcb_window_t window = asked_;
+    xcb_window_t parent = XCB_NONE;
     for (;;) {
         const auto tree = display_.wait(xcb_query_tree_reply, *std::exchange(tree_, {}));
         const auto geometry = display_.wait(xcb_get_geometry_reply, *std::exchange(geometry_, {}));
         if (!tree || tree->parent == XCB_NONE) {
             return {};
         }
+        if (window == asked_) {
+            parent = tree->parent;
+        }
         if (tree->parent == root) {
             knownWindow_ = asked_;
+            knownParent_ = parent;
             knownTopLevel_ = window;
             return contentsOf(display_, window, geometry.get());
         }
         window = tree->parent;
-        tree_ = display_.ask(xcb_query_tree(c, window));
-        geometry_ = display_.ask(xcb_get_geometry(c, window));
+        askAbout(window);
     }
 }
 

@@ -27,8 +27,9 @@ class CompositorWatch {
     void ask(xcb_window_t window);
     // The answers to ask(): where the window's own contents are, or nothing without a compositor,
     // for a window that is gone or in another depth than the root. Without a compositor this
-    // waits for nothing more than the flush it went with; with one, the top-level of a window in
-    // a frame costs one round trip per level of frame above the first.
+    // waits for nothing more than the flush it went with; with one, finding the top-level of a
+    // window in a frame costs one round trip per level of frame, and nothing again while the
+    // window keeps its parent.
     std::optional<OwnContents> answer();
 
   private:
@@ -37,14 +38,17 @@ class CompositorWatch {
     XDisplay& display_;
     // Whether the last answer found a compositor; unknown before the first.
     std::optional<bool> running_;
-    // The top-level found for the window asked last: a window's frame stays as long as it does.
+    // The top-level found for the window asked last, and the window's parent then: while the
+    // parent stays, so does the top-level.
     xcb_window_t knownWindow_ = 0;
+    xcb_window_t knownParent_ = 0;
     xcb_window_t knownTopLevel_ = 0;
 
     xcb_window_t asked_ = 0;
     std::optional<xcb_get_selection_owner_cookie_t> owner_;
-    std::optional<xcb_query_tree_cookie_t> tree_;  // of the window, when its top-level is unknown
-    std::optional<xcb_get_geometry_cookie_t> geometry_;  // of the window or its known top-level
+    std::optional<xcb_query_tree_cookie_t> tree_;        // of the window, or a frame above it
+    std::optional<xcb_get_geometry_cookie_t> geometry_;  // of the same, or of its known top-level
+    bool knownAsked_ = false;                            // geometry_ is of the known top-level
 };
 
 }  // namespace tarnwick::platform::x11

@@ -264,15 +264,14 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     // Room first, so that nothing under the grab throws but what the owners below let go of.
     std::vector<xcb_void_cookie_t> made;  // checked once the image is in: no round trip then
     DroppedOutcomes copies(display);
-    if (packing) {
-        made.reserve(2);
-        copies.cookies.reserve(blocks.size());
-    }
     // The window's own contents beside what the screen shows, where a compositor keeps them: an
     // indexed visual's pixels would need the colours of another moment too, so none there.
     const bool compared = copy.own.has_value() && watched != 0 && onScreen && !format.indexed;
     std::vector<std::optional<xcb_get_image_cookie_t>> ownImages(compared ? areas.size() : 0);
-    copies.cookies.reserve(copies.cookies.size() + (compared ? 1 : 0));
+    if (packing) {
+        made.reserve(2);
+    }
+    copies.cookies.reserve((packing ? blocks.size() : 0) + (compared ? 1 : 0));
     ServerGrab grab(display, onScreen && (format.indexed || watched != 0));
     // Declared after the grab, so that an early end frees them before it lets the server go.
     std::optional<FetchPixmap> ownPixmap;
