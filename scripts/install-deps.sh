@@ -8,11 +8,12 @@ what=${1:-test}
 run_packages=(
   build-essential cmake ninja-build pkg-config gettext
   qt6-base-dev libgl-dev libxkbcommon-dev
-  libxcb1-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-randr0-dev
+  libxcb1-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-composite0-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxcb-res0-dev
-  xvfb openbox twm icewm fluxbox xdotool xclip x11-utils x11-apps x11-xkb-utils x11-xserver-utils xterm
+  xvfb openbox twm icewm fluxbox picom xdotool xclip x11-utils x11-apps x11-xkb-utils
+  x11-xserver-utils xterm
   desktop-file-utils dpkg-dev file unzip lintian appstream man-db groff-base bash-completion netpbm
   mingw-w64 wine wine32 wine64 locales python3
 )

@@ -38,6 +38,7 @@
 #include "support/eventually.h"
 #include "support/recording_widgets.h"
 #include "support/suggestion_notes.h"
+#include "support/x11/compositor.h"
 #include "support/x11/connection.h"
 #include "support/x11/fixture_display.h"
 #include "support/x11/reading_oracle.h"
@@ -1314,6 +1315,71 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
     const Finished full = tarnwick({"--read", "--window", hex(window)}, {}, "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "tarnwick: cannot write to standard output\n");
+}
+
+// Under a compositor, a window beside the one read casts its shadow onto the row's last pixels:
+// --read, --check and --match each warn of it on standard error, naming the pixels as the
+// covered warning does, and print what the screen shows. Without a compositor nothing is said.
+TEST_F(TarnwickCommand, WarnsWhereACompositorShowsAShadowOnTheScans) {
+    const std::regex warned(
+        "warning: (line 1: )?the screen differs from the window there: a shadow or a fading "
+        "window \\(row 60 columns 2[0-9][0-9]-281\\)\n");
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "under picom" : "without a compositor");
+        std::optional<RunningCompositor> compositor;
+        if (composited) {
+            compositor.emplace(server_->display());
+        }
+        const xcb_window_t window =
+            fixture_->createWindow(Geometry{100, 100, 300, 240}, uniform(White));
+        ASSERT_TRUE(fixture_->waitUntilActive(window));
+        const POINT origin = fixture_->clientOrigin(window);
+        // Its frame begins 6 pixels after the row's last one, 281.
+        const xcb_window_t beside = fixture_->createWindow(
+            Geometry{origin.x + 288, origin.y + 20, 100, 100}, uniform(Blue));
+        ASSERT_TRUE(fixture_->waitUntilActive(beside));
+        const std::map<std::string, std::string> english = {{"LC_ALL", "C"}};
+
+        Finished read;
+        // The windows fade in as they open: until then the whole scans differ. Without a
+        // compositor there is nothing to wait for.
+        const bool settled = eventually(
+            [&] {
+                read = tarnwick({"--read", "--window", hex(window), "--at", "250,60"}, english);
+                return read.status == 0 && std::regex_match(read.err, warned);
+            },
+            composited ? EventuallyBudget : std::chrono::milliseconds(0));
+        EXPECT_EQ(settled, composited) << read.err;
+        EXPECT_EQ(read.status, 0) << read.err;
+        if (!composited) {
+            EXPECT_EQ(read.err, "");
+        }
+        char path[] = "/tmp/tarnwick-rules-XXXXXX";
+        const int file = mkstemp(path);
+        ASSERT_GE(file, 0);
+        const std::string book = read.out.substr(0, read.out.find('\n') + 1);
+        ASSERT_EQ(write(file, book.data(), book.size()), static_cast<ssize_t>(book.size()));
+        close(file);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--check", secondLine(read.out)},
+              std::vector<std::string>{"--match", path}}) {
+            SCOPED_TRACE(arguments.front());
+            std::vector<std::string> named = arguments;
+            named.insert(named.end(), {"--window", hex(window)});
+            const Finished run = tarnwick(named, english);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, arguments.front() == "--check" ? "match\n" : "1\t\t" + book);
+            if (composited) {
+                EXPECT_TRUE(std::regex_match(run.err, warned)) << run.err;
+            } else {
+                EXPECT_EQ(run.err, "");
+            }
+        }
+        unlink(path);
+        fixture_->destroy(beside);
+        fixture_->destroy(window);
+        fixture_->sync();
+    }
 }
 
 // Counted outside the program, on a display that relays to the server: the round trips that a

@@ -392,6 +392,86 @@ TEST(CrossLayout, MarksWhatAnotherWindowCoveredAndWhatLayOffTheScreen) {
     }
 }
 
+// Where the screen showed a shadow or a fade instead of the window, the squares are marked and
+// the hint names the ranges, as for a covering window; a pixel that is both is marked covered.
+TEST(CrossLayout, MarksWhereTheScreenShowedOtherThanTheWindow) {
+    const ReadingReport columns = reportOf(alternatingColumns(), {50, 100});
+    // The same reading again, now with a window over part of its scans, or with pixels where the
+    // screen showed a shadow or a fade instead of the window: no "changing" however the signs
+    // went, since either explains that. A pixel that is both is marked covered only.
+    ReadingReport changed = columns;
+    changed.horizontal = reportOf(alternatingRows(), {50, 100}).horizontal;
+    ReadingReport shadowed = changed;
+    for (std::int32_t x = 70; x <= 81; ++x) {
+        shadowed.horizontal.differs.push_back(x);
+    }
+    const struct Case {
+        const char* name;
+        const ReadingReport& report;
+        platform::RECT over;
+        std::vector<std::u16string> hints;  // the last texts
+        // The coordinates along each scan that are covered, and that differ but are not.
+        std::pair<std::int32_t, std::int32_t> coveredRows;
+        std::pair<std::int32_t, std::int32_t> coveredColumns;
+        std::pair<std::int32_t, std::int32_t> differingColumns;
+    } cases[] = {
+        {"covered",
+         changed,
+         {45, 80, 55, 90},
+         {u"covered", u"column 50 rows 80-89"},
+         {80, 89},
+         {0, -1},
+         {0, -1}},
+        {"covered and differing",
+         shadowed,
+         {70, 95, 75, 105},
+         {u"covered", u"row 100 columns 70-74", u"differs", u"row 100 columns 75-81"},
+         {0, -1},
+         {70, 74},
+         {75, 81}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::LastReports readings;
+        readings.add(columns);
+        readings.add(c.report,
+                     reading::coveredScans(c.report, std::vector<platform::RECT>{c.over}));
+        const ui::CrossLayout layout = ui::layoutCross(readings, 15);
+        const std::vector<std::u16string> texts = textsOf(layout);
+        const auto tail = static_cast<long>(c.hints.size());
+        EXPECT_EQ(std::vector<std::u16string>(texts.end() - tail, texts.end()), c.hints);
+        EXPECT_EQ(layout.texts.at(texts.size() - 2).colour, ui::CrossHintInk);
+
+        // A dot in the middle of each marked square, the colour read round it; the others plain.
+        const ui::CrossGeometry geometry(15);
+        const Painted painted(layout);
+        const auto within = [](std::int32_t at, std::pair<std::int32_t, std::int32_t> range) {
+            return at >= range.first && at <= range.second;
+        };
+        for (const ui::Scan scan : {ui::Scan::Vertical, ui::Scan::Horizontal}) {
+            const bool down = scan == ui::Scan::Vertical;
+            for (const ModuleMain::PixelRead& pixel :
+                 (down ? c.report.vertical : c.report.horizontal).pixels) {
+                const std::int32_t at = down ? pixel.y : pixel.x;
+                SCOPED_TRACE(at);
+                const ui::PixelRect square = geometry.square(scan, at - (down ? 100 : 50));
+                const COLORREF dot = within(at, down ? c.coveredRows : c.coveredColumns)
+                                         ? ui::CrossCoveredInk
+                                     : !down && within(at, c.differingColumns) ? ui::CrossDiffersInk
+                                                                               : pixel.colour;
+                EXPECT_EQ(painted(square.left + 2, square.top + 2), dot);
+                EXPECT_EQ(painted(square.left, square.top), pixel.colour);
+            }
+        }
+        EXPECT_TRUE(showsReading(painted, c.report, 15));
+    }
+    // Flat, as both scans here are, but not changing, which it would be without the fade.
+    EXPECT_EQ(ui::ruleHints(shadowed, &columns, false, false, false, true),
+              (std::vector<RuleHint>{RuleHint::Flat, RuleHint::Differs}));
+    EXPECT_EQ(ui::ruleHints(shadowed, &columns),
+              (std::vector<RuleHint>{RuleHint::Flat, RuleHint::Changing}));
+}
+
 // However long its ranges, the covered hint lies whole inside the window: wrapped after a range
 // onto the next line, or, where no line is left, shortened to the count of its ranges.
 TEST(CrossLayout, ShowsTheCoveredHintWhole) {

@@ -377,6 +377,43 @@ TEST_F(Foreground, WithoutHistoryIsTheActiveWindowOrOneThatTakesNoFocusOverIt) {
     }
 }
 
+// Tarnwick's cross window, told by its role, is never the window read without history: not as a
+// window that takes no focus over the active one, nor where a window manager made it active, when
+// the window below it is read instead.
+TEST_F(Foreground, WithoutHistoryIsNeverTheCrossWindow) {
+    if (!keepsActiveWindow()) {
+        GTEST_SKIP() << "without an active window the cross window, which takes no focus, never "
+                        "is the focused one";
+    }
+    const struct Case {
+        const char* name;
+        FixtureDisplay::Input input;
+        bool activated;
+    } cases[] = {
+        {"over the active window, taking no focus", FixtureDisplay::Input::Refuses, false},
+        {"made active by the window manager", FixtureDisplay::Input::Takes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(server_->display());
+        ASSERT_TRUE(eventually([&] {
+            scene.clickInto(scene.xterm);
+            return scene.fixture.activeWindow() == scene.xterm;
+        }));
+        const xcb_window_t cross = scene.fixture.createWindow(Geometry{300, 200, 200, 150},
+                                                              uniform(Green), XCB_NONE, c.input);
+        scene.fixture.setText(cross, "WM_WINDOW_ROLE", "STRING", "tarnwick-cross");
+        if (c.activated) {
+            scene.activateItself(cross);
+            ASSERT_TRUE(scene.fixture.waitUntilActive(cross));
+        }
+        const HWND xterm{scene.xterm};
+        EXPECT_TRUE(
+            eventually([&] { return scene.withoutHistory->GetForegroundWindow() == xterm; }));
+        EXPECT_EQ(scene.withoutHistory->GetForegroundWindow(), xterm);
+    }
+}
+
 // A window id names the client that a window manager's frame holds, as xwininfo names a window;
 // a window inside a client is itself.
 TEST_F(Foreground, AWindowIdNamesTheClientInsideAFrame) {

@@ -21,7 +21,7 @@ add_executable(x11_fixture_window support/x11/fixture_window_main.cpp)
 target_link_libraries(x11_fixture_window PRIVATE tarnwick_x11_test_support tarnwick_warnings)
 
 foreach(name x11_screen_test x11_wm_test x11_depth_test x11_pixel_format_test
-             x11_shown_windows_test)
+             x11_shown_windows_test x11_compositor_test)
   if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
     continue()
   endif()

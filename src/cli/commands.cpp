@@ -237,11 +237,22 @@ struct Look {
     std::int32_t height = 0;
     std::string verdict;                    // --check: "match" or "no match: ..."
     std::vector<const BookRule*> matching;  // --match
+    // --match: per point of the book, where the screen showed other than the window's own
+    // contents, as the covered warning names it; empty where it did not or could not tell.
+    std::vector<std::string> differs;
 };
 
 // Where a look's problem goes: into a watch line on standard output, or to standard error.
 Reader readerOf(const Command& command) {
     return command.watch ? Reader::Script : Reader::Person;
+}
+
+// A compositor's shadow or fade lay on the scans: the rule holds for what the screen showed.
+std::string differsWarning(const reading::CoveredScans& differs) {
+    return platform::fill(
+        platform::translate(
+            "warning: the screen differs from the window there: a shadow or a fading window (%1)"),
+        {reading::describeCovered(differs)});
 }
 
 std::string notShown(const Command& command) {
@@ -373,6 +384,7 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
                   std::vector<reading::CoveredScans>* offScreen = nullptr) {
     Look look;
     BookCheck check(book);
+    look.differs.assign(book.points.size(), {});
     std::vector<platform::RECT> above;
     if (covered != nullptr) {
         covered->assign(book.points.size(), false);
@@ -384,14 +396,17 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
         screen, window, book.points,
         [&](std::size_t point, const ModuleMain::ReadingReport& report) {
             check.read(point, report);
+            const reading::CoveredScans under = reading::coveredScans(report, above);
+            const reading::CoveredScans differs = reading::differingScans(report, under);
+            look.differs[point] = differs.any() ? reading::describeCovered(differs) : "";
             if (!above.empty()) {
-                (*covered)[point] = reading::coveredScans(report, above).any();
+                (*covered)[point] = under.any();
             }
             if (offScreen != nullptr) {
                 reports.push_back(report);
             }
         },
-        3, offScreen != nullptr);
+        3, offScreen != nullptr, !command.watch);
     if (judged.verdict != ModuleMain::Verdict::Whole) {
         look.status = Failure;
         look.problem = nothingToRead(judged.verdict, command, readerOf(command));
@@ -483,12 +498,37 @@ std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& 
     return programs;
 }
 
+// Each rule of the book whose point's scans showed a compositor's shadow or fade, in the book's
+// order; `window` names the window where several are read.
+void warnWhereDiffering(const RuleBook& book, const Look& look, const std::string& window,
+                        Console& console) {
+    for (const BookRule& rule : book.rules) {
+        if (rule.point >= look.differs.size() || look.differs[rule.point].empty()) {
+            continue;
+        }
+        const std::string line = std::to_string(rule.line);
+        console.err(
+            window.empty()
+                ? platform::fill(platform::translate("warning: line %1: the screen differs from "
+                                                     "the window there: a shadow or a fading "
+                                                     "window (%2)"),
+                                 {line, look.differs[rule.point]})
+                : platform::fill(platform::translate("warning: window %1, line %2: the screen "
+                                                     "differs from the window there: a shadow or "
+                                                     "a fading window (%3)"),
+                                 {window, line, look.differs[rule.point]}));
+    }
+}
+
 int matchAll(const Command& command, const RuleBook& book, const std::string& where, Target& target,
              Console& console) {
     const LooksAtBook looks = lookAtBookInAll(command, book, target);
     if (!looks.problem.empty()) {
         console.err("tarnwick: " + looks.problem);
         return Failure;
+    }
+    for (const WindowLookAtBook& window : looks.windows) {
+        warnWhereDiffering(book, window.look, windowId(window.shown.window), console);
     }
     bool matched = false;
     for (const WindowLookAtBook& window : looks.windows) {
@@ -656,6 +696,13 @@ int read(const Command& command, Environment& environment, Console& console) {
         console.err(fill(translate("warning: another window covers %1"),
                          {reading::describeCovered(taken.covered)}));
     }
+    if (taken.report) {
+        if (const reading::CoveredScans differs =
+                reading::differingScans(*taken.report, taken.covered);
+            differs.any()) {
+            console.err(differsWarning(differs));
+        }
+    }
     if (taken.offScreen.any()) {
         console.err(fill(translate("warning: the scans run off the screen at %1"),
                          {reading::describeCovered(taken.offScreen)}));
@@ -767,6 +814,7 @@ int match(const Command& command, Environment& environment, Console& console) {
                               reading::describeCovered(offScreen[rule.point])}));
         }
     }
+    warnWhereDiffering(rules, look, "", console);
     for (const BookRule* rule : look.matching) {
         console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
     }

@@ -61,6 +61,16 @@ class ForwardingScreen : public Screen {
     std::uint32_t Release(PictureRef p) override { return inner_.Release(p); }
     std::uint32_t GetPictureHandle(PictureRef p) override { return inner_.GetPictureHandle(p); }
     ReadingMoment lastReadingMoment() override { return inner_.lastReadingMoment(); }
+    void CompareNextCopyWithWindow() override { inner_.CompareNextCopyWithWindow(); }
+    bool ComparesWithWindow(HDC dc) override { return inner_.ComparesWithWindow(dc); }
+    bool PixelDiffersFromWindow(HDC dc, std::int32_t x, std::int32_t y) override {
+        return inner_.PixelDiffersFromWindow(dc, x, y);
+    }
+    std::int32_t GetDIBitsCompared(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t first,
+                                   std::int32_t rows, COLORREF* bits,
+                                   std::uint8_t* differs) override {
+        return inner_.GetDIBitsCompared(dc, bitmap, width, first, rows, bits, differs);
+    }
     bool lostConnection() override { return inner_.lostConnection(); }
     bool GetWindowsAbove(HWND w, std::vector<RECT>& above) override {
         return inner_.GetWindowsAbove(w, above);

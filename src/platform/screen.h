@@ -4,6 +4,7 @@
 // Each platform implements them; the shapes follow the Windows calls so that the reading code is
 // the same everywhere and the Windows implementation stays a thin forwarder.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -223,6 +224,36 @@ class Screen {
     // its connection to the display broke, after which every call fails. Screens that cannot tell
     // keep these answers.
     virtual ReadingMoment lastReadingMoment() { return {}; }
+    // Not Windows calls: asks that the next copy from a window's own client area (BitBlt from
+    // GetDC's context) also take the window's own contents where a compositing manager keeps
+    // them, which may cost a question more; the copy after it does not, unless asked again.
+    // Then whether a copy into the bitmap selected into `dc` took them; and whether pixel (x, y),
+    // as GetPixel gave it, differs from them: the screen showed something else there (a shadow,
+    // a window fading in or out). Asked only of pixels already read; false where nothing was
+    // taken, as without a compositor.
+    virtual void CompareNextCopyWithWindow() {}
+    virtual bool ComparesWithWindow(HDC dc) {
+        (void)dc;
+        return false;
+    }
+    virtual bool PixelDiffersFromWindow(HDC dc, std::int32_t x, std::int32_t y) {
+        (void)dc;
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // Not a Windows call: GetDIBits, and into `differs` one byte per pixel, in the same order: 1
+    // where the pixel differs from the window's own contents as PixelDiffersFromWindow tells it,
+    // 0 elsewhere and wherever the screen cannot tell. Returns as GetDIBits does.
+    virtual std::int32_t GetDIBitsCompared(HDC dc, HBITMAP bitmap, std::int32_t width,
+                                           std::int32_t first, std::int32_t rows, COLORREF* bits,
+                                           std::uint8_t* differs) {
+        const std::int32_t read = GetDIBits(dc, bitmap, width, first, rows, bits);
+        if (read > 0) {
+            std::fill_n(differs, std::size_t(width) * std::size_t(read), std::uint8_t{0});
+        }
+        return read;
+    }
     virtual bool lostConnection() { return false; }
     // The windows that lie above `window` and may cover it: one or more rectangles per visible
     // window above its top-level window, in `window`'s client coordinates, appended to `above`.

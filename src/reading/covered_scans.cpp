@@ -2,6 +2,7 @@
 #include "platform/messages.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarnwick::reading {
 
@@ -47,6 +48,19 @@ CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
     return CoveredScans{report.x, report.y,
                         coveredOf(report.vertical, Scan::Vertical, report, above),
                         coveredOf(report.horizontal, Scan::Horizontal, report, above)};
+}
+
+CoveredScans differingScans(const ModuleMain::ReadingReport& report, const CoveredScans& covered) {
+    // Both lists are in reading order, which is ascending.
+    const auto without = [](const std::vector<std::int32_t>& all,
+                            const std::vector<std::int32_t>& left) {
+        std::vector<std::int32_t> kept;
+        std::set_difference(all.begin(), all.end(), left.begin(), left.end(),
+                            std::back_inserter(kept));
+        return kept;
+    };
+    return CoveredScans{report.x, report.y, without(report.vertical.differs, covered.rows),
+                        without(report.horizontal.differs, covered.columns)};
 }
 
 std::string describeCovered(const CoveredScans& covered) {

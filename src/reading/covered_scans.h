@@ -31,6 +31,12 @@ struct CoveredScans {
 CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
                           std::span<const platform::RECT> above);
 
+// The pixels of `report`'s scans where the screen showed other than the window's own contents,
+// as the scans marked them: a compositor's shadow or a fading window lay there. Those of
+// `covered` are left out: a window over them is reason enough.
+CoveredScans differingScans(const ModuleMain::ReadingReport& report,
+                            const CoveredScans& covered = {});
+
 // Which scan and the first and last covered coordinate, e.g. "column 50 rows 68-90, row 100
 // columns 18-81"; empty when nothing is covered.
 std::string describeCovered(const CoveredScans& covered);

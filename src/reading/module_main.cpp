@@ -25,10 +25,13 @@ namespace {
 // Counts colour changes over `range` along one line through the point and appends one
 // digit at every coordinate that ends a group, standing for the changes seen since the previous
 // one. `at(i)` is the pixel read at
-// step i, `read(x, y)` its colour; `report`, when given, records each pixel and digit.
+// step i, `read(x, y)` its colour; `report`, when given, records each pixel and digit, and where
+// `differs` is given, which pixels the screen showed other than the window's own contents.
+using Differs = std::function<bool(std::int32_t x, std::int32_t y)>;
+
 template <class Read, class At>
 void scan(const Read& read, const ScanRange& range, At at, std::u16string& signs,
-          ScanReport* report) {
+          ScanReport* report, const Differs& differs) {
     COLORREF lastColour = ScanStartColor;
     // At most a group's pixels fall between two reports, so this never leaves -1 ... 4.
     static_assert(GroupSize <= 4);
@@ -44,6 +47,9 @@ void scan(const Read& read, const ScanRange& range, At at, std::u16string& signs
         const COLORREF colour = read(pixel.x, pixel.y);
         if (report) {
             report->pixels.push_back({pixel.x, pixel.y, colour});
+            if (differs && differs(pixel.x, pixel.y)) {
+                report->differs.push_back(i);
+            }
         }
         if (colour != lastColour) {
             lastColour = colour;
@@ -80,7 +86,7 @@ ScanRanges rangesThrough(std::int32_t px, std::int32_t py, std::int32_t width,
 // pixels and digits only when `recorded`.
 template <class Read>
 void scanBoth(const Read& read, const ScanRanges& ranges, std::u16string& signs,
-              ReadingReport& report, bool recorded) {
+              ReadingReport& report, bool recorded, const Differs& differs = {}) {
     const std::int32_t px = report.x;
     const std::int32_t py = report.y;
     scan(
@@ -88,13 +94,13 @@ void scanBoth(const Read& read, const ScanRanges& ranges, std::u16string& signs,
         [&](std::int32_t y) {
             return POINT{px, y};
         },
-        signs, recorded ? &report.vertical : nullptr);
+        signs, recorded ? &report.vertical : nullptr, differs);
     scan(
         read, ranges.columns,
         [&](std::int32_t x) {
             return POINT{x, py};
         },
-        signs, recorded ? &report.horizontal : nullptr);
+        signs, recorded ? &report.horizontal : nullptr, differs);
 }
 
 }  // namespace
@@ -185,6 +191,9 @@ void readOnce(Screen& screen, const WindowRequest& request, WindowReading& readi
         px = checked::sub(cursor.x, origin.x);
     }
 
+    if (request.covered && recorded) {
+        screen.CompareNextCopyWithWindow();
+    }
     const ModuleCaptureVisual::Image image =
         ModuleCaptureVisual::CaptureClientArea(screen, window, -1, 0, 0, clientWidth, clientHeight);
     MemoryDC memory(screen, HDC{});
@@ -203,8 +212,15 @@ void readOnce(Screen& screen, const WindowRequest& request, WindowReading& readi
     report.width = clientWidth;
     report.height = clientHeight;
     const HDC dc = memory.get();
+    // Compared only where the screen took the window's own contents with the copy.
+    Differs differs;
+    if (recorded && screen.ComparesWithWindow(dc)) {
+        differs = [&](std::int32_t x, std::int32_t y) {
+            return screen.PixelDiffersFromWindow(dc, x, y);
+        };
+    }
     scanBoth([&](std::int32_t x, std::int32_t y) { return screen.GetPixel(dc, x, y); }, ranges,
-             signs, report, recorded);
+             signs, report, recorded, differs);
 
     // The bitmap must be out of the context before the image lets it go.
     selected.restore();
@@ -291,7 +307,7 @@ constexpr std::size_t PointsAtOnce = 4096;
 // report to `each`, reusing one report from point to point. Gives whether the window answered for
 // its client size, and that size in `client`; with `origin`, also where its client area lies.
 bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const ReportSink& each,
-            RECT& client, std::optional<POINT>* origin = nullptr) {
+            RECT& client, std::optional<POINT>* origin = nullptr, bool compared = false) {
     client = {};
     const bool measured = screen.GetClientRect(window, client);
     if (origin != nullptr) {
@@ -303,11 +319,15 @@ bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const Re
         rangesThrough(point.x, point.y, client.right, client.bottom);
     }
 
+    if (compared) {
+        screen.CompareNextCopyWithWindow();
+    }
     const ModuleCaptureVisual::Image image = ModuleCaptureVisual::CaptureClientArea(
         screen, window, -1, 0, 0, client.right, client.bottom);
     MemoryDC memory(screen, HDC{});
     const HBITMAP bitmap{image.Handle()};
     ReadingReport report;
+    Differs differs;
     // Reads point i with `read(x, y)` giving its pixels.
     const auto readPoint = [&](std::size_t i, const auto& read) {
         report.x = points[i].x;
@@ -317,10 +337,11 @@ bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const Re
         for (ScanReport* scanned : {&report.vertical, &report.horizontal}) {
             scanned->pixels.clear();
             scanned->digits.clear();
+            scanned->differs.clear();
         }
         std::u16string signs;
         scanBoth(read, rangesThrough(report.x, report.y, client.right, client.bottom), signs,
-                 report, true);
+                 report, true, differs);
         each(i, report);
     };
 
@@ -358,6 +379,11 @@ bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const Re
 
     SelectedBitmap selected(screen, memory.get(), bitmap);
     const HDC dc = memory.get();
+    if (screen.ComparesWithWindow(dc)) {
+        differs = [&](std::int32_t x, std::int32_t y) {
+            return screen.PixelDiffersFromWindow(dc, x, y);
+        };
+    }
     // Each point's scans are a column and a row of pixels: only those are asked for, not the
     // square around them, so a large book brings a few KiB from the server.
     struct Strip {
@@ -430,7 +456,7 @@ bool readAt(Screen& screen, HWND window, std::span<const POINT> points, const Re
 }  // namespace
 
 WindowLook ReadWindowAtEach(Screen& screen, HWND window, std::span<const POINT> points,
-                            const ReportSink& each, int attempts, bool placed) {
+                            const ReportSink& each, int attempts, bool placed, bool compared) {
     WindowLook look;
     if (!window) {
         look.verdict = screen.lostConnection() ? Verdict::LostConnection : Verdict::NoWindow;
@@ -439,7 +465,7 @@ WindowLook ReadWindowAtEach(Screen& screen, HWND window, std::span<const POINT> 
     for (int attempt = 0; attempt < std::max(attempts, 1); ++attempt) {
         RECT client;
         look.measured =
-            readAt(screen, window, points, each, client, placed ? &look.origin : nullptr);
+            readAt(screen, window, points, each, client, placed ? &look.origin : nullptr, compared);
         look.width = client.right;
         look.height = client.bottom;
         if (points.empty()) {

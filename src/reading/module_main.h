@@ -47,7 +47,8 @@ struct WindowRequest {
     // A point outside the client area is nothing to read (Verdict::PointOutside).
     bool pointInside = false;
     // Also finds which pixels of the scans other windows cover and which lie off every monitor:
-    // two more questions of the screen.
+    // two more questions of the screen; and, where a compositor draws the screen, which ones it
+    // showed other than the window's own contents (the scans' differs).
     bool covered = false;
     // How many readings to take in all while the window keeps moving or changing size.
     int attempts = 1;
@@ -88,7 +89,9 @@ WindowReading ReadWindow(platform::Screen& screen, const WindowRequest& request)
 // points' scans' squares (ScanLength on a side), it is copied whole in one call (GetDIBits)
 // instead. Judged by the first point (all come from one copy), and taken again, every point told
 // again, up to `attempts` times in all while the window keeps changing. `placed` also asks where
-// the client area lies on the screen. Throws std::overflow_error before capturing anything when a
+// the client area lies on the screen. With `compared`, the reports also mark where the screen
+// showed other than the window's own contents, as far as the screen can tell (see
+// Screen::CompareNextCopyWithWindow). Throws std::overflow_error before capturing anything when a
 // point's scans leave the 32-bit range.
 using ReportSink = std::function<void(std::size_t index, const ReadingReport& report)>;
 struct WindowLook {
@@ -102,7 +105,7 @@ struct WindowLook {
 };
 WindowLook ReadWindowAtEach(platform::Screen& screen, platform::HWND window,
                             std::span<const platform::POINT> points, const ReportSink& each,
-                            int attempts = 1, bool placed = false);
+                            int attempts = 1, bool placed = false, bool compared = false);
 
 // The same, keeping every point's report, in order.
 struct WindowReadings {

@@ -36,6 +36,11 @@ struct DigitWritten {
 struct ScanReport {
     std::vector<PixelRead> pixels;
     std::vector<DigitWritten> digits;
+    // The coordinates along the scan of the pixels where the screen showed other than the
+    // window's own contents (a compositor's shadow or a fading window), in reading order; empty
+    // where the screen cannot tell, as without a compositor. The pixels keep what the screen
+    // showed.
+    std::vector<std::int32_t> differs;
 
     // The digits as the scan appended them to the signs.
     std::u16string signs() const;

@@ -51,6 +51,8 @@ struct DrawnScan {
     std::int32_t point;
     const std::vector<std::int32_t>& covered;    // coordinates along the scan under another window
     const std::vector<std::int32_t>& offScreen;  // and those off every monitor
+    // Coordinates along the scan where the screen showed other than the window's own contents.
+    const std::vector<std::int32_t>& differs;
 
     std::int32_t offset(const ModuleMain::PixelRead& pixel) const {
         return (scan == Scan::Vertical ? pixel.y : pixel.x) - point;
@@ -78,6 +80,7 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
     for (const DrawnScan& drawn : scans) {
         const std::set<std::int32_t> covered(drawn.covered.begin(), drawn.covered.end());
         const std::set<std::int32_t> offScreen(drawn.offScreen.begin(), drawn.offScreen.end());
+        const std::set<std::int32_t> differs(drawn.differs.begin(), drawn.differs.end());
         for (const ModuleMain::PixelRead& pixel : drawn.report.pixels) {
             const PixelRect box = geometry.square(drawn.scan, drawn.offset(pixel));
             if (pixel.colour == platform::CLR_INVALID) {
@@ -87,13 +90,16 @@ void addScans(CrossLayout& layout, const CrossGeometry& geometry,
             layout.rects.push_back({box, pixel.colour & 0xFFFFFF});
             const std::int32_t along = drawn.scan == Scan::Vertical ? pixel.y : pixel.x;
             // A dot in the square's middle: the colour read still shows round it. Off the screen
-            // wins: nothing there was any window's.
+            // wins: nothing there was any window's; then another window over it.
             const bool off = offScreen.contains(along);
-            if (off || covered.contains(along)) {
+            const bool under = covered.contains(along);
+            if (off || under || differs.contains(along)) {
                 const std::int32_t dot = std::max(1, box.width / 3);
                 layout.rects.push_back(
                     {{box.left + (box.width - dot) / 2, box.top + (box.height - dot) / 2, dot, dot},
-                     off ? CrossOffScreenInk : CrossCoveredInk});
+                     off     ? CrossOffScreenInk
+                     : under ? CrossCoveredInk
+                             : CrossDiffersInk});
             }
         }
     }
@@ -336,9 +342,11 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     const ReadingReport& last = *readings.last();
     const reading::CoveredScans& covered = readings.covered();
     const reading::CoveredScans& offScreen = readings.offScreen();
+    const reading::CoveredScans differs = reading::differingScans(last, covered);
     addScans(layout, geometry,
-             {{Scan::Vertical, last.vertical, last.y, covered.rows, offScreen.rows},
-              {Scan::Horizontal, last.horizontal, last.x, covered.columns, offScreen.columns}});
+             {{Scan::Vertical, last.vertical, last.y, covered.rows, offScreen.rows, differs.rows},
+              {Scan::Horizontal, last.horizontal, last.x, covered.columns, offScreen.columns,
+               differs.columns}});
     say(u"X=" + toText(last.x) + u", Y=" + toText(last.y));
     say(clientSizeLine(last.width, last.height));
     // Translators: %1 is the column's x, and the signs read follow.
@@ -347,10 +355,12 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     say(withNumber(platform::translate("Row %1: "), last.y) + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
     for (const RuleHint hint :
-         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last), offScreen.any())) {
+         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last), offScreen.any(),
+                   differs.any())) {
         const std::vector<std::u16string> reasons =
             hint == RuleHint::Covered     ? coveredLines(covered, geometry, line)
             : hint == RuleHint::OffScreen ? coveredLines(offScreen, geometry, line)
+            : hint == RuleHint::Differs   ? coveredLines(differs, geometry, line)
                                           : std::vector<std::u16string>{hintReason(hint)};
         layout.texts.push_back(
             {geometry.hintWord(line), hintWord(hint), CrossHintInk, geometry.textHeight(), false});

@@ -56,7 +56,10 @@ inline constexpr platform::COLORREF CrossHintInk = platform::RGB(0xB0, 0, 0);
 // The dot on a square whose pixel lay under another window.
 inline constexpr platform::COLORREF CrossCoveredInk = platform::RGB(0xFF, 0x00, 0xFF);
 // The dot on a square whose pixel lay off every monitor.
-inline constexpr platform::COLORREF CrossOffScreenInk = platform::RGB(0x00, 0xC0, 0xFF);
+inline constexpr platform::COLORREF CrossOffScreenInk = platform::RGB(0x00, 0x40, 0xFF);
+// The dot on a square whose pixel the screen showed other than the window's own: a compositor's
+// shadow or a fading window lay there.
+inline constexpr platform::COLORREF CrossDiffersInk = platform::RGB(0x00, 0xC0, 0xFF);
 
 using reading::Scan;
 

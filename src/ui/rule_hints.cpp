@@ -29,6 +29,9 @@ constexpr struct {
      platform::translatable("another window lies over the scans")},
     {platform::translatable("off screen"),
      platform::translatable("no monitor shows part of the scans")},
+    {platform::translatable("differs"),
+     platform::translatable(
+         "the screen differs from the window there: a shadow or a fading window")},
     {platform::translatable("weak"),
      platform::translatable("fewer than 8 signs above 0: other windows may match it")},
 };
@@ -42,7 +45,7 @@ bool isFlat(const std::u16string& signs) {
 
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
                                 const ModuleMain::ReadingReport* previous, bool covered, bool weak,
-                                bool offScreen) {
+                                bool offScreen, bool differs) {
     std::vector<RuleHint> hints;
     const std::u16string signs = last.signs();
     if (isFlat(signs)) {
@@ -50,9 +53,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     }
     if (last.windowChanged) {
         hints.push_back(RuleHint::Moving);
-    } else if (!covered && previous != nullptr && previous->x == last.x && previous->y == last.y &&
-               previous->width == last.width && previous->height == last.height &&
-               previous->signs() != signs) {
+    } else if (!covered && !differs && previous != nullptr && previous->x == last.x &&
+               previous->y == last.y && previous->width == last.width &&
+               previous->height == last.height && previous->signs() != signs) {
         hints.push_back(RuleHint::Changing);
     }
     if (signs.empty()) {
@@ -66,6 +69,9 @@ std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
     }
     if (offScreen) {
         hints.push_back(RuleHint::OffScreen);
+    }
+    if (differs) {
+        hints.push_back(RuleHint::Differs);
     }
     if (weak) {
         hints.push_back(RuleHint::Weak);

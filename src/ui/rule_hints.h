@@ -19,6 +19,7 @@ enum class RuleHint {
                 // every window (in place of "edge")
     Covered,    // another window lay over a pixel of the scans
     OffScreen,  // a pixel of the scans lay off every monitor, which a copy reads blank
+    Differs,    // the screen showed other than the window there: a compositor's shadow or fade
     Weak,       // a suggested rule with fewer than 8 signs above 0: it matches too much
 };
 
@@ -26,12 +27,14 @@ enum class RuleHint {
 // was none or it found no foreground window. `covered` says that another window lay over the
 // scans; that explains a change, so it takes the place of "changing". `weak` says that the reading
 // is at a suggested point whose rule is weak; `offScreen` that a pixel of the scans lay off every
-// monitor. Empty for a good rule.
+// monitor. `differs` says that the screen showed other than the window's own contents on the
+// scans, which explains a change as well. Empty for a good rule.
 std::vector<RuleHint> ruleHints(const ModuleMain::ReadingReport& last,
                                 const ModuleMain::ReadingReport* previous, bool covered = false,
-                                bool weak = false, bool offScreen = false);
+                                bool weak = false, bool offScreen = false, bool differs = false);
 
-// "flat", "changing", "edge", "outside", "covered", "off screen", "weak", in the operator's
+// "flat", "changing", "edge", "outside", "covered", "off screen", "differs", "weak", in the
+// operator's
 // language.
 std::u16string hintWord(RuleHint hint);
 // What the hint means for the rule, in a few words.

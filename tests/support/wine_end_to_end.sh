@@ -168,6 +168,17 @@ cross_clear_of_fixture() { ! cross_meets_fixture; }
 poll_until "$wait_budget" cross_clear_of_fixture ||
   fail "the cross window stayed over the fixture that is read"
 [ "$(xdotool getactivewindow)" = "$fixture_window" ] || fail "moving the cross window took the foreground"
+# Dragged by its title bar, which openbox draws: wine hands the focus that the cross window
+# refuses to the main window, and the fixture must have it back, still the window read.
+eval "$(xdotool getwindowgeometry --shell "$cross_window" | grep -E '^(X|Y)=')"
+xdotool mousemove $((X + 60)) $((Y - 8)) mousedown 1
+xdotool mousemove $((X + 40)) $((Y + 2)) mousemove $((X + 20)) $((Y + 12)) mouseup 1
+fixture_in_front() { [ "$(xdotool getactivewindow)" = "$fixture_window" ]; }
+poll_until "$wait_budget" fixture_in_front ||
+  fail "dragging the cross window took the foreground from the window read"
+point_at 50 100
+copied "$at_50_100" ||
+  fail "after a drag of the cross window, not the fixture's reading: $(probe clipboard)"
 xdotool key ctrl+shift+F8
 
 # Another program holds Ctrl+Shift+F10 before tarnwick.exe starts.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <utility>
+
+#include "platform/x11/cross_window_marks.h"
 
 namespace tarnwick::platform::x11 {
 
@@ -12,6 +15,17 @@ namespace {
 constexpr int FrameDepth = 6;
 
 }  // namespace
+
+bool isCrossRole(const xcb_get_property_reply_t* reply) {
+    if (reply == nullptr || reply->format != 8) {
+        return false;
+    }
+    auto* mutableReply = const_cast<xcb_get_property_reply_t*>(reply);
+    const std::string_view value(
+        static_cast<const char*>(xcb_get_property_value(mutableReply)),
+        static_cast<std::size_t>(xcb_get_property_value_length(mutableReply)));
+    return value == std::string_view(CrossWindowRole);
+}
 
 std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
     if (reply == nullptr || reply->type != type || reply->format != 32) {
@@ -129,6 +143,7 @@ std::vector<ClientTraits> clientTraits(XDisplay& display,
         xcb_get_property_cookie_t hints;
         xcb_get_property_cookie_t protocols;
         xcb_get_property_cookie_t type;
+        xcb_get_property_cookie_t role;
     };
     std::vector<Asked> asked;
     for (const xcb_window_t window : windows) {
@@ -136,13 +151,16 @@ std::vector<ClientTraits> clientTraits(XDisplay& display,
             display.ask(xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 2)),
             display.ask(xcb_get_property(c, 0, window, atoms.wmProtocols, XCB_ATOM_ATOM, 0, 64)),
             display.ask(
-                xcb_get_property(c, 0, window, atoms.netWmWindowType, XCB_ATOM_ATOM, 0, 64))});
+                xcb_get_property(c, 0, window, atoms.netWmWindowType, XCB_ATOM_ATOM, 0, 64)),
+            display.ask(xcb_get_property(c, 0, window, atoms.wmWindowRole, XCB_ATOM_STRING, 0,
+                                         sizeof CrossWindowRole))});
     }
     std::vector<ClientTraits> traits;
     for (const Asked& a : asked) {
         const auto hints = display.wait(xcb_get_property_reply, a.hints);
         const auto protocols = display.wait(xcb_get_property_reply, a.protocols);
         const auto type = display.wait(xcb_get_property_reply, a.type);
+        const auto role = display.wait(xcb_get_property_reply, a.role);
         // ICCCM WM_HINTS: flags, then input; InputHint is bit 0.
         const std::vector<std::uint32_t> hint = values32(hints.get(), XCB_ATOM_WM_HINTS);
         const std::vector<std::uint32_t> offered = values32(protocols.get(), XCB_ATOM_ATOM);
@@ -155,6 +173,7 @@ std::vector<ClientTraits> clientTraits(XDisplay& display,
                             !holds(offered, atoms.wmTakeFocus),
             .desktop = holds(types, atoms.netWmWindowTypeDesktop),
             .dock = holds(types, atoms.netWmWindowTypeDock),
+            .cross = isCrossRole(role.get()),
         });
     }
     return traits;

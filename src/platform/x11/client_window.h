@@ -14,6 +14,9 @@
 
 namespace tarnwick::platform::x11 {
 
+// Whether a WM_WINDOW_ROLE reply names Tarnwick's cross window.
+bool isCrossRole(const xcb_get_property_reply_t* reply);
+
 // The 32-bit values of a property reply (none when the property is missing or of another form).
 std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type);
 
@@ -44,6 +47,8 @@ struct ClientTraits {
     bool desktop = false;
     // _NET_WM_WINDOW_TYPE_DOCK: a panel or task bar.
     bool dock = false;
+    // Tarnwick's own cross window, by its role: never the window read.
+    bool cross = false;
 };
 
 // Asks for the properties of each window at once (one round trip for all).

@@ -1,5 +1,7 @@
 #include "platform/x11/lazy_pixels.h"
 
+#include <xcb/composite.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -190,6 +192,38 @@ struct DroppedOutcomes {
     std::vector<xcb_void_cookie_t> cookies;
 };
 
+// The window's own images asked for with a fetch, into its blocks, where the top-level still lay
+// where the copy found it, in the root's depth; every reply is waited for either way.
+void takeOwnImages(XDisplay& display, const OwnContents& own,
+                   xcb_get_geometry_cookie_t geometryCookie,
+                   std::vector<std::optional<xcb_get_image_cookie_t>>& cookies,
+                   std::vector<PixelBlock>& blocks) {
+    const auto geometry = display.wait(xcb_get_geometry_reply, geometryCookie);
+    const bool inPlace = geometry && geometry->depth == display.rootDepth() &&
+                         geometry->x == own.x && geometry->y == own.y &&
+                         geometry->width + 2 * geometry->border_width == own.width &&
+                         geometry->height + 2 * geometry->border_width == own.height;
+    const PixelFormat& format = display.format();
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        if (!cookies[i]) {
+            continue;
+        }
+        PixelBlock& block = blocks[i];
+        Reply<xcb_get_image_reply_t> reply = display.wait(xcb_get_image_reply, *cookies[i]);
+        const auto width = static_cast<std::uint32_t>(block.ownRight - block.ownLeft);
+        const auto height = static_cast<std::size_t>(block.ownBottom - block.ownTop);
+        const std::size_t stride = format.stride(width);
+        if (!inPlace || !reply || reply->depth != display.rootDepth() ||
+            static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * height) {
+            block.ownRight = block.ownLeft;
+            continue;
+        }
+        block.ownStride = stride;
+        block.own =
+            std::make_shared<const FetchedImage>(std::move(reply), format, std::vector<COLORREF>{});
+    }
+}
+
 // The parts of `copy` within `areas`, all asked for before the first reply is read. The pixels,
 // their colours on an indexed visual and the watched window's state go inside one grab, sent in
 // the same flush as its release: one moment for all of them, at no extra round trip. Several
@@ -230,15 +264,52 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     // Room first, so that nothing under the grab throws but what the owners below let go of.
     std::vector<xcb_void_cookie_t> made;  // checked once the image is in: no round trip then
     DroppedOutcomes copies(display);
+    // The window's own contents beside what the screen shows, where a compositor keeps them: an
+    // indexed visual's pixels would need the colours of another moment too, so none there.
+    const bool compared = copy.own.has_value() && watched != 0 && onScreen && !format.indexed;
+    std::vector<std::optional<xcb_get_image_cookie_t>> ownImages(compared ? areas.size() : 0);
     if (packing) {
         made.reserve(2);
-        copies.cookies.reserve(blocks.size());
     }
+    copies.cookies.reserve((packing ? blocks.size() : 0) + (compared ? 1 : 0));
     ServerGrab grab(display, onScreen && (format.indexed || watched != 0));
     // Declared after the grab, so that an early end frees them before it lets the server go.
+    std::optional<FetchPixmap> ownPixmap;
+    std::optional<xcb_get_geometry_cookie_t> ownGeometry;
     std::optional<FetchPixmap> pixmap;
     std::optional<FetchGc> gc;
     std::optional<xcb_get_image_cookie_t> gathered;
+    if (compared) {
+        const OwnContents& own = *copy.own;
+        ownPixmap.emplace(display, [&](xcb_pixmap_t id) {
+            return display.ask(xcb_composite_name_window_pixmap_checked(c, own.topLevel, id));
+        });
+        // A pixmap that could not be named gives no image: nothing is compared then.
+        copies.cookies.push_back(ownPixmap->made());
+        // Its place in the same grab: a top-level that moved since the copy is not compared.
+        ownGeometry = display.ask(xcb_get_geometry(c, own.topLevel));
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const PixelBlock& block = blocks[i];
+            const std::int64_t left = std::max(block.fetchedLeft + copy.shiftX, own.x);
+            const std::int64_t top = std::max(block.fetchedTop + copy.shiftY, own.y);
+            const std::int64_t right =
+                std::min(block.fetchedRight + copy.shiftX, own.x + own.width);
+            const std::int64_t bottom =
+                std::min(block.fetchedBottom + copy.shiftY, own.y + own.height);
+            if (fetchedWidth(block) > 0 && left < right && top < bottom) {
+                ownImages[i] = display.ask(xcb_get_image(
+                    c, XCB_IMAGE_FORMAT_Z_PIXMAP, ownPixmap->id(),
+                    static_cast<std::int16_t>(left - own.x), static_cast<std::int16_t>(top - own.y),
+                    static_cast<std::uint16_t>(right - left),
+                    static_cast<std::uint16_t>(bottom - top), ~0u));
+                PixelBlock& placed = blocks[i];
+                placed.ownLeft = left - copy.shiftX;
+                placed.ownTop = top - copy.shiftY;
+                placed.ownRight = right - copy.shiftX;
+                placed.ownBottom = bottom - copy.shiftY;
+            }
+        }
+    }
     if (packing) {
         const auto width = static_cast<std::uint16_t>(packing->width);
         const auto height = static_cast<std::uint16_t>(packing->height);
@@ -302,6 +373,7 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     }
     gc.reset();
     pixmap.reset();
+    ownPixmap.reset();
     grab.release();
     Reply<xcb_get_image_reply_t> image;
     if (gathered) {
@@ -319,6 +391,9 @@ std::vector<PixelBlock> fetchBlocks(XDisplay& display, const RecordedCopy& copy,
     WindowCheck check;
     if (questions) {
         check = answer(display, *questions, copy.watched);
+    }
+    if (compared) {
+        takeOwnImages(display, *copy.own, *ownGeometry, ownImages, blocks);
     }
     if (packing) {
         const std::size_t stride = format.stride(static_cast<std::uint32_t>(packing->width));
@@ -384,6 +459,15 @@ COLORREF PixelBlock::at(std::int64_t x, std::int64_t y) const {
         static_cast<std::size_t>(x - fetchedLeft) * image->convert.bytesPerPixel());
 }
 
+bool PixelBlock::differs(std::int64_t x, std::int64_t y) const {
+    if (!own || !fetched(x, y) || x < ownLeft || y < ownTop || x >= ownRight || y >= ownBottom) {
+        return false;
+    }
+    return at(x, y) !=
+           own->convert(own->data() + static_cast<std::size_t>(y - ownTop) * ownStride +
+                        static_cast<std::size_t>(x - ownLeft) * own->convert.bytesPerPixel());
+}
+
 void PixelBlock::row(std::int64_t y, std::int64_t from, std::int64_t to, COLORREF* out) const {
     if (y < fetchedTop || y >= fetchedBottom || fetchedRight <= fetchedLeft) {
         std::fill(out, out + (to - from), COLORREF{0});
@@ -439,6 +523,28 @@ COLORREF LazyPixels::read(XDisplay& display, std::int64_t x, std::int64_t y, Rea
         return block.at(x, y);
     }
     return 0;  // never drawn on
+}
+
+bool LazyPixels::comparesWithWindow() const {
+    return std::any_of(copies.begin(), copies.end(),
+                       [](const RecordedCopy& copy) { return copy.own.has_value(); });
+}
+
+bool LazyPixels::differs(std::int64_t x, std::int64_t y) const {
+    for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
+        if (!copy->contains(x, y)) {
+            continue;
+        }
+        // The block that read() served the pixel from: the last one holding it, as it looks.
+        if (copy->lastRead < copy->blocks.size() && copy->blocks[copy->lastRead].contains(x, y)) {
+            return copy->blocks[copy->lastRead].differs(x, y);
+        }
+        const auto found =
+            std::find_if(copy->blocks.begin(), copy->blocks.end(),
+                         [&](const PixelBlock& block) { return block.contains(x, y); });
+        return found != copy->blocks.end() && found->differs(x, y);
+    }
+    return false;
 }
 
 void LazyPixels::readArea(XDisplay& display, const PixelBlock& area, COLORREF* out,
@@ -531,12 +637,20 @@ void LazyPixels::prefetch(XDisplay& display, const std::vector<PixelBlock>& area
 }
 
 void LazyPixels::readRows(XDisplay& display, std::int64_t width, std::int64_t first,
-                          std::int64_t rows, COLORREF* out) {
+                          std::int64_t rows, COLORREF* out, std::uint8_t* differs) {
     std::fill(out, out + width * rows, COLORREF{0});
+    if (differs != nullptr) {
+        std::fill(differs, differs + width * rows, std::uint8_t{0});
+    }
     const std::int64_t end = first + rows;
     const auto fill = [&](const PixelBlock& block) {
         for (std::int64_t y = std::max(block.top, first); y < std::min(block.bottom, end); ++y) {
             block.row(y, block.left, block.right, out + (y - first) * width + block.left);
+            if (differs != nullptr) {
+                for (std::int64_t x = block.left; x < block.right; ++x) {
+                    differs[(y - first) * width + x] = block.differs(x, y) ? 1 : 0;
+                }
+            }
         }
     };
     // Oldest first, so that a later copy covers an earlier one.

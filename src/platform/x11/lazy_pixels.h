@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,17 @@ struct WatchedWindow {
     std::int64_t height = -1;
     std::int64_t x = 0;  // its client origin on the root at the copy
     std::int64_t y = 0;
+};
+
+// Where a compositing manager keeps the copied window's own contents: the pixmap of its top-level
+// window (Composite's), whose border's outer corner lay on the root at (x, y) when the copy was
+// made, `width` x `height` with the border, in the root's depth.
+struct OwnContents {
+    xcb_window_t topLevel = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
 };
 
 // What a fetch found of the watched window.
@@ -68,6 +80,14 @@ struct PixelBlock {
     std::size_t offset = 0;
     std::size_t stride = 0;
     WindowCheck check;  // of the watched window, at the fetch
+    // The window's own contents of the part fetched (bitmap coordinates), taken in the same grab
+    // where the copy has them; null where it has none or the server gave none.
+    std::shared_ptr<const FetchedImage> own;
+    std::size_t ownStride = 0;
+    std::int64_t ownLeft = 0;
+    std::int64_t ownTop = 0;
+    std::int64_t ownRight = 0;
+    std::int64_t ownBottom = 0;
 
     bool contains(std::int64_t x, std::int64_t y) const {
         return x >= left && y >= top && x < right && y < bottom;
@@ -76,6 +96,9 @@ struct PixelBlock {
         return x >= fetchedLeft && y >= fetchedTop && x < fetchedRight && y < fetchedBottom;
     }
     COLORREF at(std::int64_t x, std::int64_t y) const;
+    // Whether the fetched pixel differs from the window's own there; false where either is not
+    // known.
+    bool differs(std::int64_t x, std::int64_t y) const;
     // Row `y` of the block from `left` to `right` (one past) into `out`, each as at() gives it.
     void row(std::int64_t y, std::int64_t left, std::int64_t right, COLORREF* out) const;
 };
@@ -89,6 +112,8 @@ struct RecordedCopy {
     std::int64_t shiftX = 0;  // root = bitmap + shift
     std::int64_t shiftY = 0;
     WatchedWindow watched;
+    // Where a compositor keeps the watched window's contents, to compare each fetch with.
+    std::optional<OwnContents> own;
     std::vector<PixelBlock> blocks;
     // The block the last read found: a scan reads many pixels of one block in a row.
     std::size_t lastRead = 0;
@@ -118,6 +143,11 @@ struct LazyPixels {
     // The pixel at (x, y) of a bitmap, which the caller has checked lies inside it: what the last
     // copy that wrote it fetched, black where no copy did.
     COLORREF read(XDisplay& display, std::int64_t x, std::int64_t y, ReadNote* note = nullptr);
+    // Whether a copy compares its pixels with the window's own contents.
+    bool comparesWithWindow() const;
+    // Whether the pixel at (x, y), as read() gave it, differs from the window's own contents;
+    // fetches nothing, so false for a pixel never read.
+    bool differs(std::int64_t x, std::int64_t y) const;
     // What the reads of an area found: how many of its pixels lay on the screen, and the watched
     // window's state at their fetches.
     struct AreaNote {
@@ -130,9 +160,10 @@ struct LazyPixels {
     void readArea(XDisplay& display, const PixelBlock& area, COLORREF* out, AreaNote& note);
     // Rows `first` to `first + rows - 1` of a bitmap `width` wide into `out`, as read() gives
     // them: the band of each copy fetched in one request and let go again, black where no copy
-    // wrote.
+    // wrote. With `differs`, also one byte a pixel there: 1 where the pixel differs from the
+    // window's own contents.
     void readRows(XDisplay& display, std::int64_t width, std::int64_t first, std::int64_t rows,
-                  COLORREF* out);
+                  COLORREF* out, std::uint8_t* differs = nullptr);
     // Fetches each of `areas` (bitmap coordinates, inside the bitmap) that no block holds yet,
     // asking for all of them (in one grab, with the watched window's state) before waiting for
     // the first and gathering them on the server into one image, so that the reads inside them

@@ -1,8 +1,6 @@
 #include "platform/x11/own_windows.h"
 
-#include <cstring>
-#include <string_view>
-
+#include "platform/x11/client_window.h"
 #include "platform/x11/cross_window_marks.h"
 
 namespace tarnwick::platform::x11 {
@@ -12,31 +10,14 @@ namespace {
 // The source indication of a pager or similar tool in an _NET_ACTIVE_WINDOW request.
 constexpr std::uint32_t FromAPager = 2;
 
-xcb_atom_t roleAtom(XDisplay& display) {
-    static constexpr char name[] = "WM_WINDOW_ROLE";
-    const auto reply =
-        display.wait(xcb_intern_atom_reply,
-                     display.ask(xcb_intern_atom(display.connection(), 0, sizeof name - 1, name)));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 }  // namespace
 
 bool CrossWindows::holds(xcb_window_t client) {
-    if (role_ == XCB_ATOM_NONE) {
-        role_ = roleAtom(display_);
-    }
-    const auto reply =
-        display_.wait(xcb_get_property_reply,
-                      display_.ask(xcb_get_property(display_.connection(), 0, client, role_,
-                                                    XCB_ATOM_STRING, 0, sizeof CrossWindowRole)));
-    if (!reply || reply->format != 8) {
-        return false;
-    }
-    const std::string_view value(
-        static_cast<const char*>(xcb_get_property_value(reply.get())),
-        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-    return value == std::string_view(CrossWindowRole);
+    const auto reply = display_.wait(
+        xcb_get_property_reply, display_.ask(xcb_get_property(
+                                    display_.connection(), 0, client, display_.atoms().wmWindowRole,
+                                    XCB_ATOM_STRING, 0, sizeof CrossWindowRole)));
+    return isCrossRole(reply.get());
 }
 
 void askActivation(XDisplay& display, xcb_window_t window, xcb_window_t current) {

@@ -13,13 +13,11 @@ class CrossWindows {
   public:
     explicit CrossWindows(XDisplay& display) : display_(display) {}
 
-    // Whether `client` carries the cross window's role; false when it is gone. One round trip,
-    // and one more the first time, for the role's atom.
+    // Whether `client` carries the cross window's role; false when it is gone. One round trip.
     bool holds(xcb_window_t client);
 
   private:
     XDisplay& display_;
-    xcb_atom_t role_ = XCB_ATOM_NONE;
 };
 
 // Asks the window manager to make `window` the active window again, as a pager asks, so that no

@@ -1,9 +1,11 @@
 #include "platform/x11/window_tree.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/x11/client_window.h"
+#include "platform/x11/cross_window_marks.h"
 
 namespace tarnwick::platform::x11 {
 
@@ -240,13 +242,18 @@ xcb_window_t WindowTree::clientInFront(xcb_window_t active,
     // Sent with the top-level windows' questions and the ones asked ahead of the active window's
     // reading, so that all of them cost one round trip; its attributes are among the latter.
     const auto parentCookie = display_.ask(xcb_query_tree(c, active));
+    // A window manager may leave Tarnwick's cross window active: it is never the window read.
+    const auto roleCookie = display_.ask(xcb_get_property(
+        c, 0, active, display_.atoms().wmWindowRole, XCB_ATOM_STRING, 0, sizeof CrossWindowRole));
     const std::vector<TopLevel> levels = topLevels(display_, children);
     const xcb_get_window_attributes_reply_t* activeAttributes = aheadAttributes();
     const auto parent = display_.wait(xcb_query_tree_reply, parentCookie);
+    const auto role = display_.wait(xcb_get_property_reply, roleCookie);
     if (activeAttributes == nullptr || !parent ||
         activeAttributes->map_state != XCB_MAP_STATE_VIEWABLE) {
         return 0;
     }
+    const bool crossActive = isCrossRole(role.get());
     const auto levelOf = [&](xcb_window_t window) {
         return std::find_if(levels.begin(), levels.end(),
                             [&](const TopLevel& level) { return level.window == window; });
@@ -260,7 +267,10 @@ xcb_window_t WindowTree::clientInFront(xcb_window_t active,
         own = levelOf(topLevelOf(display_, parent->parent));
     }
     if (own == levels.end()) {
-        return active;
+        return crossActive ? 0 : active;
+    }
+    if (crossActive) {
+        return clientBelow(levels, own);
     }
     std::vector<xcb_window_t> clients;
     for (auto above = levels.rbegin(); above->window != own->window; ++above) {
@@ -276,11 +286,44 @@ xcb_window_t WindowTree::clientInFront(xcb_window_t active,
     }
     const std::vector<ClientTraits> traits = clientTraits(display_, clients);
     for (std::size_t i = 0; i < clients.size(); ++i) {
-        if (clients[i] != 0 && traits[i].refusesInput && !traits[i].desktop && !traits[i].dock) {
+        if (clients[i] != 0 && traits[i].refusesInput && !traits[i].desktop && !traits[i].dock &&
+            !traits[i].cross) {
             return clients[i];
         }
     }
     return active;
+}
+
+// The client next below `above` in the real stacking order, as the operator sees it: shown, of
+// a frame or a top-level window that is no menu nor tooltip, and no desktop, panel or cross
+// window. 0 when there is none.
+xcb_window_t WindowTree::clientBelow(const std::vector<TopLevel>& levels,
+                                     std::vector<TopLevel>::const_iterator above) {
+    std::vector<xcb_window_t> below;
+    for (auto level = std::make_reverse_iterator(above); level != levels.rend(); ++level) {
+        if (level->viewable && !level->inputOnly) {
+            below.push_back(level->window);
+        }
+    }
+    // Searched together, then asked about together: a round trip per level of frame and one.
+    const std::vector<ClientInside> inside = clientsInside(display_, below);
+    std::vector<xcb_window_t> clients;
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        const auto level = std::find_if(levels.begin(), levels.end(), [&](const TopLevel& one) {
+            return one.window == below[i];
+        });
+        // Override-redirect and not a frame: a menu or a tooltip.
+        if (inside[i].window != 0 && (inside[i].managed || !level->overrideRedirect)) {
+            clients.push_back(inside[i].window);
+        }
+    }
+    const std::vector<ClientTraits> traits = clientTraits(display_, clients);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (!traits[i].desktop && !traits[i].dock && !traits[i].cross) {
+            return clients[i];
+        }
+    }
+    return 0;
 }
 
 }  // namespace tarnwick::platform::x11

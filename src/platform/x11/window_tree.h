@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/x11/client_window.h"
 #include "platform/x11/x_display.h"
 
 namespace tarnwick::platform::x11 {
@@ -70,6 +71,8 @@ class WindowTree {
                     std::int64_t& y) const;
     xcb_window_t clientOf(xcb_window_t focus);
     xcb_window_t clientInFront(xcb_window_t active, const std::vector<xcb_window_t>& children);
+    xcb_window_t clientBelow(const std::vector<TopLevel>& levels,
+                             std::vector<TopLevel>::const_iterator above);
 
     XDisplay& display_;
     Ahead ahead_;

@@ -13,6 +13,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/told_place.h"
 #include "platform/x11/client_window.h"
+#include "platform/x11/compositor_watch.h"
 #include "platform/x11/foreground_tracker.h"
 #include "platform/x11/lazy_pixels.h"
 #include "platform/x11/monitors.h"
@@ -41,12 +42,18 @@ using Objects = GdiObjects<LazyPixels>;
 
 struct X11Screen::State {
     State(std::int64_t reach, const char* displayName)
-        : fetchReach(reach), display(displayName), tree(display), tracker(display) {}
+        : fetchReach(reach),
+          display(displayName),
+          tree(display),
+          tracker(display),
+          compositor(display) {}
 
     std::int64_t fetchReach;
     XDisplay display;
     WindowTree tree;
     ForegroundTracker tracker;
+    CompositorWatch compositor;
+    bool compareNextCopy = false;
     ShapeExtension shape;
     Objects objects;
     bool windowsAboveWithReadings = false;
@@ -232,7 +239,16 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
     s.moment = ReadingMoment{.known = true};
     s.momentBitmap = s.objects.context(destination)->bitmap;
     using Shown = WindowTree::Placement::State;
+    // A copy of a window's own client area is compared with the window's own contents where a
+    // compositor draws the screen; whether one runs goes with the question of where the window is.
+    const bool ownArea = from->window && from->source == from->window.value;
+    const bool compared = ownArea && std::exchange(s.compareNextCopy, false);
+    if (compared) {
+        s.compositor.ask(from->source);
+    }
     const WindowTree::Placement placement = s.tree.currentPlacement(from->source);
+    const std::optional<OwnContents> own =
+        compared ? s.compositor.answer() : std::optional<OwnContents>{};
     s.moment.gone = placement.state == Shown::Gone;
     s.moment.hidden = placement.state == Shown::Hidden;
     if (placement.state != Shown::Shown) {
@@ -241,7 +257,8 @@ bool X11Screen::BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int
     RecordedCopy copy;
     // A copy of a window's own client area is watched: when its pixels are fetched it must still
     // be the window, size and place that the reading was told of.
-    if (from->window && from->source == from->window.value) {
+    if (ownArea) {
+        copy.own = own;
         const std::optional<ToldPlace::Origin> origin = s.told.origin(from->window);
         if (origin && *origin != ToldPlace::Origin{placement.x, placement.y}) {
             s.moment.changed = true;
@@ -362,6 +379,23 @@ void X11Screen::GetPixels(HDC dc, const RECT* areas, std::size_t count, COLORREF
     }
 }
 
+void X11Screen::CompareNextCopyWithWindow() {
+    state_->compareNextCopy = true;
+}
+
+bool X11Screen::ComparesWithWindow(HDC dc) {
+    const Objects::Bitmap* bitmap = state_->objects.selectedBitmap(dc);
+    return bitmap != nullptr && bitmap->pixels.comparesWithWindow();
+}
+
+bool X11Screen::PixelDiffersFromWindow(HDC dc, std::int32_t x, std::int32_t y) {
+    const Objects::Bitmap* bitmap = state_->objects.selectedBitmap(dc);
+    if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
+        return false;
+    }
+    return bitmap->pixels.differs(x, y);
+}
+
 ReadingMoment X11Screen::lastReadingMoment() {
     return state_->moment;
 }
@@ -372,6 +406,12 @@ bool X11Screen::lostConnection() {
 
 std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, std::int32_t first,
                                   std::int32_t rows, COLORREF* bits) {
+    return GetDIBitsCompared(dc, handle, width, first, rows, bits, nullptr);
+}
+
+std::int32_t X11Screen::GetDIBitsCompared(HDC dc, HBITMAP handle, std::int32_t width,
+                                          std::int32_t first, std::int32_t rows, COLORREF* bits,
+                                          std::uint8_t* differs) {
     State& s = *state_;
     Objects::Bitmap* bitmap = s.objects.bitmap(handle);
     if (s.objects.context(dc) == nullptr || bitmap == nullptr ||
@@ -379,7 +419,7 @@ std::int32_t X11Screen::GetDIBits(HDC dc, HBITMAP handle, std::int32_t width, st
         rows > bitmap->height - first) {
         return 0;
     }
-    bitmap->pixels.readRows(s.display, width, first, rows, bits);
+    bitmap->pixels.readRows(s.display, width, first, rows, bits, differs);
     return rows;
 }
 

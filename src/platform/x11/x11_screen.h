@@ -108,6 +108,12 @@ class X11Screen final : public Screen, public ForegroundEvents {
     // the same server grab: gone, unmapped, moved or resized since GetClientRect and
     // ClientToScreen answered shows here. Reads count as on the screen where the root has them.
     ReadingMoment lastReadingMoment() override;
+    void CompareNextCopyWithWindow() override;
+    bool ComparesWithWindow(HDC dc) override;
+    bool PixelDiffersFromWindow(HDC dc, std::int32_t x, std::int32_t y) override;
+    std::int32_t GetDIBitsCompared(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t first,
+                                   std::int32_t rows, COLORREF* bits,
+                                   std::uint8_t* differs) override;
     // The xcb connection broke (the server went away): every call fails from then on.
     bool lostConnection() override;
     // The children of the root above the one that holds the window, in the server's stacking

@@ -60,7 +60,7 @@ XDisplay::XDisplay(const char* displayName) {
     colormapEntries_ = visual->colormapEntries;
     paletteDisplay_ =
         visual->visualClass == XCB_VISUAL_CLASS_PSEUDO_COLOR && visual->colormapEntries == 256;
-    askAtoms();
+    askAtoms(screenNumber);
 }
 
 namespace {
@@ -77,15 +77,19 @@ constexpr const char* AtomNames[] = {
     "_NET_WM_NAME",
     "UTF8_STRING",
     "COMPOUND_TEXT",
+    "WM_WINDOW_ROLE",
 };
 
 }  // namespace
 
-void XDisplay::askAtoms() {
+void XDisplay::askAtoms(int screenNumber) {
     for (const char* name : AtomNames) {
         atomCookies_.push_back(ask(xcb_intern_atom(
             connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name)));
     }
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(screenNumber);
+    atomCookies_.push_back(ask(xcb_intern_atom(
+        connection_.get(), 0, static_cast<std::uint16_t>(compositor.size()), compositor.c_str())));
 }
 
 const Atoms& XDisplay::atoms() {
@@ -103,8 +107,10 @@ const Atoms& XDisplay::atoms() {
         &atoms_.netWmName,
         &atoms_.utf8String,
         &atoms_.compoundText,
+        &atoms_.wmWindowRole,
+        &atoms_.compositorSelection,
     };
-    static_assert(std::size(targets) == std::size(AtomNames));
+    static_assert(std::size(targets) == std::size(AtomNames) + 1);
     for (std::size_t i = 0; i < atomCookies_.size(); ++i) {
         if (const auto reply = wait(xcb_intern_atom_reply, atomCookies_[i])) {
             *targets[i] = reply->atom;

@@ -26,6 +26,10 @@ struct Atoms {
     xcb_atom_t netWmName = XCB_ATOM_NONE;
     xcb_atom_t utf8String = XCB_ATOM_NONE;
     xcb_atom_t compoundText = XCB_ATOM_NONE;
+    // Which of a program's windows a window is; Tarnwick's cross window carries its own.
+    xcb_atom_t wmWindowRole = XCB_ATOM_NONE;
+    // _NET_WM_CM_S<screen>, owned by the compositing manager of the screen while one runs.
+    xcb_atom_t compositorSelection = XCB_ATOM_NONE;
 };
 
 class XDisplay {
@@ -90,7 +94,7 @@ class XDisplay {
             unanswered_ = false;
         }
     }
-    void askAtoms();
+    void askAtoms(int screenNumber);
 
     Connection connection_;
     xcb_window_t root_ = 0;

@@ -90,6 +90,31 @@ LRESULT CrossWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+bool CrossWindow::handBack(::HWND before) const {
+    if (!isOpen() || before == nullptr || before == window_.get() || before == owner_ ||
+        ::IsWindow(before) == 0) {
+        return false;
+    }
+    // The frame a window manager draws may lie outside the rectangle Windows knows: its title bar
+    // above, its borders round it.
+    constexpr int FrameReach = 40;
+    ::RECT frame;
+    ::POINT cursor;
+    if (::GetWindowRect(window_.get(), &frame) == 0 || ::GetCursorPos(&cursor) == 0) {
+        return false;
+    }
+    ::InflateRect(&frame, FrameReach, FrameReach);
+    // A click into the main window itself, however near, activates it as it should.
+    ::RECT main;
+    if (::PtInRect(&frame, cursor) == 0 ||
+        (owner_ != nullptr && ::GetWindowRect(owner_, &main) != 0 &&
+         ::PtInRect(&main, cursor) != 0)) {
+        return false;
+    }
+    ::SetForegroundWindow(before);
+    return true;
+}
+
 bool CrossWindow::isOpen() const {
     return ::IsWindowVisible(window_.get()) != 0;
 }

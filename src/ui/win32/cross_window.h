@@ -39,6 +39,11 @@ class CrossWindow final : public CrossView {
     void close() override;
     // Also moves it clear of the last reading's client area where it lies over it.
     void redraw() override;
+    // Told that the main window became active, `before` being the window active until then:
+    // where that came of a click or a drag on this window's frame, which the window manager
+    // handles (wine hands the focus that a window taking no activation refuses to another window
+    // of the program), gives the activation back to `before` and says so.
+    bool handBack(::HWND before) const;
 
   private:
     friend struct WindowProcedure<CrossWindow>;

@@ -276,6 +276,14 @@ FormWindow::~FormWindow() {
     window_.close();
 }
 
+void FormWindow::noteWindowRead() {
+    const ::HWND foreground = ::GetForegroundWindow();
+    if (foreground != nullptr && foreground != window_.get() &&
+        (!cross_ || foreground != cross_->window())) {
+        lastRead_ = foreground;
+    }
+}
+
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     const ::HWND window = window_.get();
     if (scheduler_ && scheduler_->handle(message, wParam)) {
@@ -286,6 +294,7 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             onCommand(wParam);
             return 0;
         case WM_HOTKEY:
+            noteWindowRead();
             if (const std::optional<SystemKeyId> key =
                     keys_ ? keys_->keyOf(wParam) : std::nullopt) {
                 press(form_, *key);
@@ -293,6 +302,7 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_TIMER:
             if (wParam == TimerId) {
+                noteWindowRead();
                 form_.OnTimerTick();
                 return 0;
             }
@@ -306,6 +316,11 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_ACTIVATE:
+            // wine names no window deactivated in another program: the one read last stands in.
+            if (LOWORD(wParam) != WA_INACTIVE && cross_ &&
+                cross_->handBack(lParam != 0 ? reinterpret_cast<::HWND>(lParam) : lastRead_)) {
+                return 0;
+            }
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const ::HWND focus = ::GetFocus();
                 if (focus != nullptr && ::IsChild(window, focus)) {

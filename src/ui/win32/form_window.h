@@ -72,6 +72,7 @@ class FormWindow final : public Widgets {
     friend struct WindowProcedure<FormWindow>;
     bool hasWindow() const { return static_cast<bool>(window_); }
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void noteWindowRead();
     void onCommand(WPARAM wParam);
     // Places the window and every control for `dpi` and makes the fonts for it: the message font
     // for the text boxes, and for the captions the largest size of it at which every table text
@@ -93,6 +94,9 @@ class FormWindow final : public Widgets {
     FormTarnwick form_;
     std::unique_ptr<OperatorKeys> keys_;
     std::unique_ptr<CrossWindow> cross_;
+    // The last window in front that was not Tarnwick's, as a tick or a key found it: the window
+    // read, which a click on the cross window's frame must leave in front.
+    ::HWND lastRead_ = nullptr;
     // After the form, so that it goes first: it waits for a suggestion's scoring to end.
     std::unique_ptr<Win32Scheduler> scheduler_;
 };
