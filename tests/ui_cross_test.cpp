@@ -482,19 +482,29 @@ TEST(CrossLayout, ShowsTheCoveredHintWhole) {
         const char* name;
         ReadingReport report;
         std::vector<std::u16string> hints;
+        platform::RECT covering;
     } cases[] = {
         {"both scans, wrapped",
          reportOf(big, {1300, 1200}),
-         {u"covered", u"column 1300 rows 1168-1231,", u"row 1200 columns 1268-1331"}},
+         {u"covered", u"column 1300 rows 1168-1231,", u"row 1200 columns 1268-1331"},
+         over},
         {"one line left: shortened",
          moved(reportOf(FakeWindow::filled(2000, 2000, Grey), {1300, 1200})),
          {u"flat", u"matches any plain area of this size", u"changing",
-          u"the window moved or changed during the reading", u"covered", u"2 ranges"}},
+          u"the window moved or changed during the reading", u"covered", u"2 ranges"},
+         over},
+        // Flat, changing, edge and covered need four lines where three are left.
+        {"more hints than lines: the last ones by their words",
+         moved(reportOf(FakeWindow::filled(2000, 2000, Grey), {1300, 1990})),
+         {u"flat", u"matches any plain area of this size", u"changing",
+          u"the window moved or changed during the reading", u"edge, covered"},
+         {1268, 1958, 1332, 2000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::LastReports readings;
-        readings.add(c.report, reading::coveredScans(c.report, std::vector<platform::RECT>{over}));
+        readings.add(c.report,
+                     reading::coveredScans(c.report, std::vector<platform::RECT>{c.covering}));
         const ui::CrossLayout layout = ui::layoutCross(readings, 15);
         const std::vector<std::u16string> texts = textsOf(layout);
         ASSERT_GE(texts.size(), c.hints.size());

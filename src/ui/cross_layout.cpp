@@ -158,10 +158,10 @@ std::int32_t guessedWidth(std::u16string_view text, std::int32_t pixelHeight) {
 }
 
 // The covered or off-screen hint's reason, one range per scan, on as many lines from `first` as it
-// needs: a range that does not fit after another goes onto the next line. Where the lines under the
-// cross run out, or a range alone is too wide, it is the count of ranges instead, on one line.
+// needs: a range that does not fit after another goes onto the next line. Where it needs more than
+// `room` lines, or a range alone is too wide, it is the count of ranges instead, on one line.
 std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
-                                         const CrossGeometry& geometry, int first) {
+                                         const CrossGeometry& geometry, int first, int room) {
     std::vector<std::u16string> ranges;
     for (const reading::CoveredScans& one :
          {reading::CoveredScans{covered.x, covered.y, covered.rows, {}},
@@ -170,9 +170,9 @@ std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
             ranges.push_back(platform::utf16(reading::describeCovered(one)));
         }
     }
-    const std::int32_t room = geometry.hintReason(first).width;
+    const std::int32_t wide = geometry.hintReason(first).width;
     auto fits = [&](std::u16string_view text) {
-        return guessedWidth(text, geometry.textHeight()) <= room;
+        return guessedWidth(text, geometry.textHeight()) <= wide;
     };
     std::vector<std::u16string> lines;
     bool whole = true;
@@ -188,8 +188,7 @@ std::vector<std::u16string> coveredLines(const reading::CoveredScans& covered,
         lines.push_back(range);
         whole = whole && fits(range);
     }
-    const PixelRect last = geometry.textLine(first + static_cast<int>(lines.size()) - 1);
-    if (!whole || (lines.size() > 1 && last.top + last.height > geometry.height())) {
+    if (!whole || (lines.size() > 1 && static_cast<int>(lines.size()) > room)) {
         // Translators: %1 is the count of ranges.
         return {withNumber(platform::translate("%1 range", "%1 ranges", ranges.size()),
                            static_cast<std::int64_t>(ranges.size()))};
@@ -354,13 +353,29 @@ CrossLayout layoutCross(const LastReports& readings, float twipsPerPixel) {
     // Translators: %1 is the row's y, and the signs read follow.
     say(withNumber(platform::translate("Row %1: "), last.y) + signsOf(last.horizontal));
     const ReadingReport* previous = readings.previous() ? &*readings.previous() : nullptr;
-    for (const RuleHint hint :
-         ruleHints(last, previous, covered.any(), readings.weakSuggestion(last), offScreen.any(),
-                   differs.any())) {
+    const std::vector<RuleHint> hints =
+        ruleHints(last, previous, covered.any(), readings.weakSuggestion(last), offScreen.any(),
+                  differs.any());
+    for (std::size_t i = 0; i < hints.size(); ++i) {
+        const RuleHint hint = hints[i];
+        // Every hint shows: each keeps a line for those after it, and where fewer lines are left
+        // than hints, the last line names the rest by their words alone.
+        const int left = TextLines - line;
+        const int after = static_cast<int>(hints.size() - i) - 1;
+        if (left == 1 && after > 0) {
+            std::u16string words;
+            for (std::size_t j = i; j < hints.size(); ++j) {
+                words += (j == i ? u"" : u", ") + hintWord(hints[j]);
+            }
+            layout.texts.push_back(
+                {geometry.textLine(line), words, CrossHintInk, geometry.textHeight(), false});
+            break;
+        }
+        const int room = std::max(1, left - after);
         const std::vector<std::u16string> reasons =
-            hint == RuleHint::Covered     ? coveredLines(covered, geometry, line)
-            : hint == RuleHint::OffScreen ? coveredLines(offScreen, geometry, line)
-            : hint == RuleHint::Differs   ? coveredLines(differs, geometry, line)
+            hint == RuleHint::Covered     ? coveredLines(covered, geometry, line, room)
+            : hint == RuleHint::OffScreen ? coveredLines(offScreen, geometry, line, room)
+            : hint == RuleHint::Differs   ? coveredLines(differs, geometry, line, room)
                                           : std::vector<std::u16string>{hintReason(hint)};
         layout.texts.push_back(
             {geometry.hintWord(line), hintWord(hint), CrossHintInk, geometry.textHeight(), false});
