@@ -42,18 +42,18 @@ int suggest(const Command& command, platform::Screen& screen,
         screen.GetClientRect(window, client);
         return client;
     };
-    const auto copy = [&](platform::HWND window) {
+    const auto watch = [&](platform::HWND window) {
         const platform::RECT client = clientOf(window);
-        return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+        return ModuleMain::WatchClientArea(screen, window, client.right, client.bottom);
     };
     std::vector<ModuleMain::Example> examples;
     bool copied = true;
     try {
         for (const platform::HWND window : windows) {
-            std::optional<ModuleMain::ClientCopy> first = copy(window);
+            std::optional<ModuleMain::Watch> first = watch(window);
             copied = copied && first;
             if (copied) {
-                examples.push_back({ModuleMain::Watch(std::move(*first)), {}});
+                examples.push_back({std::move(*first), {}});
             }
         }
         // Only the first copy is kept: each later one is compared a band at a time and leaves
