@@ -1319,11 +1319,16 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
 
 // Under a compositor, a window beside the one read casts its shadow onto the row's last pixels:
 // --read, --check and --match each warn of it on standard error, naming the pixels as the
-// covered warning does, and print what the screen shows. Without a compositor nothing is said.
+// covered warning does (--match names the book and its line, and with --all the window and its
+// program too, as its off-screen warnings do), and print what the screen shows. Without a
+// compositor nothing is said.
 TEST_F(TarnwickCommand, WarnsWhereACompositorShowsAShadowOnTheScans) {
-    const std::regex warned(
-        "warning: (line 1: )?the screen differs from the window there: a shadow or a fading "
-        "window \\(row 60 columns 2[0-9][0-9]-281\\)\n");
+    const auto warning = [](const std::string& named) {
+        return "warning: " + named +
+               "the screen differs from the window there: a shadow or a fading window \\(row 60 "
+               "columns 2[0-9][0-9]-281\\)\n";
+    };
+    const std::regex warned(warning(""));
     for (const bool composited : {true, false}) {
         SCOPED_TRACE(composited ? "under picom" : "without a compositor");
         std::optional<RunningCompositor> compositor;
@@ -1370,11 +1375,19 @@ TEST_F(TarnwickCommand, WarnsWhereACompositorShowsAShadowOnTheScans) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, arguments.front() == "--check" ? "match\n" : "1\t\t" + book);
             if (composited) {
-                EXPECT_TRUE(std::regex_match(run.err, warned)) << run.err;
+                const std::string line =
+                    arguments.front() == "--check" ? "" : std::string(path) + ":1: ";
+                EXPECT_TRUE(std::regex_match(run.err, std::regex(warning(line)))) << run.err;
             } else {
                 EXPECT_EQ(run.err, "");
             }
         }
+        const Finished all = tarnwick({"--match", path, "--all"}, english);
+        EXPECT_EQ(all.status, 0) << all.err;
+        EXPECT_NE(all.out.find(hex(window) + "\t"), std::string::npos) << all.out;
+        const std::regex named("(^|\n)" +
+                               warning(hex(window) + " [^\n]*: " + std::string(path) + ":1: "));
+        EXPECT_EQ(std::regex_search(all.err, named), composited) << all.err;
         unlink(path);
         fixture_->destroy(beside);
         fixture_->destroy(window);
