@@ -596,6 +596,24 @@ TEST(PointSuggestion, NoPointReadsThroughWhatDiffersFromTheWindow) {
     }
 }
 
+// A shadow or fade over every point (a window watched while it fades in): no point, and why.
+TEST(PointSuggestion, SaysWhenEveryPointDiffersFromTheWindow) {
+    ShadowedScreen screen;
+    screen.shadow = {0, 0, 200, 160};
+    const FakeWindow window = FakeWindow::painted(200, 160, cross(70, 81));
+    const platform::HWND handle = screen.addWindow(window);
+    std::optional<ModuleMain::Watch> watch =
+        ModuleMain::WatchClientArea(screen, handle, window.width, window.height);
+    ASSERT_TRUE(watch);
+    EXPECT_TRUE(watch->anyDiffering());
+    const Suggestion suggestion = SuggestPoints(*watch, 3);
+    EXPECT_TRUE(suggestion.points.empty());
+    EXPECT_EQ(suggestion.none, NoCandidate::Differing);
+    EXPECT_EQ(ModuleMain::whyNoPoint(suggestion.none, window.width, window.height),
+              "no point to suggest: every point changed or showed a shadow or a fading window "
+              "while the window was watched");
+}
+
 TEST(PointSuggestion, ALaterCopyWhoseBandCannotBeHadFails) {
     MemoryScreen screen;
     const platform::HWND handle = screen.addWindow(FakeWindow::filled(3000, 600, Grey));

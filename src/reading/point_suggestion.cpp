@@ -384,6 +384,7 @@ void Watch::noteDiffering(std::int32_t first, std::int32_t rows, const std::uint
         if (std::all_of(differs, differs + width, [](std::uint8_t d) { return d == 0; })) {
             continue;
         }
+        differed_ = true;
         std::uint64_t* marks = changedMarks(y);
         for (std::int32_t x = 0; x < width; ++x) {
             marks[x / 64] |= std::uint64_t{differs[x] != 0} << (x % 64);
@@ -903,10 +904,11 @@ Suggestion SuggestPoints(const Watch& watch, std::size_t count, std::span<const 
         refused = refused || scoring.anyRefused();
     }
     if (suggestion.points.empty()) {
-        suggestion.none = refused          ? NoCandidate::Refused
-                          : coveredTelling ? NoCandidate::Covered
-                          : steady         ? NoCandidate::Flat
-                                           : NoCandidate::Changing;
+        suggestion.none = refused                ? NoCandidate::Refused
+                          : coveredTelling       ? NoCandidate::Covered
+                          : steady               ? NoCandidate::Flat
+                          : watch.anyDiffering() ? NoCandidate::Differing
+                                                 : NoCandidate::Changing;
     }
     return suggestion;
 }
@@ -1022,6 +1024,10 @@ std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height
         case NoCandidate::Changing:
             return translate(
                 "no point to suggest: every point changed while the window was watched");
+        case NoCandidate::Differing:
+            return translate(
+                "no point to suggest: every point changed or showed a shadow or a fading window "
+                "while the window was watched");
         case NoCandidate::Flat:
             return translate("no point to suggest: every steady point reads only 0 signs");
         case NoCandidate::Covered:

@@ -63,13 +63,14 @@ struct SuggestedPoint {
 
 // Why there is no point to suggest.
 enum class NoCandidate {
-    None,      // there are points
-    TooSmall,  // the client area is empty
-    Resized,   // the copies are of different sizes
-    Changing,  // every point's scans changed while the window was watched
-    Flat,      // every steady point has only signs of 0 (or "/")
-    Covered,   // other windows lie over the scans of every steady point that tells something
-    Refused,   // the caller refused every steady point that tells something
+    None,       // there are points
+    TooSmall,   // the client area is empty
+    Resized,    // the copies are of different sizes
+    Changing,   // every point's scans changed while the window was watched
+    Differing,  // as Changing, some of them because the screen showed a shadow or a fade there
+    Flat,       // every steady point has only signs of 0 (or "/")
+    Covered,    // other windows lie over the scans of every steady point that tells something
+    Refused,    // the caller refused every steady point that tells something
 };
 
 struct Suggestion {
@@ -110,6 +111,8 @@ class Watch {
     int copies() const { return copies_; }
     bool resized() const { return resized_; }
     bool anyChange() const { return !changed_.empty(); }
+    // Whether some copy differed from the window's own contents.
+    bool anyDiffering() const { return differed_; }
     bool changedAt(std::int32_t x, std::int32_t y) const;
     // Row y of the record of changes into `marks` (one entry a pixel of the row, 1 where it
     // changed, 0 elsewhere); false, leaving `marks` as it was, when nothing of the row changed.
@@ -129,6 +132,7 @@ class Watch {
     std::vector<bool> rowChanged_;
     int copies_ = 1;
     bool resized_ = false;
+    bool differed_ = false;
 };
 
 // Begins a watch of the window with a copy of its client area, taken as CopyClientArea takes it,
