@@ -143,22 +143,18 @@ void wholeSuggestion(benchmark::State& state, fixtures::FixtureDisplay* display)
     const tarnwick::platform::HWND handle{window};
     bool complete = true;
     wholeSuggestionSeconds = timeLoop(state, [&] {
-        auto first = tarnwick::ModuleMain::CopyClientArea(*screen, handle, size.width, size.height);
-        complete = complete && first;
-        if (!first) {
+        auto watch =
+            tarnwick::ModuleMain::WatchClientArea(*screen, handle, size.width, size.height);
+        complete = complete && watch;
+        if (!watch) {
             return;
         }
-        tarnwick::ModuleMain::Watch watch(std::move(*first));
         for (int copy = 1; copy < tarnwick::ModuleMain::DefaultCopies; ++copy) {
             std::this_thread::sleep_for(tarnwick::ModuleMain::SuggestionGap);
-            const auto later =
-                tarnwick::ModuleMain::CopyClientArea(*screen, handle, size.width, size.height);
-            complete = complete && later;
-            if (later) {
-                watch.add(*later);
-            }
+            complete = complete && tarnwick::ModuleMain::AddCopy(*watch, *screen, handle,
+                                                                 size.width, size.height);
         }
-        auto suggestion = tarnwick::ModuleMain::SuggestPoints(watch, 1);
+        auto suggestion = tarnwick::ModuleMain::SuggestPoints(*watch, 1);
         benchmark::DoNotOptimize(suggestion);
     });
     if (!complete) {

@@ -55,17 +55,16 @@ LRESULT CALLBACK paintStripes(::HWND window, UINT message, WPARAM w, LPARAM l) {
 
 bool suggestOnce(tarnwick::platform::Screen& screen, tarnwick::platform::HWND window,
                  std::int32_t width, std::int32_t height) {
-    auto first = tarnwick::ModuleMain::CopyClientArea(screen, window, width, height);
-    if (!first) {
+    auto watch = tarnwick::ModuleMain::WatchClientArea(screen, window, width, height);
+    if (!watch) {
         return false;
     }
-    tarnwick::ModuleMain::Watch watch(std::move(*first));
     for (int copy = 1; copy < 3; ++copy) {
-        if (!tarnwick::ModuleMain::AddCopy(watch, screen, window, width, height)) {
+        if (!tarnwick::ModuleMain::AddCopy(*watch, screen, window, width, height)) {
             return false;
         }
     }
-    return !tarnwick::ModuleMain::SuggestPoints(watch, 1).points.empty();
+    return !tarnwick::ModuleMain::SuggestPoints(*watch, 1).points.empty();
 }
 
 }  // namespace

@@ -1319,11 +1319,16 @@ TEST_F(TarnwickCommand, NeedsNoToolkit) {
 
 // Under a compositor, a window beside the one read casts its shadow onto the row's last pixels:
 // --read, --check and --match each warn of it on standard error, naming the pixels as the
-// covered warning does, and print what the screen shows. Without a compositor nothing is said.
+// covered warning does (--match names the book and its line, and with --all the window and its
+// program too, as its off-screen warnings do), and print what the screen shows. Without a
+// compositor nothing is said.
 TEST_F(TarnwickCommand, WarnsWhereACompositorShowsAShadowOnTheScans) {
-    const std::regex warned(
-        "warning: (line 1: )?the screen differs from the window there: a shadow or a fading "
-        "window \\(row 60 columns 2[0-9][0-9]-281\\)\n");
+    const auto warning = [](const std::string& named) {
+        return "warning: " + named +
+               "the screen differs from the window there: a shadow or a fading window \\(row 60 "
+               "columns 2[0-9][0-9]-281\\)\n";
+    };
+    const std::regex warned(warning(""));
     for (const bool composited : {true, false}) {
         SCOPED_TRACE(composited ? "under picom" : "without a compositor");
         std::optional<RunningCompositor> compositor;
@@ -1370,12 +1375,97 @@ TEST_F(TarnwickCommand, WarnsWhereACompositorShowsAShadowOnTheScans) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, arguments.front() == "--check" ? "match\n" : "1\t\t" + book);
             if (composited) {
-                EXPECT_TRUE(std::regex_match(run.err, warned)) << run.err;
+                const std::string line =
+                    arguments.front() == "--check" ? "" : std::string(path) + ":1: ";
+                EXPECT_TRUE(std::regex_match(run.err, std::regex(warning(line)))) << run.err;
             } else {
                 EXPECT_EQ(run.err, "");
             }
         }
+        const Finished all = tarnwick({"--match", path, "--all"}, english);
+        EXPECT_EQ(all.status, 0) << all.err;
+        EXPECT_NE(all.out.find(hex(window) + "\t"), std::string::npos) << all.out;
+        const std::regex named("(^|\n)" +
+                               warning(hex(window) + " [^\n]*: " + std::string(path) + ":1: "));
+        EXPECT_EQ(std::regex_search(all.err, named), composited) << all.err;
         unlink(path);
+        fixture_->destroy(beside);
+        fixture_->destroy(window);
+        fixture_->sync();
+    }
+}
+
+// Beside the crossing, a window whose frame begins just after the row through the best point,
+// 150,101: under picom its shadow falls on that row's last pixels, steady from copy to copy, so
+// only the comparison with the window's own contents keeps the suggestion off it. Without a
+// compositor the best point is suggested.
+TEST_F(TarnwickCommand, SuggestsNoPointWhereACompositorShowsAShadow) {
+    const std::map<std::string, std::string> english = {{"LC_ALL", "C"}};
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "under picom" : "without a compositor");
+        std::optional<RunningCompositor> compositor;
+        if (composited) {
+            compositor.emplace(server_->display());
+        }
+        const xcb_window_t window = crossedWindow();
+        ASSERT_NE(window, XCB_NONE);
+        const xcb_window_t beside = fixture_->createWindow(
+            Geometry{client_.x + 186, client_.y + 70, 100, 100}, uniform(Blue));
+        ASSERT_TRUE(fixture_->waitUntilActive(beside));
+        const Geometry frame = fixture_->frameOf(beside);
+        // Clear of the best point's scans (the row ends at 181), within picom's shadow of them
+        // (15 pixels before the frame).
+        ASSERT_GT(frame.x - client_.x, 181);
+        ASSERT_LE(frame.x - client_.x, 188);
+        ASSERT_LT(frame.y - client_.y, 101);
+        shown_ = screenShowing(ScreenWidth, ScreenHeight, {{client_, crossed_}});
+        // The windows fade in as they open, and the shadow with them: the copies begin once what
+        // the root shows of the crossing and the shadow has stayed the same for 30 looks in a row
+        // (a fade moves on every 10 ms), so that only the shadow is left to tell from the window.
+        xcb_connection_t* c = fixture_->connection();
+        std::vector<std::uint8_t> shown;
+        int unchanged = 0;
+        ASSERT_TRUE(eventually([&] {
+            const auto image = platform::x11::own(xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, fixture_->root(),
+                              static_cast<std::int16_t>(client_.x),
+                              static_cast<std::int16_t>(client_.y), 320, 240, ~0u),
+                nullptr));
+            if (!image) {
+                return false;
+            }
+            const std::uint8_t* data = xcb_get_image_data(image.get());
+            std::vector<std::uint8_t> now(data, data + xcb_get_image_data_length(image.get()));
+            unchanged = now == shown ? unchanged + 1 : 0;
+            shown = std::move(now);
+            return unchanged >= 30;
+        }));
+
+        const Finished run =
+            tarnwick({"--suggest", "--count", "1", "--for", "1", "--window", hex(window)}, english);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(withoutTrialNotes(run.err), "");
+        const std::optional<rules::RuleLine> line = rules::parseRuleLine(secondLine(run.out)).rule;
+        ASSERT_TRUE(line);
+        const POINT point = line->point;
+        const std::string at = std::to_string(point.x) + "," + std::to_string(point.y);
+        SCOPED_TRACE("suggested " + at);
+        if (composited) {
+            EXPECT_FALSE(point.x == 150 && point.y == 101);
+            // The best point reads through the shadow, and the suggested one does not.
+            const Finished best =
+                tarnwick({"--read", "--window", hex(window), "--at", "150,101"}, english);
+            EXPECT_NE(best.err.find("the screen differs from the window there"), std::string::npos)
+                << best.err;
+            const Finished suggested =
+                tarnwick({"--read", "--window", hex(window), "--at", at}, english);
+            EXPECT_EQ(suggested.err, "");
+            EXPECT_EQ(suggested.out, run.out);
+        } else {
+            EXPECT_EQ(at, "150,101");
+        }
+        EXPECT_EQ(run.out, linesOf(expectedReading(shown_, client_, Preset, point)));
         fixture_->destroy(beside);
         fixture_->destroy(window);
         fixture_->sync();

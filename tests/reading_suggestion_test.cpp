@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -523,6 +524,94 @@ TEST(PointSuggestion, ALaterCopyComparedInBandsNotesWhatTheWholeCopyWould) {
         EXPECT_TRUE(banded.resized());
         EXPECT_EQ(screen.calls().size(), callsThen);
     }
+}
+
+// A screen under a compositor whose shadow lies on `shadow` (client coordinates) in the copies
+// taken from `from` on: those pixels differ from the window's own contents there.
+class ShadowedScreen : public MemoryScreen {
+  public:
+    platform::RECT shadow{};
+    int from = 0;
+    int compared = 0;  // copies asked to be compared
+
+    void CompareNextCopyWithWindow() override { ++compared; }
+    std::int32_t GetDIBitsCompared(platform::HDC dc, platform::HBITMAP bitmap, std::int32_t width,
+                                   std::int32_t first, std::int32_t rows, COLORREF* bits,
+                                   std::uint8_t* differs) override {
+        const std::int32_t read = GetDIBits(dc, bitmap, width, first, rows, bits);
+        for (std::int32_t y = first; y < first + read; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                differs[static_cast<std::size_t>(y - first) * width + x] =
+                    compared > from && x >= shadow.left && x < shadow.right && y >= shadow.top &&
+                    y < shadow.bottom;
+            }
+        }
+        return read;
+    }
+};
+
+// A shadow on the end of the best point's row, in the first copy or only in a later one, keeps
+// every point whose scans meet it out; where nothing differs the watch makes no record and the
+// best point is suggested.
+TEST(PointSuggestion, NoPointReadsThroughWhatDiffersFromTheWindow) {
+    struct Case {
+        const char* name;
+        platform::RECT shadow;
+        int from;  // the copies before it show none
+        bool dropsBest;
+    };
+    for (const Case c : {Case{"nothing differs", {}, 0, false},
+                         Case{"in the first copy", {95, 60, 110, 100}, 0, true},
+                         Case{"in a later copy", {95, 60, 110, 100}, 1, true},
+                         Case{"away from the scans", {150, 10, 170, 30}, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        ShadowedScreen screen;
+        screen.shadow = c.shadow;
+        screen.from = c.from;
+        const FakeWindow window = FakeWindow::painted(200, 160, cross(70, 81));
+        const platform::HWND handle = screen.addWindow(window);
+        std::optional<ModuleMain::Watch> watch =
+            ModuleMain::WatchClientArea(screen, handle, window.width, window.height);
+        ASSERT_TRUE(watch);
+        EXPECT_EQ(watch->first().pixels, window.pixels);
+        ASSERT_TRUE(ModuleMain::AddCopy(*watch, screen, handle, window.width, window.height));
+        EXPECT_EQ(screen.compared, 2);
+        EXPECT_TRUE(allReleased(screen));
+        const bool shadowed = c.shadow.right > c.shadow.left;
+        EXPECT_EQ(watch->anyChange(), shadowed);
+        const Suggestion suggestion = SuggestPoints(*watch, 3);
+        ASSERT_FALSE(suggestion.points.empty());
+        const SuggestedPoint& best = suggestion.points.front();
+        EXPECT_EQ(best.x == 70 && best.y == 81, !c.dropsBest) << best.x << "," << best.y;
+        for (const SuggestedPoint& point : suggestion.points) {
+            for (std::int32_t i = -32; i <= 31; ++i) {
+                const auto inShadow = [&](std::int32_t x, std::int32_t y) {
+                    return x >= c.shadow.left && x < c.shadow.right && y >= c.shadow.top &&
+                           y < c.shadow.bottom;
+                };
+                EXPECT_FALSE(inShadow(point.x + i, point.y) || inShadow(point.x, point.y + i))
+                    << point.x << "," << point.y;
+            }
+        }
+    }
+}
+
+// A shadow or fade over every point (a window watched while it fades in): no point, and why.
+TEST(PointSuggestion, SaysWhenEveryPointDiffersFromTheWindow) {
+    ShadowedScreen screen;
+    screen.shadow = {0, 0, 200, 160};
+    const FakeWindow window = FakeWindow::painted(200, 160, cross(70, 81));
+    const platform::HWND handle = screen.addWindow(window);
+    std::optional<ModuleMain::Watch> watch =
+        ModuleMain::WatchClientArea(screen, handle, window.width, window.height);
+    ASSERT_TRUE(watch);
+    EXPECT_TRUE(watch->anyDiffering());
+    const Suggestion suggestion = SuggestPoints(*watch, 3);
+    EXPECT_TRUE(suggestion.points.empty());
+    EXPECT_EQ(suggestion.none, NoCandidate::Differing);
+    EXPECT_EQ(ModuleMain::whyNoPoint(suggestion.none, window.width, window.height),
+              "no point to suggest: every point changed or showed a shadow or a fading window "
+              "while the window was watched");
 }
 
 TEST(PointSuggestion, ALaterCopyWhoseBandCannotBeHadFails) {

@@ -42,18 +42,18 @@ int suggest(const Command& command, platform::Screen& screen,
         screen.GetClientRect(window, client);
         return client;
     };
-    const auto copy = [&](platform::HWND window) {
+    const auto watch = [&](platform::HWND window) {
         const platform::RECT client = clientOf(window);
-        return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+        return ModuleMain::WatchClientArea(screen, window, client.right, client.bottom);
     };
     std::vector<ModuleMain::Example> examples;
     bool copied = true;
     try {
         for (const platform::HWND window : windows) {
-            std::optional<ModuleMain::ClientCopy> first = copy(window);
+            std::optional<ModuleMain::Watch> first = watch(window);
             copied = copied && first;
             if (copied) {
-                examples.push_back({ModuleMain::Watch(std::move(*first)), {}});
+                examples.push_back({std::move(*first), {}});
             }
         }
         // Only the first copy is kept: each later one is compared a band at a time and leaves
@@ -498,25 +498,28 @@ std::map<const BookRule*, std::set<std::string>> conflictsOf(const LooksAtBook& 
     return programs;
 }
 
-// Each rule of the book whose point's scans showed a compositor's shadow or fade, in the book's
-// order; `window` names the window where several are read.
-void warnWhereDiffering(const RuleBook& book, const Look& look, const std::string& window,
-                        Console& console) {
+// Each rule of the book `where` whose point's scans showed a compositor's shadow or fade, in the
+// book's order, named as the off-screen warnings name it; `shown` is the window where several are
+// read.
+void warnWhereDiffering(const RuleBook& book, const std::string& where, const Look& look,
+                        const platform::ShownWindow* shown, Console& console) {
     for (const BookRule& rule : book.rules) {
         if (rule.point >= look.differs.size() || look.differs[rule.point].empty()) {
             continue;
         }
         const std::string line = std::to_string(rule.line);
         console.err(
-            window.empty()
-                ? platform::fill(platform::translate("warning: line %1: the screen differs from "
-                                                     "the window there: a shadow or a fading "
-                                                     "window (%2)"),
-                                 {line, look.differs[rule.point]})
-                : platform::fill(platform::translate("warning: window %1, line %2: the screen "
-                                                     "differs from the window there: a shadow or "
-                                                     "a fading window (%3)"),
-                                 {window, line, look.differs[rule.point]}));
+            shown == nullptr
+                // Translators: %1:%2 is the book and its line, %3 which scans.
+                ? fill(translate("warning: %1:%2: the screen differs from the window there: a "
+                                 "shadow or a fading window (%3)"),
+                       {where, line, look.differs[rule.point]})
+                // Translators: %1 is the window, %2 its program, %3:%4 the book and its line, %5
+                // which scans.
+                : fill(translate("warning: %1 %2: %3:%4: the screen differs from the window "
+                                 "there: a shadow or a fading window (%5)"),
+                       {windowId(shown->window), field(shown->program), where, line,
+                        look.differs[rule.point]}));
     }
 }
 
@@ -528,7 +531,7 @@ int matchAll(const Command& command, const RuleBook& book, const std::string& wh
         return Failure;
     }
     for (const WindowLookAtBook& window : looks.windows) {
-        warnWhereDiffering(book, window.look, windowId(window.shown.window), console);
+        warnWhereDiffering(book, where, window.look, &window.shown, console);
     }
     bool matched = false;
     for (const WindowLookAtBook& window : looks.windows) {
@@ -814,7 +817,7 @@ int match(const Command& command, Environment& environment, Console& console) {
                               reading::describeCovered(offScreen[rule.point])}));
         }
     }
-    warnWhereDiffering(rules, look, "", console);
+    warnWhereDiffering(rules, where, look, nullptr, console);
     for (const BookRule* rule : look.matching) {
         console.out(join({std::to_string(rule->line), "\t", rule->name, "\t", rule->text}));
     }

@@ -195,23 +195,35 @@ std::int32_t bandRows(std::int32_t width) {
 
 // Copies the client area as a reading does and hands its rows on a band at a time: each fetched
 // into `into(first)` (room for a band from row `first`) and then given to `take(first, rows,
-// pixels)`. False when a band cannot be had.
+// pixels, differs)`. With `compared`, `differs` holds a byte a pixel of the band, not 0 where the
+// screen showed something else than the window's own contents; without, it is null. False when a
+// band cannot be had.
 template <class Into, class Take>
-bool copyInBands(Screen& screen, HWND window, std::int32_t width, std::int32_t height, Into into,
-                 Take take) {
+bool copyInBands(Screen& screen, HWND window, std::int32_t width, std::int32_t height,
+                 bool compared, Into into, Take take) {
+    const std::int32_t band = bandRows(width);
+    // A band's worth beside the band itself, never the area's.
+    std::vector<std::uint8_t> differs(
+        compared ? static_cast<std::size_t>(band) * static_cast<std::size_t>(width) : 0);
+    if (compared) {
+        screen.CompareNextCopyWithWindow();
+    }
     const ModuleCaptureVisual::Image image =
         ModuleCaptureVisual::CaptureClientArea(screen, window, -1, 0, 0, width, height);
     // A context like the reading's own, so that the pixels come out as its GetPixel gives them.
     MemoryDC memory(screen, HDC{});
-    const std::int32_t band = bandRows(width);
     for (std::int32_t first = 0; first < height; first += band) {
         const std::int32_t rows = std::min(band, height - first);
         COLORREF* pixels = into(first);
-        if (screen.GetDIBits(memory.get(), HBITMAP{image.Handle()}, width, first, rows, pixels) !=
-            rows) {
+        const std::int32_t read =
+            compared ? screen.GetDIBitsCompared(memory.get(), HBITMAP{image.Handle()}, width, first,
+                                                rows, pixels, differs.data())
+                     : screen.GetDIBits(memory.get(), HBITMAP{image.Handle()}, width, first, rows,
+                                        pixels);
+        if (read != rows) {
             return false;
         }
-        take(first, rows, pixels);
+        take(first, rows, pixels, compared ? differs.data() : nullptr);
     }
     return true;
 }
@@ -235,13 +247,44 @@ std::optional<ClientCopy> CopyClientArea(Screen& screen, HWND window, std::int32
         return {};
     }
     const bool copied = copyInBands(
-        screen, window, width, height,
+        screen, window, width, height, false,
         [&](std::int32_t first) { return &copy.pixels[index(0, first, width)]; },
-        [](std::int32_t, std::int32_t, const COLORREF*) {});
+        [](std::int32_t, std::int32_t, const COLORREF*, const std::uint8_t*) {});
     if (!copied) {
         return {};
     }
     return copy;
+}
+
+std::optional<Watch> WatchClientArea(Screen& screen, HWND window, std::int32_t width,
+                                     std::int32_t height) {
+    if (width < 0 || height < 0) {
+        return {};
+    }
+    try {
+        ClientCopy copy;
+        copy.width = width;
+        copy.height = height;
+        copy.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        Watch watch(std::move(copy));
+        if (width == 0 || height == 0) {
+            return watch;
+        }
+        // Straight into the watch's first copy, so that the record of what differed is made
+        // beside it and no copy is ever held twice.
+        std::vector<COLORREF>& pixels = watch.first_.pixels;
+        const bool copied = copyInBands(
+            screen, window, width, height, true,
+            [&](std::int32_t first) { return &pixels[index(0, first, width)]; },
+            [&](std::int32_t first, std::int32_t rows, const COLORREF*,
+                const std::uint8_t* differs) { watch.noteDiffering(first, rows, differs); });
+        if (!copied) {
+            return {};
+        }
+        return watch;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 bool AddCopy(Watch& watch, Screen& screen, HWND window, std::int32_t width, std::int32_t height) {
@@ -255,9 +298,11 @@ bool AddCopy(Watch& watch, Screen& screen, HWND window, std::int32_t width, std:
     try {
         band.resize(static_cast<std::size_t>(bandRows(width)) * static_cast<std::size_t>(width));
         return copyInBands(
-            screen, window, width, height, [&](std::int32_t) { return band.data(); },
-            [&](std::int32_t first, std::int32_t rows, const COLORREF* pixels) {
+            screen, window, width, height, true, [&](std::int32_t) { return band.data(); },
+            [&](std::int32_t first, std::int32_t rows, const COLORREF* pixels,
+                const std::uint8_t* differs) {
                 watch.note(first, rows, pixels);
+                watch.noteDiffering(first, rows, differs);
             });
     } catch (const std::bad_alloc&) {
         return false;
@@ -312,13 +357,7 @@ void Watch::note(std::int32_t first, std::int32_t rows, const COLORREF* pixels) 
         if (std::equal(row, row + width, pixels)) {
             continue;
         }
-        if (changed_.empty()) {
-            rowWords_ = static_cast<std::size_t>(width + 63) / 64;
-            changed_.assign(rowWords_ * static_cast<std::size_t>(first_.height), 0);
-            rowChanged_.assign(static_cast<std::size_t>(first_.height), false);
-        }
-        rowChanged_[static_cast<std::size_t>(y)] = true;
-        std::uint64_t* marks = &changed_[rowWords_ * static_cast<std::size_t>(y)];
+        std::uint64_t* marks = changedMarks(y);
         // Sixty-four pixels a word; the words whose pixels are all as they were are passed over
         // whole, which is most of a changed row.
         for (std::int32_t x = 0; x < width; x += 64) {
@@ -333,6 +372,34 @@ void Watch::note(std::int32_t first, std::int32_t rows, const COLORREF* pixels) 
             marks[x / 64] |= word;
         }
     }
+}
+
+void Watch::noteDiffering(std::int32_t first, std::int32_t rows, const std::uint8_t* differs) {
+    if (differs == nullptr) {
+        return;
+    }
+    const std::int32_t width = first_.width;
+    for (std::int32_t y = first; y < first + rows; ++y, differs += width) {
+        // Without a compositor, or away from its shadows, every byte is 0.
+        if (std::all_of(differs, differs + width, [](std::uint8_t d) { return d == 0; })) {
+            continue;
+        }
+        differed_ = true;
+        std::uint64_t* marks = changedMarks(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            marks[x / 64] |= std::uint64_t{differs[x] != 0} << (x % 64);
+        }
+    }
+}
+
+std::uint64_t* Watch::changedMarks(std::int32_t y) {
+    if (changed_.empty()) {
+        rowWords_ = static_cast<std::size_t>(first_.width + 63) / 64;
+        changed_.assign(rowWords_ * static_cast<std::size_t>(first_.height), 0);
+        rowChanged_.assign(static_cast<std::size_t>(first_.height), false);
+    }
+    rowChanged_[static_cast<std::size_t>(y)] = true;
+    return &changed_[rowWords_ * static_cast<std::size_t>(y)];
 }
 
 bool Watch::changedRow(std::int32_t y, std::vector<std::int32_t>& marks) const {
@@ -837,10 +904,11 @@ Suggestion SuggestPoints(const Watch& watch, std::size_t count, std::span<const 
         refused = refused || scoring.anyRefused();
     }
     if (suggestion.points.empty()) {
-        suggestion.none = refused          ? NoCandidate::Refused
-                          : coveredTelling ? NoCandidate::Covered
-                          : steady         ? NoCandidate::Flat
-                                           : NoCandidate::Changing;
+        suggestion.none = refused                ? NoCandidate::Refused
+                          : coveredTelling       ? NoCandidate::Covered
+                          : steady               ? NoCandidate::Flat
+                          : watch.anyDiffering() ? NoCandidate::Differing
+                                                 : NoCandidate::Changing;
     }
     return suggestion;
 }
@@ -956,6 +1024,10 @@ std::string whyNoPoint(NoCandidate none, std::int32_t width, std::int32_t height
         case NoCandidate::Changing:
             return translate(
                 "no point to suggest: every point changed while the window was watched");
+        case NoCandidate::Differing:
+            return translate(
+                "no point to suggest: every point changed or showed a shadow or a fading window "
+                "while the window was watched");
         case NoCandidate::Flat:
             return translate("no point to suggest: every steady point reads only 0 signs");
         case NoCandidate::Covered:

@@ -63,13 +63,14 @@ struct SuggestedPoint {
 
 // Why there is no point to suggest.
 enum class NoCandidate {
-    None,      // there are points
-    TooSmall,  // the client area is empty
-    Resized,   // the copies are of different sizes
-    Changing,  // every point's scans changed while the window was watched
-    Flat,      // every steady point has only signs of 0 (or "/")
-    Covered,   // other windows lie over the scans of every steady point that tells something
-    Refused,   // the caller refused every steady point that tells something
+    None,       // there are points
+    TooSmall,   // the client area is empty
+    Resized,    // the copies are of different sizes
+    Changing,   // every point's scans changed while the window was watched
+    Differing,  // as Changing, some of them because the screen showed a shadow or a fade there
+    Flat,       // every steady point has only signs of 0 (or "/")
+    Covered,    // other windows lie over the scans of every steady point that tells something
+    Refused,    // the caller refused every steady point that tells something
 };
 
 struct Suggestion {
@@ -86,8 +87,9 @@ inline constexpr int DefaultCopies = 5;
 inline constexpr int WeakBelow = 8;
 
 // A window watched over a span: its first copy and which of its pixels differed from it in any
-// later copy. Memory stays near one copy: the record of changes (one bit a pixel) is made only
-// once some row changes, and a later copy may be given a band of rows at a time.
+// later copy, or from the window's own contents in any copy (a compositor's shadow or fade: the
+// screen showed something else there). Memory stays near one copy: the record of changes (one bit
+// a pixel) is made only once some pixel changes, and a copy may be given a band of rows at a time.
 class Watch {
   public:
     explicit Watch(ClientCopy first);
@@ -100,11 +102,17 @@ class Watch {
     // Notes where rows `first` to `first + rows - 1` of the copy begun last, `pixels` row by row,
     // differ from the first copy.
     void note(std::int32_t first, std::int32_t rows, const platform::COLORREF* pixels);
+    // Notes as changed the pixels of rows `first` to `first + rows - 1` whose byte in `differs`
+    // (one a pixel, row by row) is not 0: those where a copy differed from the window's own
+    // contents.
+    void noteDiffering(std::int32_t first, std::int32_t rows, const std::uint8_t* differs);
 
     const ClientCopy& first() const { return first_; }
     int copies() const { return copies_; }
     bool resized() const { return resized_; }
     bool anyChange() const { return !changed_.empty(); }
+    // Whether some copy differed from the window's own contents.
+    bool anyDiffering() const { return differed_; }
     bool changedAt(std::int32_t x, std::int32_t y) const;
     // Row y of the record of changes into `marks` (one entry a pixel of the row, 1 where it
     // changed, 0 elsewhere); false, leaving `marks` as it was, when nothing of the row changed.
@@ -113,18 +121,32 @@ class Watch {
     std::size_t bytes() const;
 
   private:
+    friend std::optional<Watch> WatchClientArea(platform::Screen& screen, platform::HWND window,
+                                                std::int32_t width, std::int32_t height);
+    // Row y of the record of changes, made first if there is none yet.
+    std::uint64_t* changedMarks(std::int32_t y);
+
     ClientCopy first_;
     std::vector<std::uint64_t> changed_;  // a bit a pixel, each row a whole number of words
     std::size_t rowWords_ = 0;
     std::vector<bool> rowChanged_;
     int copies_ = 1;
     bool resized_ = false;
+    bool differed_ = false;
 };
 
-// Copies the window's client area again, as CopyClientArea does, and notes in `watch` what
-// changed, fetching and comparing a band of rows at a time, so that no later copy is ever held
-// whole. A client area of another size makes the watch resized and is not copied. False when the
-// pixels cannot be had; the watch then holds part of the copy's changes.
+// Begins a watch of the window with a copy of its client area, taken as CopyClientArea takes it,
+// each band also compared with the window's own contents where a compositor keeps them: the
+// pixels where the screen showed something else go into the record of changes, so that no point
+// reads through a shadow or a fade. Nothing when the pixels cannot be had.
+std::optional<Watch> WatchClientArea(platform::Screen& screen, platform::HWND window,
+                                     std::int32_t width, std::int32_t height);
+
+// Copies the window's client area again, as WatchClientArea does, and notes in `watch` what
+// changed or differed from the window's own contents, fetching and comparing a band of rows at a
+// time, so that no later copy is ever held whole. A client area of another size makes the watch
+// resized and is not copied. False when the pixels cannot be had; the watch then holds part of the
+// copy's changes.
 bool AddCopy(Watch& watch, platform::Screen& screen, platform::HWND window, std::int32_t width,
              std::int32_t height);
 

@@ -174,10 +174,10 @@ constexpr std::chrono::seconds SecondExampleWithin{30};
 // thousands of refused candidates never hold the window up.
 constexpr int ReadingsPerTurn = 16;
 
-std::optional<ModuleMain::ClientCopy> copyOf(platform::Screen& screen, platform::HWND window) {
+std::optional<ModuleMain::Watch> watchOf(platform::Screen& screen, platform::HWND window) {
     platform::RECT client;
     screen.GetClientRect(window, client);
-    return ModuleMain::CopyClientArea(screen, window, client.right, client.bottom);
+    return ModuleMain::WatchClientArea(screen, window, client.right, client.bottom);
 }
 
 // "No point to suggest: ...", as the cross window says it, from a translated text.
@@ -247,11 +247,11 @@ void FormTarnwick::takeCopy(std::shared_ptr<Suggesting> job) {
         copied = ModuleMain::AddCopy(job->example->watch, screen_, job->window, client.right,
                                      client.bottom) &&
                  !job->example->watch.resized();
-    } else if (std::optional<ModuleMain::ClientCopy> copy = copyOf(screen_, job->window)) {
+    } else if (std::optional<ModuleMain::Watch> watch = watchOf(screen_, job->window)) {
         copied = true;
-        job->width = copy->width;
-        job->height = copy->height;
-        job->example.emplace(ModuleMain::Example{ModuleMain::Watch(std::move(*copy)), {}});
+        job->width = watch->first().width;
+        job->height = watch->first().height;
+        job->example.emplace(ModuleMain::Example{std::move(*watch), {}});
     }
     if (!copied) {
         job->problem = sentence(platform::translate(
