@@ -228,6 +228,25 @@ bool copyInBands(Screen& screen, HWND window, std::int32_t width, std::int32_t h
     return true;
 }
 
+// An area of `width` x `height` not copied yet: sized, its pixels made (may throw bad_alloc).
+ClientCopy sizedCopy(std::int32_t width, std::int32_t height) {
+    ClientCopy copy;
+    copy.width = width;
+    copy.height = height;
+    copy.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    return copy;
+}
+
+// Fills a sized `copy` from the window a band at a time, straight into its pixels, handing each
+// band to `take` as copyInBands does.
+template <class Take>
+bool fillCopy(Screen& screen, HWND window, ClientCopy& copy, bool compared, Take take) {
+    return copy.pixels.empty() ||
+           copyInBands(
+               screen, window, copy.width, copy.height, compared,
+               [&](std::int32_t first) { return &copy.pixels[index(0, first, copy.width)]; }, take);
+}
+
 }  // namespace
 
 std::optional<ClientCopy> CopyClientArea(Screen& screen, HWND window, std::int32_t width,
@@ -235,25 +254,16 @@ std::optional<ClientCopy> CopyClientArea(Screen& screen, HWND window, std::int32
     if (width < 0 || height < 0) {
         return {};
     }
-    ClientCopy copy;
-    copy.width = width;
-    copy.height = height;
-    if (width == 0 || height == 0) {
-        return copy;
-    }
     try {
-        copy.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        ClientCopy copy = sizedCopy(width, height);
+        if (!fillCopy(screen, window, copy, false,
+                      [](std::int32_t, std::int32_t, const COLORREF*, const std::uint8_t*) {})) {
+            return {};
+        }
+        return copy;
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const bool copied = copyInBands(
-        screen, window, width, height, false,
-        [&](std::int32_t first) { return &copy.pixels[index(0, first, width)]; },
-        [](std::int32_t, std::int32_t, const COLORREF*, const std::uint8_t*) {});
-    if (!copied) {
-        return {};
-    }
-    return copy;
 }
 
 std::optional<Watch> WatchClientArea(Screen& screen, HWND window, std::int32_t width,
@@ -262,23 +272,13 @@ std::optional<Watch> WatchClientArea(Screen& screen, HWND window, std::int32_t w
         return {};
     }
     try {
-        ClientCopy copy;
-        copy.width = width;
-        copy.height = height;
-        copy.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        Watch watch(std::move(copy));
-        if (width == 0 || height == 0) {
-            return watch;
-        }
+        Watch watch(sizedCopy(width, height));
         // Straight into the watch's first copy, so that the record of what differed is made
         // beside it and no copy is ever held twice.
-        std::vector<COLORREF>& pixels = watch.first_.pixels;
-        const bool copied = copyInBands(
-            screen, window, width, height, true,
-            [&](std::int32_t first) { return &pixels[index(0, first, width)]; },
-            [&](std::int32_t first, std::int32_t rows, const COLORREF*,
-                const std::uint8_t* differs) { watch.noteDiffering(first, rows, differs); });
-        if (!copied) {
+        if (!fillCopy(
+                screen, window, watch.first_, true,
+                [&](std::int32_t first, std::int32_t rows, const COLORREF*,
+                    const std::uint8_t* differs) { watch.noteDiffering(first, rows, differs); })) {
             return {};
         }
         return watch;
