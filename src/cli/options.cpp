@@ -199,10 +199,16 @@ std::string parseSeconds(std::string_view name, std::string_view value,
     return {};
 }
 
-std::string parseCount(std::string_view value, std::size_t& count) {
+// A whole number from 1 to `most`, in decimal digits only; nothing otherwise.
+std::optional<std::uint64_t> positiveWhole(std::string_view value, std::uint64_t most) {
     const std::optional<std::uint64_t> number =
-        allOf(value, isDigit) ? digitsValue(value, 10, 2147483647) : std::nullopt;
-    if (!number || *number == 0) {
+        allOf(value, isDigit) ? digitsValue(value, 10, most) : std::nullopt;
+    return number && *number != 0 ? number : std::nullopt;
+}
+
+std::string parseCount(std::string_view value, std::size_t& count) {
+    const std::optional<std::uint64_t> number = positiveWhole(value, 2147483647);
+    if (!number) {
         return platform::fill(
             platform::translate("--count %1: expected a whole number of points, 1 or more"),
             {cli::quoted(value)});
@@ -212,9 +218,8 @@ std::string parseCount(std::string_view value, std::size_t& count) {
 }
 
 std::string parseSpan(std::string_view value, std::chrono::seconds& span) {
-    const std::optional<std::uint64_t> number =
-        allOf(value, isDigit) ? digitsValue(value, 10, 86400) : std::nullopt;
-    if (!number || *number == 0) {
+    const std::optional<std::uint64_t> number = positiveWhole(value, 86400);
+    if (!number) {
         return platform::fill(
             platform::translate("--for %1: expected a whole number of seconds, 1 to 86400"),
             {cli::quoted(value)});
