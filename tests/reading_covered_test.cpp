@@ -68,6 +68,10 @@ TEST(CoveredScans, OfTheScansOnly) {
         EXPECT_EQ(covered.columns, c.columns);
         EXPECT_EQ(covered.any(), !c.rows.empty() || !c.columns.empty());
         EXPECT_EQ(reading::describeCovered(covered), c.said);
+        // Told from where the scans lie alone, it is the same.
+        EXPECT_EQ(reading::coveredScansAt({c.report.x, c.report.y}, c.report.width, c.report.height,
+                                          c.above),
+                  covered);
     }
 }
 

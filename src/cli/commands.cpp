@@ -390,8 +390,6 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
         covered->assign(book.points.size(), false);
         screen.GetWindowsAbove(window, above);
     }
-    // Where the monitors cut the scans is known only once the reading told where the window lies.
-    std::vector<ModuleMain::ReadingReport> reports;
     const ModuleMain::WindowLook judged = ModuleMain::ReadWindowAtEach(
         screen, window, book.points,
         [&](std::size_t point, const ModuleMain::ReadingReport& report) {
@@ -401,9 +399,6 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
             look.differs[point] = differs.any() ? reading::describeCovered(differs) : "";
             if (!above.empty()) {
                 (*covered)[point] = under.any();
-            }
-            if (offScreen != nullptr) {
-                reports.push_back(report);
             }
         },
         3, offScreen != nullptr, !command.watch);
@@ -416,10 +411,10 @@ Look lookAtBookIn(const Command& command, const RuleBook& book, platform::Screen
     if (offScreen != nullptr && judged.origin && screen.GetMonitorRects(monitors)) {
         const std::vector<platform::RECT> off =
             reading::offScreen(monitors, *judged.origin, {0, 0, judged.width, judged.height});
-        // The last attempt's reports, told again on each attempt, are the ones judged.
-        const std::size_t first = reports.size() - std::min(reports.size(), book.points.size());
-        for (std::size_t i = first; i < reports.size(); ++i) {
-            offScreen->push_back(reading::coveredScans(reports[i], off));
+        // Where the monitors cut the scans is known only once the reading told where the window
+        // lies; the scans' place alone says what they cut, so no report is kept for it.
+        for (const platform::POINT point : book.points) {
+            offScreen->push_back(reading::coveredScansAt(point, judged.width, judged.height, off));
         }
     }
     look.width = judged.width;

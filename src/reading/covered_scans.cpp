@@ -50,6 +50,32 @@ CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
                         coveredOf(report.horizontal, Scan::Horizontal, report, above)};
 }
 
+CoveredScans coveredScansAt(platform::POINT point, std::int32_t width, std::int32_t height,
+                            std::span<const platform::RECT> above) {
+    CoveredScans scans{point.x, point.y, {}, {}};
+    const auto along = [&](std::int32_t at, std::int32_t extent, auto pixel,
+                           std::vector<std::int32_t>& covered) {
+        const ScanRange range = ScanRange::through(at, extent);
+        for (std::int64_t i = range.first; i <= range.last; ++i) {
+            const auto [x, y] = pixel(static_cast<std::int32_t>(i));
+            if (std::any_of(above.begin(), above.end(),
+                            [&](const platform::RECT& box) { return inside(box, x, y); })) {
+                covered.push_back(static_cast<std::int32_t>(i));
+            }
+        }
+    };
+    // A scan whose line lies outside the client area has no pixel inside it.
+    if (point.x >= 0 && point.x < width) {
+        along(
+            point.y, height, [&](std::int32_t y) { return std::pair(point.x, y); }, scans.rows);
+    }
+    if (point.y >= 0 && point.y < height) {
+        along(
+            point.x, width, [&](std::int32_t x) { return std::pair(x, point.y); }, scans.columns);
+    }
+    return scans;
+}
+
 CoveredScans differingScans(const ModuleMain::ReadingReport& report, const CoveredScans& covered) {
     // Both lists are in reading order, which is ascending.
     const auto without = [](const std::vector<std::int32_t>& all,

@@ -31,6 +31,11 @@ struct CoveredScans {
 CoveredScans coveredScans(const ModuleMain::ReadingReport& report,
                           std::span<const platform::RECT> above);
 
+// The same for a reading at `point` of a client area `width` x `height`, from where its scans lie
+// alone: for many points, no report need be kept to tell it later.
+CoveredScans coveredScansAt(platform::POINT point, std::int32_t width, std::int32_t height,
+                            std::span<const platform::RECT> above);
+
 // The pixels of `report`'s scans where the screen showed other than the window's own contents,
 // as the scans marked them: a compositor's shadow or a fading window lay there. Those of
 // `covered` are left out: a window over them is reason enough.
