@@ -13,7 +13,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxcb-res0-dev
   xvfb openbox twm icewm fluxbox picom xdotool xclip x11-utils x11-apps x11-xkb-utils
-  x11-xserver-utils xterm
+  x11-xserver-utils xterm procps
   desktop-file-utils dpkg-dev file unzip lintian appstream man-db groff-base bash-completion netpbm
   mingw-w64 wine wine32 wine64 locales python3
 )
