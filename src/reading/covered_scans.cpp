@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace tarnwick::reading {
 
@@ -57,9 +58,10 @@ CoveredScans coveredScansAt(platform::POINT point, std::int32_t width, std::int3
                            std::vector<std::int32_t>& covered) {
         const ScanRange range = ScanRange::through(at, extent);
         for (std::int64_t i = range.first; i <= range.last; ++i) {
-            const auto [x, y] = pixel(static_cast<std::int32_t>(i));
-            if (std::any_of(above.begin(), above.end(),
-                            [&](const platform::RECT& box) { return inside(box, x, y); })) {
+            const std::pair<std::int32_t, std::int32_t> place = pixel(static_cast<std::int32_t>(i));
+            if (std::any_of(above.begin(), above.end(), [&](const platform::RECT& box) {
+                    return inside(box, place.first, place.second);
+                })) {
                 covered.push_back(static_cast<std::int32_t>(i));
             }
         }
